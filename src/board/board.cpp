@@ -1,0 +1,4 @@
+#include "board/board.h"
+
+BoardState vx;
+CpuState vx_cpu;

@@ -1,0 +1,40 @@
+// Our Motorola 68000 interpreter core. It works directly on a CpuState
+// record (the board keeps the inactive stack pointer in usp/ssp and the
+// active one in a[7]) and reaches memory only through the m68k_read_* /
+// m68k_write_* functions, which whoever links the core provides (the
+// board's bus, or a test's plain-memory bus).
+#pragma once
+
+#include <cstdint>
+
+struct CpuState;
+
+// Builds the decode and cycle tables. Idempotent; call once before use.
+void m68k_init();
+
+// Base cycle count of `opcode` in the core's table, known before the
+// instruction executes (the runtime charges it up front).
+int m68k_cycles(uint16_t opcode);
+
+// Executes exactly one instruction at cpu.pc, including any exception it
+// raises, and returns the cycles it used. Sets cpu.stopped on STOP. Does not
+// touch cpu.cycles, cpu.opcode or cpu.insn_start (the runtime owns them).
+int m68k_execute(CpuState& cpu);
+
+// The RESET exception as the processor takes it at power-on: SSP and PC
+// from vectors 0 and 1, supervisor mode, mask 7, trace off.
+void m68k_pulse_reset(CpuState& cpu);
+
+// Called by the core when it executes RESET (the external reset line);
+// provided by the linker of the core like the memory functions.
+void m68k_reset_instruction();
+
+// Memory, provided by the bus. Addresses are 24-bit (bits 24..31 ignored by
+// the bus). Word and long accesses are always at even addresses: the core
+// raises the address error itself before calling.
+uint8_t m68k_read_memory_8(uint32_t address);
+uint16_t m68k_read_memory_16(uint32_t address);
+uint32_t m68k_read_memory_32(uint32_t address);
+void m68k_write_memory_8(uint32_t address, uint8_t value);
+void m68k_write_memory_16(uint32_t address, uint16_t value);
+void m68k_write_memory_32(uint32_t address, uint32_t value);
