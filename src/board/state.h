@@ -1,0 +1,26 @@
+// Whole-machine snapshots: one byte buffer with the complete board state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The cursor the state functions share. With data == nullptr the pass only
+// measures (pos grows, nothing is copied).
+struct StateStream {
+    uint8_t* data;
+    size_t size;
+    size_t pos;
+    int saving;  // 1: state -> buffer, 0: buffer -> state
+};
+
+// Copies length bytes between memory and the stream in the stream's
+// direction when they fit; pos always advances by length.
+void vx_state_block(StateStream& stream, void* memory, size_t length);
+
+// A new buffer (free() it) holding the whole machine, or nullptr.
+uint8_t* vx_state_save(size_t* out_size);
+// 0 on success, -1 when the buffer is not a snapshot of this build (the
+// board is then unchanged).
+int vx_state_load(const uint8_t* buffer, size_t length);
+
+void vx_machine_state(StateStream& stream);

@@ -1,0 +1,35 @@
+// The loaded game: every region of the game and the BIOS in the board's
+// layout, with where it came from and its digests.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct RomSet {
+    std::vector<uint8_t> program;   // 68000 program, high byte of each word first
+    uint32_t program_size = 0;
+    std::vector<uint8_t> bios;      // 128 KiB, high byte first
+    std::vector<uint8_t> fix;       // game fix tiles, 32 bytes a tile
+    uint32_t fix_size = 0;
+    std::vector<uint8_t> fix_bios;  // board fix tiles, 128 KiB
+    std::vector<uint8_t> tiles;     // sprite tiles, 128 bytes a tile
+    uint32_t tile_count = 0;
+    std::vector<uint8_t> zoom;      // zoom table, 128 KiB
+    std::vector<uint8_t> z80;
+    uint32_t z80_size = 0;
+    std::vector<uint8_t> adpcm;
+    uint32_t adpcm_size = 0;
+    char location[1024] = {};
+    char description[160] = {};
+    char bios_label[24] = {};
+    int source = 0;            // 1 PC release files, 2 MAME set
+    int program_identity = 0;  // 0 unknown, 1 GOG release, 2 arcade
+    int verified = 0;
+    uint8_t program_digest[32] = {};
+    uint8_t bios_digest[32] = {};
+};
+
+extern RomSet vx_roms;
+
+// Releases every buffer and returns the set to its empty state.
+void vx_roms_free(RomSet& set);
