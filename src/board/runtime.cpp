@@ -1,7 +1,25 @@
-// Placeholder until the runtime lands.
+// The 68000 execution runtime. Each step is either a translated function
+// registered for the current address or one instruction of the interpreter
+// core, charged with the board's cycle accounting. Events and interrupts are
+// only looked at when the cycle counter reaches rc_cycle_limit or a pending
+// interrupt is above the mask, so the per-step path is a compare, a table
+// index and the core's own work.
 #include "board/runtime.h"
 
+#include <algorithm>
 #include <limits>
+
+#include "board/board.h"
+#include "board/bus.h"
+#include "board/cores/m68k.h"
+// The interpreter's cycle corrections come with the 68000 core; until the
+// core is in the tree the runtime steps a stand-in (see below).
+#if __has_include("board/rc_cycles.h")
+#include "board/rc_cycles.h"
+#define TARN_HAVE_M68K 1
+#endif
+#include "board/sound.h"
+#include "board/timing.h"
 
 RcFunction table_p1[524288];
 RcFunction table_bios[65536];
@@ -15,12 +33,274 @@ uint64_t rc_recompiled_steps;
 uint64_t rc_interpreted_steps;
 uint32_t vx_pc_vblank;
 
+namespace {
+
+// Effective-address time that MULU/MULS and DIVU/DIVS spend before the
+// point where the 68000 samples its interrupt lines.
+int mul_div_ea_time(int mode, int reg) {
+    switch (mode) {
+    case 2:
+    case 3: return 8;
+    case 4: return 10;
+    case 5: return 12;
+    case 6: return 14;
+    case 7:
+        switch (reg) {
+        case 0: return 12;  // abs.W
+        case 1: return 16;  // abs.L
+        case 2: return 12;  // d16(PC)
+        case 3: return 14;  // d8(PC,Xn)
+        default: return 8;  // #imm
+        }
+    default: return 8;
+    }
+}
+
+// Groups 8, 9, 11, 12 and 13: the two-operand arithmetic and logic.
+int64_t sample_arith(uint16_t r, int64_t s, int64_t e) {
+    const int group = r >> 12;
+    const int mode = (r >> 3) & 7;
+    const int opmode = (r >> 6) & 7;
+    const bool reg_source = mode < 2;
+    const bool imm = (r & 0x3F) == 0x3C;
+    switch (opmode) {
+    case 3:
+    case 7:
+        if (group == 11) return e - 2;  // CMPA
+        if (group == 9 || group == 13) return (opmode == 3 || imm || reg_source) ? e - 4 : e - 2;
+        // MULU/MULS (group 12) and DIVU/DIVS (group 8)
+        if (mode == 0) return group == 12 ? s + 4 : s;
+        return group == 12 ? s + mul_div_ea_time(mode, r & 7) : s + mul_div_ea_time(mode, r & 7) - 4;
+    case 4:
+    case 5:
+    case 6:
+        if (mode >= 2) return e - 4;
+        switch (group) {
+        case 8: return (opmode == 4 && mode == 0) ? e - 2 : e - 4;                      // SBCD
+        case 12: return ((opmode == 4 && mode == 0) || opmode != 4) ? e - 2 : e - 4;    // ABCD, EXG
+        default: return (mode == 0 && opmode != 6) ? s : e - 4;                         // EOR, ADDX, SUBX
+        }
+    case 0: return mode == 0 ? s : e - 4;
+    case 1: return reg_source ? s : e - 4;
+    default:  // 2: long to Dn
+        if (reg_source) return group == 11 ? e - 2 : e - 4;
+        return (imm && group != 11) ? e - 4 : e - 2;
+    }
+}
+
+void take_interrupt(CpuState& cpu, int level) {
+    if (level == 1) vx_pc_vblank = cpu.pc;
+    const uint16_t old_sr = cpu_sr(cpu);
+    if (!cpu.supervisor) {
+        cpu.usp = cpu.a[7];
+        cpu.a[7] = cpu.ssp;
+        cpu.supervisor = 1;
+    }
+    cpu.a[7] -= 4;
+    bus_w16(cpu.a[7], static_cast<uint16_t>(cpu.pc >> 16));
+    bus_w16(cpu.a[7] + 2, static_cast<uint16_t>(cpu.pc));
+    cpu.a[7] -= 2;
+    bus_w16(cpu.a[7], old_sr);
+    cpu.trace = 0;
+    cpu.int_mask = static_cast<uint8_t>(level);
+    const uint32_t vector = 0x60 + 4 * static_cast<uint32_t>(level);
+    cpu.pc = ((static_cast<uint32_t>(bus_r16(vector)) << 16) | bus_r16(vector + 2)) & 0xFFFFFF;
+    cpu.opcode = 0x4E75;
+    cpu.insn_start = cpu.cycles;
+    cpu.stopped = 0;
+    // The autovector acknowledge waits for the 10-cycle E clock, whose
+    // phase counts from the last reset.
+    int64_t h = (cpu.cycles - vx.last_reset_cycle + 10) % 10;
+    if (h < 0) h += 10;
+    cpu.cycles += ((h < 7 ? 10 : 20) - h + 45) >> cpu_turbo;
+}
+
+// Earliest raise time among the pending levels the mask admits.
+int64_t admitted_raise(const CpuState& cpu, int64_t limit) {
+    for (int level = 1; level <= 3; ++level)
+        if (vx.irq_pending[level - 1] && cpu.int_mask < level) limit = std::min(limit, irq_since[level]);
+    return limit;
+}
+
+}  // namespace
+
+int64_t rc_sample_point(const CpuState& cpu) {
+    const uint16_t r = cpu.opcode;
+    const int64_t s = cpu.insn_start;
+    const int64_t e = cpu.cycles;
+    const int mode = (r >> 3) & 7;
+    const int u = r & 0xC0;
+    const bool imm = (r & 0x3F) == 0x3C;
+    switch (r >> 12) {
+    case 0:
+        if ((r & 0xFF00) == 0x0C00 && u == 0x80 && mode == 0) return e - 2;  // CMPI.L #,Dn
+        if (r >= 0x0800 && r <= 0x083F) return mode == 0 ? e - 2 : e - 4;   // BTST #n
+        if ((r & 0xFF00) == 0x0800 && mode == 0) return s + 8;               // BCHG/BCLR/BSET #n,Dn
+        if ((r & 0xF1C0) == 0x0100) return (mode == 0 || imm) ? e - 2 : e - 4;  // BTST Dm
+        if ((r & 0xF100) == 0x0100 && mode == 0) return s + 4;               // BCHG/BCLR/BSET Dm,Dn
+        return e - 4;
+    case 1: return (r & 0x1F8) == 0 ? s : e - 4;
+    case 2:
+    case 3: return ((r & 0x180) == 0 && (r & 0x30) == 0) ? s : e - 4;
+    case 4:
+        if (r == 0x4E71 || (r >= 0x4E60 && r <= 0x4E6F) || (r & 0xF1F8) == 0x41D0 || (r >= 0x4840 && r <= 0x4847) ||
+            (r & ~0x47) == 0x4880)
+            return s;
+        if ((r & 0xF1F8) == 0x41F0 || (r & 0xF1FF) == 0x41FB) return e - 6;
+        if (r <= 0x40BF || (r >= 0x40C8 && r <= 0x40FF) || (r >= 0x4200 && r <= 0x42FF) ||
+            (r >= 0x4400 && r <= 0x44FF)) {
+            if (mode != 0) return e - 4;
+            if (u == 0x80) return e - 2;
+            return (r & 0x80) ? e - 4 : s;
+        }
+        if ((r >= 0x40C0 && r <= 0x40C7) || (r >= 0x4800 && r <= 0x4807)) return e - 2;
+        if (r >= 0x4AC0 && r <= 0x4AC7) return s;
+        if ((r & 0xFF00) == 0x4600 && mode == 0) {
+            if (u == 0x80) return e - 2;
+            return (r & 0x80) ? e - 4 : s;
+        }
+        if ((r & 0xFF00) == 0x4A00 && mode == 0 && u != 0xC0) return s;
+        return e - 4;
+    case 5:
+        if (u != 0xC0 && u != 0x80 && mode == 0) return s;
+        if (u == 0xC0 && mode == 0) return e - s > 5 ? e - 2 : s;
+        return e - 4;
+    case 6: {
+        const bool short_branch = (r & 0xFF) != 0 && (r & 0x0F00) != 0x0100;
+        return (short_branch && e - s == 8) ? s : e - 4;
+    }
+    case 7: return s;
+    case 14: return u != 0xC0 ? s + 4 : e - 4;
+    case 8:
+    case 9:
+    case 11:
+    case 12:
+    case 13: return sample_arith(r, s, e);
+    default: return e - 4;  // line A, line F
+    }
+}
+
 void program_register() {}
-int rc_register(uint32_t address, RcFunction) { return static_cast<int>(address & 0xFFFFFF); }
-RcFunction rc_lookup(uint32_t) { return nullptr; }
-void rc_step(CpuState&) {}
-void rc_run(CpuState&) {}
-int rc_call(CpuState&, uint32_t, uint32_t) { return 0; }
+
+int rc_register(uint32_t address, RcFunction function) {
+    address &= 0xFFFFFF;
+    if (address < 0x100000) {
+        table_p1[address / 2] = function;
+        return static_cast<int>(address / 2);
+    }
+    if (address >= 0xC00000 && address < 0xC20000) {
+        table_bios[(address - 0xC00000) / 2] = function;
+        return static_cast<int>((address - 0xC00000) / 2);
+    }
+    return static_cast<int>(address);
+}
+
+RcFunction rc_lookup(uint32_t address) {
+    if (address & 1) return nullptr;
+    if (address < 0x100000) return table_p1[address / 2];
+    if (address >= 0xC00000 && address < 0xC20000) return table_bios[(address - 0xC00000) / 2];
+    return nullptr;
+}
+
+int64_t rc_event(CpuState& cpu) {
+    int64_t g;
+    for (;;) {
+        g = vx_next_limit();
+        if (cpu.cycles >= g) {
+            vx_sound_until(g);
+            if (process_event(g)) {
+                rc_exit = 1;
+                break;
+            }
+            continue;
+        }
+        const int64_t t = rc_sample_point(cpu);
+        int m = 0;
+        for (int level = 3; level >= 1; --level) {
+            if (vx.irq_pending[level - 1] && irq_since[level] <= t) {
+                m = level;
+                break;
+            }
+        }
+        if (cpu.int_mask < m) {
+            take_interrupt(cpu, m);
+            continue;
+        }
+        if (!cpu.stopped) break;
+        // Stopped: time jumps to the next moment something can happen.
+        cpu.cycles = std::max(cpu.cycles + 1, admitted_raise(cpu, g));
+    }
+    rc_cycle_limit = admitted_raise(cpu, g);
+    return rc_cycle_limit;
+}
+
+void rc_step(CpuState& cpu) {
+    if (cpu.cycles >= rc_cycle_limit || rc_irq_level > cpu.int_mask) {
+        rc_event(cpu);
+        if (rc_exit) return;
+    }
+    if (cpu.stopped) {
+        cpu.cycles = rc_cycle_limit;
+        return;
+    }
+    cpu.pc &= 0xFFFFFF;
+    if (rc_trace) rc_trace(cpu);
+    if (cpu.cycles < rc_cycle_limit && !rc_interpreter_only && !(cpu.pc & 1)) {
+        RcFunction function = nullptr;
+        if (cpu.pc < 0x100000)
+            function = table_p1[cpu.pc >> 1];
+        else if ((cpu.pc & 0xFE0000) == 0xC00000)
+            function = table_bios[(cpu.pc - 0xC00000) >> 1];
+        if (function) {
+            ++rc_recompiled_steps;
+            function(cpu);
+            return;
+        }
+    }
+    ++rc_interpreted_steps;
+    rc_interpreter_step(cpu);
+}
+
+void rc_run(CpuState& cpu) {
+    while (!rc_exit) rc_step(cpu);
+}
+
+int rc_call(CpuState& cpu, uint32_t target, uint32_t return_address) {
+    const uint32_t base = cpu.a[7] + 4;
+    cpu.pc = target & 0xFFFFFF;
+    for (;;) {
+        if (cpu.pc == return_address && cpu.a[7] == base) return 1;
+        if (rc_exit || cpu.a[7] > base) return 0;
+        rc_step(cpu);
+    }
+}
+
+#if TARN_HAVE_M68K
+void rc_interpreter_init() { m68k_init(); }
+
+uint32_t rc_interpreter_step(CpuState& cpu) {
+    const uint16_t opcode = bus_r16(cpu.pc);
+    const int base = m68k_cycles(opcode);
+    const int k = rc_cycle_correction(cpu, opcode);
+    cpu.opcode = opcode;
+    cpu.insn_start = cpu.cycles;
+    // Charge the expected whole cost first: the bus times the instruction's
+    // writes back from its end.
+    cpu.cycles += (base + k) >> cpu_turbo;
+    const int used = m68k_execute(cpu);
+    cpu.cycles += (used >> cpu_turbo) - (base >> cpu_turbo);
+    cpu.pc &= 0xFFFFFF;
+    return cpu.pc;
+}
+#else
 void rc_interpreter_init() {}
-uint32_t rc_interpreter_step(CpuState& cpu) { return cpu.pc; }
-int64_t rc_event(CpuState&) { return rc_cycle_limit; }
+
+// Stand-in while the core is missing: every word is a 4-cycle no-op.
+uint32_t rc_interpreter_step(CpuState& cpu) {
+    cpu.opcode = bus_r16(cpu.pc);
+    cpu.insn_start = cpu.cycles;
+    cpu.cycles += 4 >> cpu_turbo;
+    cpu.pc = (cpu.pc + 2) & 0xFFFFFF;
+    return cpu.pc;
+}
+#endif

@@ -9,6 +9,13 @@ extern int64_t irq_since[4];
 extern int32_t vblank_done;
 extern int32_t reload_done;
 
+// Cycles the 68000 spends in its reset sequence before the first fetch.
+extern int vx_reset_cycles;
+
+// Event times relative to the frame base (line 240 + 29 and line 240 + 573).
+constexpr int64_t VX_VBLANK_TIME = 240 * 768 + 29;
+constexpr int64_t VX_RELOAD_TIME = 240 * 768 + 573;
+
 void vx_power_on();
 void vx_run_frame();
 int64_t vx_next_limit();
