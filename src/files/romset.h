@@ -2,7 +2,9 @@
 // layout, with where it came from and its digests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct RomSet {
@@ -25,11 +27,19 @@ struct RomSet {
     int source = 0;            // 1 PC release files, 2 MAME set
     int program_identity = 0;  // 0 unknown, 1 GOG release, 2 arcade
     int verified = 0;
-    uint8_t program_digest[32] = {};
-    uint8_t bios_digest[32] = {};
+    uint8_t program_digest[32] = {};  // SHA-256 of the program's first MiB, file byte order
+    uint8_t bios_digest[32] = {};     // SHA-256 of the BIOS, file byte order
 };
 
 extern RomSet vx_roms;
+
+// A second folder searched besides the location when set (the window run
+// sets it to the "game" folder beside the program).
+extern std::string vx_roms_system_path;
+
+// Finds, checks and assembles the game at `location` (a folder or a ZIP).
+// 0 with `set` filled; -1 with `set` empty and a message in `error`.
+int vx_roms_load(RomSet& set, const char* location, char* error, size_t error_size);
 
 // Releases every buffer and returns the set to its empty state.
 void vx_roms_free(RomSet& set);

@@ -1,0 +1,142 @@
+// The command line: every option, its conversion and the checks that follow.
+#include "app/options.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "files/manifest.h"
+
+namespace {
+
+constexpr const char* VERSION_TEXT = "2.0.0";
+constexpr double CYCLES_PER_MICROSECOND = 12.0;
+
+int64_t microseconds_to_cycles(const char* text) {
+    double cycles = option_number(text) * CYCLES_PER_MICROSECOND;
+    if (std::isnan(cycles)) return 0;
+    if (cycles >= 9.2e18) return INT64_MAX;
+    if (cycles <= -9.2e18) return INT64_MIN;
+    return int64_t(cycles);  // truncates toward zero
+}
+
+}  // namespace
+
+int32_t option_integer(const char* text) {
+    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
+    int64_t value = 0;
+    while (*text >= '0' && *text <= '9') {
+        value = value * 10 + (*text++ - '0');
+        if (value > int64_t(INT32_MAX) + 1) value = int64_t(INT32_MAX) + 1;  // saturate
+    }
+    if (negative) value = -value;
+    if (value > INT32_MAX) value = INT32_MAX;
+    return int32_t(value);
+}
+
+double option_number(const char* text) { return std::strtod(text, nullptr); }
+
+void print_usage(FILE* to) {
+    const char* name = vx_game().short_name;
+    std::fprintf(to,
+                 "Usage: %s [GAME | --roms GAME] [--scale N] [--turbo N] [--empty-sram] [--no-audio]\n"
+                 "              [--date YYYY-MM-DD-hh-mm-ss-D]\n"
+                 "       %s --headless --frames N [--screenshots a,b,c --output FOLDER] [--script FILE]\n"
+                 "              [--inputs FILE] [--fingerprints FILE] [--wav FILE] [--trace FILE]\n"
+                 "              [--trace-io FILE FROM_US TO_US]\n",
+                 name, name);
+}
+
+void print_version(FILE* to) { std::fprintf(to, "%s %s\n", vx_game().project_name, VERSION_TEXT); }
+
+ParseResult parse_launch_options(int argc, char** argv, LaunchOptions& o) {
+    o = LaunchOptions{};
+    struct TextOption {
+        const char* name;
+        const char* LaunchOptions::*field;
+    };
+    static constexpr TextOption TEXT[] = {
+        {"--roms", &LaunchOptions::roms},
+        {"--screenshots", &LaunchOptions::screenshots},
+        {"--output", &LaunchOptions::output},
+        {"--script", &LaunchOptions::script},
+        {"--wav", &LaunchOptions::wav},
+        {"--inputs", &LaunchOptions::inputs},
+        {"--fingerprints", &LaunchOptions::fingerprints},
+        {"--dump", &LaunchOptions::dump},
+        {"--sound-catalog", &LaunchOptions::sound_catalog},
+        {"--trace", &LaunchOptions::trace},
+    };
+    struct IntegerOption {
+        const char* name;
+        int32_t LaunchOptions::*field;
+    };
+    static constexpr IntegerOption INTEGER[] = {
+        {"--scale", &LaunchOptions::scale},
+        {"--turbo", &LaunchOptions::turbo},
+        {"--frames", &LaunchOptions::frames},
+    };
+    struct FlagOption {
+        const char* name;
+        int LaunchOptions::*field;
+    };
+    static constexpr FlagOption FLAG[] = {
+        {"--no-audio", &LaunchOptions::no_audio},   {"--test-sounds", &LaunchOptions::test_sounds},
+        {"--blood", &LaunchOptions::blood},         {"--headless", &LaunchOptions::headless},
+        {"--empty-sram", &LaunchOptions::empty_sram},
+    };
+
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        bool has_value = i + 1 < argc;
+        bool matched = false;
+        if (has_value) {
+            for (const TextOption& t : TEXT)
+                if (std::strcmp(arg, t.name) == 0) {
+                    o.*t.field = argv[++i];
+                    matched = true;
+                    break;
+                }
+            for (const IntegerOption& t : INTEGER)
+                if (!matched && std::strcmp(arg, t.name) == 0) {
+                    o.*t.field = option_integer(argv[++i]);
+                    matched = true;
+                    break;
+                }
+            if (!matched && std::strcmp(arg, "--test-state") == 0) {
+                o.test_state = uint32_t(option_integer(argv[++i]));
+                matched = true;
+            }
+            if (!matched && std::strcmp(arg, "--date") == 0) {
+                int32_t d[7];
+                if (std::sscanf(argv[++i], "%d-%d-%d-%d-%d-%d-%d", &d[0], &d[1], &d[2], &d[3], &d[4], &d[5],
+                                &d[6]) != 7)
+                    return PARSE_USAGE;
+                std::memcpy(o.date, d, sizeof d);
+                o.date_given = 1;
+                matched = true;
+            }
+        }
+        if (!matched && i + 3 < argc && std::strcmp(arg, "--trace-io") == 0) {
+            o.trace_io = argv[i + 1];
+            o.trace_from = microseconds_to_cycles(argv[i + 2]);
+            o.trace_to = microseconds_to_cycles(argv[i + 3]);
+            i += 3;
+            matched = true;
+        }
+        for (const FlagOption& f : FLAG)
+            if (!matched && std::strcmp(arg, f.name) == 0) {
+                o.*f.field = 1;
+                matched = true;
+            }
+        if (!matched && std::strcmp(arg, "--version") == 0) return PARSE_VERSION;
+        if (matched) continue;
+        if (arg[0] == '-' || o.roms) return PARSE_USAGE;
+        o.roms = arg;
+    }
+    if (o.scale < 0 || o.turbo > 2 || (o.headless && o.frames <= 0)) return PARSE_USAGE;
+    return PARSE_RUN;
+}

@@ -1,0 +1,48 @@
+// The parsed command line, one record per process. Text fields point into
+// the argument vector and are never copied or freed.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+struct LaunchOptions {
+    const char* roms = nullptr;
+    int32_t scale = 0;
+    int headless = 0;
+    int empty_sram = 0;
+    int32_t turbo = -1;  // -1: not given, the settings decide
+    int32_t frames = 0;
+    const char* screenshots = nullptr;
+    const char* output = nullptr;
+    const char* script = nullptr;
+    const char* wav = nullptr;
+    const char* inputs = nullptr;
+    const char* fingerprints = nullptr;
+    const char* dump = nullptr;
+    int no_audio = 0;
+    uint32_t test_state = 0;
+    const char* sound_catalog = nullptr;
+    int test_sounds = 0;
+    int blood = 0;
+    int32_t date[7] = {};  // year, month, day, hour, minute, second, weekday
+    int date_given = 0;
+    // Trace files are only named while parsing; they are opened once every
+    // check has passed.
+    const char* trace = nullptr;
+    const char* trace_io = nullptr;
+    int64_t trace_from = 0;  // 68000 cycles
+    int64_t trace_to = 0;
+};
+
+enum ParseResult { PARSE_RUN = 0, PARSE_VERSION = 1, PARSE_USAGE = -1 };
+
+// Reads and checks the arguments (argc >= 2) without acting on them.
+ParseResult parse_launch_options(int argc, char** argv, LaunchOptions& options);
+
+// Decimal conversions of the command line: leading white space, a sign and
+// the digits up to the first other character; no digits reads as 0.
+int32_t option_integer(const char* text);
+double option_number(const char* text);
+
+void print_usage(FILE* to);
+void print_version(FILE* to);

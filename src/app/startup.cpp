@@ -1,0 +1,221 @@
+#include "app/startup.h"
+
+#include <SDL3/SDL_filesystem.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "board/bus.h"
+#include "board/rtc.h"
+#include "board/runtime.h"
+#include "board/timing.h"
+#include "files/archive.h"
+#include "files/install.h"
+#include "files/manifest.h"
+#include "frontend/window.h"
+#include "headless/headless.h"
+
+const char* const program_p1_sha256 = "";
+const char* const program_bios_sha256 = "";
+
+namespace {
+
+constexpr size_t ERROR_SIZE = 1200;
+constexpr size_t PLACE_SIZE = 1024;
+constexpr int PLACE_COUNT = 16;
+
+struct Region {
+    const char* name;
+    std::span<const uint8_t> bytes;
+};
+
+std::span<const uint8_t> first(const std::vector<uint8_t>& data, size_t length) {
+    return {data.data(), std::min(length, data.size())};
+}
+
+// The loaded regions by name, always in this order.
+std::array<Region, 8> regions_of(const RomSet& s) {
+    return {{
+        {"p", first(s.program, s.program_size)},
+        {"bios", first(s.bios, 131072)},
+        {"fix_game", first(s.fix, s.fix_size)},
+        {"fix_bios", first(s.fix_bios, 131072)},
+        {"tiles", first(s.tiles, size_t(s.tile_count) * 128)},
+        {"zoom", first(s.zoom, 131072)},
+        {"z80", first(s.z80, s.z80_size)},
+        {"adpcm", first(s.adpcm, s.adpcm_size)},
+    }};
+}
+
+bool env_set(const char* name) { return std::getenv(name) != nullptr; }
+
+bool on_list(const char* list, const char* name) {
+    if (!list) return false;
+    size_t n = std::strlen(name);
+    for (const char* item = list;;) {
+        const char* comma = std::strchr(item, ',');
+        size_t len = comma ? size_t(comma - item) : std::strlen(item);
+        if (len == n && std::strncmp(item, name, n) == 0) return true;
+        if (!comma) return false;
+        item = comma + 1;
+    }
+}
+
+// The game version profile's check of the loaded program; reports an
+// unrecognised version until the profile module provides it.
+int loaded_profile_supported() { return 0; }
+
+// The sound board's trace file (--trace); a path that cannot be opened
+// simply leaves the trace off.
+FILE* sound_trace_file = nullptr;
+
+void open_traces(const LaunchOptions& o) {
+    if (o.trace) sound_trace_file = std::fopen(o.trace, "w");
+    if (o.trace_io) {
+        vx_trace_io = std::fopen(o.trace_io, "w");
+        vx_trace_from = o.trace_from;
+        vx_trace_to = o.trace_to;
+    }
+}
+
+}  // namespace
+
+int translated_program_fits(const RomSet& set, const char* p1_sha256, const char* bios_sha256) {
+    if (!p1_sha256 || !*p1_sha256 || !bios_sha256) return 0;
+    char p1[65], bios[65];
+    hex_string(set.program_digest, 32, p1);
+    hex_string(set.bios_digest, 32, bios);
+    if (std::strcmp(p1, p1_sha256) != 0 || std::strcmp(bios, bios_sha256) != 0) return 0;
+    return env_set("QW_INTERPRETER") ? 0 : 1;
+}
+
+int machine_recompiled() { return translated_program_fits(vx_roms, program_p1_sha256, program_bios_sha256); }
+
+int machine_start(const LaunchOptions& options) {
+    static bool chosen = false;
+    if (!chosen) {
+        chosen = true;
+        if (machine_recompiled())
+            program_register();
+        else
+            rc_interpreter_only = 1;
+        rc_interpreter_init();
+    }
+    if (options.date_given) {
+        const int32_t* d = options.date;  // year, month, day, hour, minute, second, weekday
+        vx_rtc_set(d[0], d[1], d[2], d[6], d[3], d[4], d[5]);
+    }
+    vx_power_on();
+    return 0;
+}
+
+void roms_report(const RomSet& set, FILE* out) {
+    std::fprintf(out, "%s\n%s\nprofile %s\n", set.description, machine_recompiled() ? "recompiled" : "interpreter",
+                 loaded_profile_supported() ? "supported" : "not supported");
+}
+
+int compare_sets(const RomSet& a, const RomSet& b, const char* known, FILE* out) {
+    if (a.program_size != b.program_size || a.tile_count != b.tile_count || a.adpcm_size != b.adpcm_size ||
+        a.fix_size != b.fix_size || a.z80_size != b.z80_size)
+        return 1;
+    if (known && !*known) known = nullptr;
+    auto ra = regions_of(a), rb = regions_of(b);
+    for (size_t i = 0; i < ra.size(); ++i) {
+        bool different = ra[i].bytes.size() != rb[i].bytes.size() ||
+                         !std::equal(ra[i].bytes.begin(), ra[i].bytes.end(), rb[i].bytes.begin());
+        bool listed = on_list(known, ra[i].name);
+        std::fprintf(out, "%-9s %s%s\n", ra[i].name, different ? "DIFFERENT" : "identical",
+                     listed ? " (known difference)" : "");
+        if (known ? different != listed : different) return 1;
+    }
+    return 0;
+}
+
+int dump_roms(const char* folder) {
+    for (const Region& r : regions_of(vx_roms)) {
+        char path[ERROR_SIZE];
+        std::snprintf(path, sizeof path, "%s/%s.bin", folder, r.name);
+        FILE* f = std::fopen(path, "wb");
+        bool ok = f && std::fwrite(r.bytes.data(), 1, r.bytes.size(), f) == r.bytes.size();
+        if (f && std::fclose(f) != 0) ok = false;
+        if (!ok) {
+            std::fprintf(stderr, "could not write %s\n", path);
+            return 1;
+        }
+        std::printf("%s %u bytes\n", path, unsigned(r.bytes.size()));
+    }
+    return 0;
+}
+
+int headless_start(const LaunchOptions& options) {
+    std::string base;
+    if (const char* b = SDL_GetBasePath()) base = b;
+
+    if (env_set("QW_FIND_PLACES")) {
+        static char places[PLACE_COUNT][PLACE_SIZE];
+        int n = game_places(base.c_str(), places, PLACE_COUNT);
+        for (int i = 0; i < n; ++i) std::printf("place: %s\n", places[i]);
+        return 0;
+    }
+
+    char error[ERROR_SIZE] = {};
+    std::string location;
+    if (options.roms) {
+        location.assign(options.roms, std::min<size_t>(std::strlen(options.roms), PLACE_SIZE - 1));
+    } else {
+        location = base + "game";
+        RomSet probe;
+        if (vx_roms_load(probe, location.c_str(), error, sizeof error) == 0)
+            vx_roms_free(probe);
+        else
+            location = base + "roms";
+    }
+    if (vx_roms_load(vx_roms, location.c_str(), error, sizeof error) != 0) {
+        std::fprintf(stderr, "%s\n", error);
+        std::fputs("Pass your copy of the game (a folder or a zip) with --roms.\n", stderr);
+        return 1;
+    }
+
+    if (env_set("QW_ROMS_INFO")) roms_report(vx_roms, stdout);
+    if (const char* second = std::getenv("QW_COMPARE_ROMS")) {
+        RomSet other;
+        int result;
+        if (vx_roms_load(other, second, error, sizeof error) != 0) {
+            std::fprintf(stderr, "%s\n", error);
+            result = 1;
+        } else {
+            std::printf("%s\n", other.description);
+            result = compare_sets(vx_roms, other, std::getenv("QW_COMPARE_KNOWN"), stdout);
+            vx_roms_free(other);
+        }
+        vx_roms_free(vx_roms);
+        return result;
+    }
+    if (const char* folder = std::getenv("QW_DUMP_ROMS")) {
+        int result = dump_roms(folder);
+        vx_roms_free(vx_roms);
+        return result;
+    }
+
+    cpu_turbo = std::max(options.turbo, 0);
+    if (headless_prepare(options) != 0) return 1;
+    machine_start(options);
+    return headless_run(options);
+}
+
+int startup_main(int argc, char** argv) {
+    LaunchOptions options;
+    if (argc < 2) return window_run(options);
+    switch (parse_launch_options(argc, argv, options)) {
+    case PARSE_VERSION: print_version(stdout); return 0;
+    case PARSE_USAGE: print_usage(stderr); return 2;
+    case PARSE_RUN: break;
+    }
+    open_traces(options);
+    if (!options.headless) return window_run(options);
+    return headless_start(options);
+}

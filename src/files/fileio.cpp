@@ -1,0 +1,75 @@
+#include "files/fileio.h"
+
+#include <SDL3/SDL_filesystem.h>
+#include <SDL3/SDL_iostream.h>
+
+FileHandle::~FileHandle() {
+    if (io) SDL_CloseIO(io);
+}
+
+int FileHandle::open_read(const char* path) {
+    io = SDL_IOFromFile(path, "rb");
+    return io ? 0 : -1;
+}
+
+int FileHandle::open_write(const char* path) {
+    io = SDL_IOFromFile(path, "wb");
+    return io ? 0 : -1;
+}
+
+int64_t FileHandle::size() { return io ? SDL_GetIOSize(io) : -1; }
+
+int FileHandle::read_at(int64_t offset, void* buffer, size_t len) {
+    if (!io || offset < 0 || SDL_SeekIO(io, offset, SDL_IO_SEEK_SET) != offset) return -1;
+    auto* to = static_cast<uint8_t*>(buffer);
+    while (len) {
+        size_t got = SDL_ReadIO(io, to, len);
+        if (got == 0) return -1;
+        to += got;
+        len -= got;
+    }
+    return 0;
+}
+
+int FileHandle::write(const void* buffer, size_t len) {
+    return io && SDL_WriteIO(io, buffer, len) == len ? 0 : -1;
+}
+
+int FileHandle::close() {
+    if (!io) return -1;
+    bool ok = SDL_CloseIO(io);
+    io = nullptr;
+    return ok ? 0 : -1;
+}
+
+PathKind path_kind(const char* path, uint64_t* size) {
+    SDL_PathInfo info;
+    if (!SDL_GetPathInfo(path, &info)) return PathKind::none;
+    if (size) *size = info.size;
+    switch (info.type) {
+    case SDL_PATHTYPE_FILE: return PathKind::file;
+    case SDL_PATHTYPE_DIRECTORY: return PathKind::folder;
+    case SDL_PATHTYPE_OTHER: return PathKind::other;
+    default: return PathKind::none;
+    }
+}
+
+static SDL_EnumerationResult collect(void* data, const char*, const char* name) {
+    static_cast<std::vector<std::string>*>(data)->emplace_back(name);
+    return SDL_ENUM_CONTINUE;
+}
+
+int list_folder(const char* path, std::vector<std::string>& names) {
+    names.clear();
+    return SDL_EnumerateDirectory(path, collect, &names) ? 0 : -1;
+}
+
+int read_file(const char* path, size_t len, std::vector<uint8_t>& out) {
+    out.clear();
+    FileHandle file;
+    if (file.open_read(path) != 0) return -1;
+    std::vector<uint8_t> data(len);
+    if (len && file.read_at(0, data.data(), len) != 0) return -1;
+    out = std::move(data);
+    return 0;
+}

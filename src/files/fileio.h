@@ -1,0 +1,39 @@
+// Small file helpers over SDL's file and path functions, which take UTF-8
+// paths on every system and seek past 2 GiB.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SDL_IOStream;
+
+struct FileHandle {
+    SDL_IOStream* io = nullptr;
+    FileHandle() = default;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle();
+    int open_read(const char* path);
+    int open_write(const char* path);
+    int64_t size();  // -1 when unknown
+    // 0 when exactly `len` bytes were read from `offset`.
+    int read_at(int64_t offset, void* buffer, size_t len);
+    // 0 when all `len` bytes were written.
+    int write(const void* buffer, size_t len);
+    // Closes and reports whether everything reached the file (0) or not.
+    int close();
+};
+
+enum class PathKind { none, file, folder, other };
+
+// Kind and size of a path; PathKind::none when it cannot be examined.
+PathKind path_kind(const char* path, uint64_t* size = nullptr);
+
+// The entries of a folder in the order the system lists them. 0 or -1.
+int list_folder(const char* path, std::vector<std::string>& names);
+
+// Reads `len` bytes from the start of a file into `out`. 0, or -1 with `out`
+// empty when the file is shorter or unreadable.
+int read_file(const char* path, size_t len, std::vector<uint8_t>& out);
