@@ -1,0 +1,1294 @@
+// The Z80 core: one call of z80_tick per clock cycle.
+//
+// Each instruction is written as a straight sequence of clock cycles inside
+// one large switch on `step`. TICK ends the current clock cycle (the pins
+// are returned) and marks where the next call resumes, so an instruction
+// body reads like the chip's machine cycles: an opcode fetch of 4 cycles
+// (address, request, refresh with the opcode latched, decode), memory
+// reads and writes of 3 (address, request, data), I/O of 4 (one automatic
+// wait state) and idle cycles. All state that must survive a TICK lives in
+// the register block; locals are only valid within one clock cycle.
+#include "board/cores/z80.h"
+
+#include <bit>
+#include <cstddef>
+
+static_assert(std::endian::native == std::endian::little,
+              "the register block addresses 8-bit halves through the pairs' bytes");
+
+namespace {
+
+constexpr uint8_t FC = 0x01, FN = 0x02, FV = 0x04, FX = 0x08, FH = 0x10, FY = 0x20, FZ = 0x40,
+                  FS = 0x80;
+
+struct FlagTables {
+    uint8_t sz53[256];   // S, Z and the X/Y copies of a result
+    uint8_t sz53p[256];  // the same with even parity in P/V
+};
+
+constexpr FlagTables make_flag_tables() {
+    FlagTables t{};
+    for (int v = 0; v < 256; ++v) {
+        uint8_t f = static_cast<uint8_t>(v & (FS | FY | FX));
+        if (v == 0) f |= FZ;
+        t.sz53[v] = f;
+        t.sz53p[v] = static_cast<uint8_t>(f | ((std::popcount(static_cast<unsigned>(v)) & 1) ? 0 : FV));
+    }
+    return t;
+}
+constexpr FlagTables FT = make_flag_tables();
+
+inline bool parity_even(unsigned v) { return (std::popcount(v & 0xFFu) & 1) == 0; }
+
+// Byte offsets of the 8-bit registers inside the block.
+constexpr uint8_t OB = offsetof(Z80, bc) + 1, OC = offsetof(Z80, bc);
+constexpr uint8_t OD = offsetof(Z80, de) + 1, OE = offsetof(Z80, de);
+constexpr uint8_t OH = offsetof(Z80, hl) + 1, OL = offsetof(Z80, hl);
+constexpr uint8_t OA = offsetof(Z80, af) + 1, OF = offsetof(Z80, af);
+constexpr uint8_t OIXH = offsetof(Z80, ix) + 1, OIXL = offsetof(Z80, ix);
+constexpr uint8_t OIYH = offsetof(Z80, iy) + 1, OIYL = offsetof(Z80, iy);
+
+// Register codes 0..7 (B C D E H L (HL) A) for HL, IX and IY instructions;
+// code 6 maps to F and is never used as a register.
+constexpr uint8_t R8OFS[3][8] = {
+    {OB, OC, OD, OE, OH, OL, OF, OA},
+    {OB, OC, OD, OE, OIXH, OIXL, OF, OA},
+    {OB, OC, OD, OE, OIYH, OIYL, OF, OA},
+};
+
+using Pair = uint16_t Z80::*;
+constexpr Pair HLX[3] = {&Z80::hl, &Z80::ix, &Z80::iy};
+// rp: BC DE HL SP; rp2: BC DE HL AF.
+constexpr Pair RP[3][4] = {
+    {&Z80::bc, &Z80::de, &Z80::hl, &Z80::sp},
+    {&Z80::bc, &Z80::de, &Z80::ix, &Z80::sp},
+    {&Z80::bc, &Z80::de, &Z80::iy, &Z80::sp},
+};
+constexpr Pair RP2[3][4] = {
+    {&Z80::bc, &Z80::de, &Z80::hl, &Z80::af},
+    {&Z80::bc, &Z80::de, &Z80::ix, &Z80::af},
+    {&Z80::bc, &Z80::de, &Z80::iy, &Z80::af},
+};
+
+inline uint8_t& reg(Z80& c, uint8_t ofs) { return reinterpret_cast<uint8_t*>(&c)[ofs]; }
+
+// Flag writes go through here: Q remembers that this instruction set them.
+inline void set_f(Z80& c, uint8_t f) {
+    reg(c, OF) = f;
+    c.q = f;
+}
+
+inline bool cond(uint8_t f, unsigned y) {
+    constexpr uint8_t MASK[4] = {FZ, FC, FV, FS};
+    bool set = (f & MASK[(y >> 1) & 3]) != 0;
+    return (y & 1) ? set : !set;
+}
+
+inline void add8(Z80& c, uint8_t v, unsigned carry) {
+    unsigned a = reg(c, OA);
+    unsigned r = a + v + carry;
+    uint8_t r8 = static_cast<uint8_t>(r);
+    set_f(c, static_cast<uint8_t>(FT.sz53[r8] | ((a ^ v ^ r) & FH) | (((a ^ ~v) & (a ^ r) & 0x80) >> 5) |
+                                  ((r >> 8) & FC)));
+    reg(c, OA) = r8;
+}
+
+inline uint8_t sub8_flags(Z80& c, uint8_t v, unsigned carry, uint8_t xy_from) {
+    unsigned a = reg(c, OA);
+    unsigned r = a - v - carry;
+    uint8_t r8 = static_cast<uint8_t>(r);
+    set_f(c, static_cast<uint8_t>((FT.sz53[r8] & (FS | FZ)) | (xy_from & (FX | FY)) | ((a ^ v ^ r) & FH) |
+                                  (((a ^ v) & (a ^ r) & 0x80) >> 5) | FN | ((r >> 8) & FC)));
+    return r8;
+}
+
+inline void alu8(Z80& c, unsigned op, uint8_t v) {
+    uint8_t& a = reg(c, OA);
+    switch (op & 7) {
+    case 0: add8(c, v, 0); break;
+    case 1: add8(c, v, reg(c, OF) & FC); break;
+    case 2: a = sub8_flags(c, v, 0, static_cast<uint8_t>(a - v)); break;
+    case 3: {
+        unsigned cf = reg(c, OF) & FC;
+        a = sub8_flags(c, v, cf, static_cast<uint8_t>(a - v - cf));
+        break;
+    }
+    case 4: a &= v; set_f(c, FT.sz53p[a] | FH); break;
+    case 5: a ^= v; set_f(c, FT.sz53p[a]); break;
+    case 6: a |= v; set_f(c, FT.sz53p[a]); break;
+    default: sub8_flags(c, v, 0, v); break;  // CP: X/Y come from the operand
+    }
+}
+
+inline uint8_t inc8(Z80& c, uint8_t v) {
+    uint8_t r = static_cast<uint8_t>(v + 1);
+    set_f(c, static_cast<uint8_t>((reg(c, OF) & FC) | FT.sz53[r] | ((v ^ r) & FH) | (r == 0x80 ? FV : 0)));
+    return r;
+}
+
+inline uint8_t dec8(Z80& c, uint8_t v) {
+    uint8_t r = static_cast<uint8_t>(v - 1);
+    set_f(c, static_cast<uint8_t>((reg(c, OF) & FC) | FN | FT.sz53[r] | ((v ^ r) & FH) | (r == 0x7F ? FV : 0)));
+    return r;
+}
+
+inline uint16_t add16(Z80& c, uint16_t a, uint16_t v) {
+    unsigned r = unsigned(a) + v;
+    set_f(c, static_cast<uint8_t>((reg(c, OF) & (FS | FZ | FV)) | ((r >> 8) & (FX | FY)) |
+                                  (((a ^ v ^ r) >> 8) & FH) | ((r >> 16) & FC)));
+    return static_cast<uint16_t>(r);
+}
+
+inline uint16_t adc16(Z80& c, uint16_t a, uint16_t v) {
+    unsigned r = unsigned(a) + v + (reg(c, OF) & FC);
+    uint16_t r16 = static_cast<uint16_t>(r);
+    set_f(c, static_cast<uint8_t>(((r16 >> 8) & (FS | FX | FY)) | (r16 ? 0 : FZ) | (((a ^ v ^ r) >> 8) & FH) |
+                                  (((~(a ^ v) & (a ^ r)) & 0x8000) >> 13) | ((r >> 16) & FC)));
+    return r16;
+}
+
+inline uint16_t sbc16(Z80& c, uint16_t a, uint16_t v) {
+    unsigned r = unsigned(a) - v - (reg(c, OF) & FC);
+    uint16_t r16 = static_cast<uint16_t>(r);
+    set_f(c, static_cast<uint8_t>(((r16 >> 8) & (FS | FX | FY)) | (r16 ? 0 : FZ) | (((a ^ v ^ r) >> 8) & FH) |
+                                  ((((a ^ v) & (a ^ r)) & 0x8000) >> 13) | FN | ((r >> 16) & FC)));
+    return r16;
+}
+
+// The accumulator group 07..3F step 8: RLCA RRCA RLA RRA DAA CPL SCF CCF.
+// `qp` is Q of the previous instruction (SCF and CCF take X/Y from it).
+inline void acc_op(Z80& c, unsigned y, uint8_t qp) {
+    uint8_t& a = reg(c, OA);
+    uint8_t f = reg(c, OF);
+    const uint8_t keep = f & (FS | FZ | FV);
+    switch (y) {
+    case 0: {  // RLCA
+        uint8_t cf = a >> 7;
+        a = static_cast<uint8_t>((a << 1) | cf);
+        set_f(c, static_cast<uint8_t>(keep | (a & (FX | FY)) | cf));
+        break;
+    }
+    case 1: {  // RRCA
+        uint8_t cf = a & 1;
+        a = static_cast<uint8_t>((a >> 1) | (cf << 7));
+        set_f(c, static_cast<uint8_t>(keep | (a & (FX | FY)) | cf));
+        break;
+    }
+    case 2: {  // RLA
+        uint8_t cf = a >> 7;
+        a = static_cast<uint8_t>((a << 1) | (f & FC));
+        set_f(c, static_cast<uint8_t>(keep | (a & (FX | FY)) | cf));
+        break;
+    }
+    case 3: {  // RRA
+        uint8_t cf = a & 1;
+        a = static_cast<uint8_t>((a >> 1) | ((f & FC) << 7));
+        set_f(c, static_cast<uint8_t>(keep | (a & (FX | FY)) | cf));
+        break;
+    }
+    case 4: {  // DAA
+        uint8_t corr = 0, cf = f & FC, hf;
+        if ((f & FH) || (a & 0x0F) > 9) corr |= 0x06;
+        if (cf || a > 0x99) {
+            corr |= 0x60;
+            cf = FC;
+        }
+        if (f & FN) {
+            hf = ((f & FH) && (a & 0x0F) < 6) ? FH : 0;
+            a = static_cast<uint8_t>(a - corr);
+        } else {
+            hf = ((a & 0x0F) > 9) ? FH : 0;
+            a = static_cast<uint8_t>(a + corr);
+        }
+        set_f(c, static_cast<uint8_t>(FT.sz53p[a] | hf | (f & FN) | cf));
+        break;
+    }
+    case 5:  // CPL
+        a = static_cast<uint8_t>(~a);
+        set_f(c, static_cast<uint8_t>((f & (FS | FZ | FV | FC)) | FH | FN | (a & (FX | FY))));
+        break;
+    case 6:  // SCF
+        set_f(c, static_cast<uint8_t>(keep | ((uint8_t(qp ^ f) | a) & (FX | FY)) | FC));
+        break;
+    default:  // CCF
+        set_f(c, static_cast<uint8_t>(keep | ((uint8_t(qp ^ f) | a) & (FX | FY)) | ((f & FC) ? FH : FC)));
+        break;
+    }
+}
+
+// CB group: rotations and shifts (x = 0), RES (x = 2) and SET (x = 3).
+inline uint8_t cb_op(Z80& c, uint8_t op, uint8_t v) {
+    unsigned y = (op >> 3) & 7;
+    switch (op >> 6) {
+    case 2: return static_cast<uint8_t>(v & ~(1u << y));
+    case 3: return static_cast<uint8_t>(v | (1u << y));
+    default: break;
+    }
+    unsigned cin = reg(c, OF) & FC, cf, r;
+    switch (y) {
+    case 0: cf = v >> 7; r = (v << 1) | cf; break;          // RLC
+    case 1: cf = v & 1; r = (v >> 1) | (cf << 7); break;    // RRC
+    case 2: cf = v >> 7; r = (v << 1) | cin; break;         // RL
+    case 3: cf = v & 1; r = (v >> 1) | (cin << 7); break;   // RR
+    case 4: cf = v >> 7; r = v << 1; break;                 // SLA
+    case 5: cf = v & 1; r = (v >> 1) | (v & 0x80); break;   // SRA
+    case 6: cf = v >> 7; r = (v << 1) | 1; break;           // SLL
+    default: cf = v & 1; r = v >> 1; break;                 // SRL
+    }
+    uint8_t r8 = static_cast<uint8_t>(r);
+    set_f(c, static_cast<uint8_t>(FT.sz53p[r8] | cf));
+    return r8;
+}
+
+// BIT y: X/Y come from `xy` (the operand, or the high byte of the address
+// latch for memory operands).
+inline void bit_op(Z80& c, unsigned y, uint8_t v, uint8_t xy) {
+    uint8_t m = static_cast<uint8_t>(v & (1u << y));
+    set_f(c, static_cast<uint8_t>((reg(c, OF) & FC) | FH | (xy & (FX | FY)) | (m ? (m & FS) : (FZ | FV))));
+}
+
+// Repeating INIR/INDR/OTIR/OTDR: the cycles that rewind PC leave PC's high
+// byte in X/Y and adjust H and P/V from B and the transferred byte.
+inline void io_repeat_flags(Z80& c) {
+    uint8_t f = reg(c, OF);
+    uint8_t b = reg(c, OB);
+    f = static_cast<uint8_t>((f & ~(FX | FY)) | ((c.pc >> 8) & (FX | FY)));
+    if (f & FC) {
+        f &= static_cast<uint8_t>(~FH);
+        if (f & FN) {
+            if (!parity_even((b - 1) & 7)) f ^= FV;
+            if ((b & 0x0F) == 0x00) f |= FH;
+        } else {
+            if (!parity_even((b + 1) & 7)) f ^= FV;
+            if ((b & 0x0F) == 0x0F) f |= FH;
+        }
+    } else {
+        if (!parity_even(b & 7)) f ^= FV;
+    }
+    set_f(c, f);
+}
+
+// Entry points of the instruction bodies (steps below 256; the steps inside
+// the bodies are numbered from 256 by the TICK macro).
+enum : uint16_t {
+    S_BOUNDARIES = 4,  // Z80_STEP_FETCH, _HALT, _NMI, _INT
+    H_NOP,
+    H_EX_AF,
+    H_DJNZ,
+    H_JR,
+    H_JR_CC,
+    H_LD_RR_NN,
+    H_ADD_HL_RR,
+    H_LD_IND_A,
+    H_LD_A_IND,
+    H_LD_NN_HL,
+    H_LD_HL_NN,
+    H_LD_NN_A,
+    H_LD_A_NN,
+    H_INC_RR,
+    H_DEC_RR,
+    H_INC_R,
+    H_DEC_R,
+    H_INC_HLM,
+    H_DEC_HLM,
+    H_INC_IXD,
+    H_DEC_IXD,
+    H_LD_R_N,
+    H_LD_HLM_N,
+    H_LD_IXD_N,
+    H_ACC,
+    H_HALT,
+    H_LD_R_R,
+    H_LD_R_HLM,
+    H_LD_R_IXD,
+    H_LD_HLM_R,
+    H_LD_IXD_R,
+    H_ALU_R,
+    H_ALU_HLM,
+    H_ALU_IXD,
+    H_ALU_N,
+    H_RET_CC,
+    H_POP,
+    H_RET,
+    H_EXX,
+    H_JP_HL,
+    H_LD_SP_HL,
+    H_JP_CC,
+    H_JP,
+    H_OUT_N_A,
+    H_IN_A_N,
+    H_EX_SP_HL,
+    H_EX_DE_HL,
+    H_DI,
+    H_EI,
+    H_CALL_CC,
+    H_CALL,
+    H_PUSH,
+    H_RST,
+    H_PREFIX_CB,
+    H_PREFIX_DD,
+    H_PREFIX_ED,
+    H_PREFIX_FD,
+    H_DDCB,
+    H_CB_R,
+    H_CB_BIT_HLM,
+    H_CB_RMW_HLM,
+    H_ED_NOP,
+    H_IN_R_C,
+    H_OUT_C_R,
+    H_SBC_HL_RR,
+    H_ADC_HL_RR,
+    H_LD_NN_RR,
+    H_LD_RR_NNI,
+    H_NEG,
+    H_RETN,
+    H_IM,
+    H_LD_I_A,
+    H_LD_R_A,
+    H_LD_A_I,
+    H_LD_A_R,
+    H_RRD,
+    H_RLD,
+    H_LDX,
+    H_CPX,
+    H_INX,
+    H_OTX,
+    H_IM2,
+    H_COUNT
+};
+static_assert(H_COUNT <= 256);
+
+constexpr uint8_t main_entry(unsigned op, bool indexed) {
+    const unsigned x = op >> 6, y = (op >> 3) & 7, z = op & 7, p = y >> 1, q = y & 1;
+    switch (x) {
+    case 0:
+        switch (z) {
+        case 0:
+            if (y == 0) return H_NOP;
+            if (y == 1) return H_EX_AF;
+            if (y == 2) return H_DJNZ;
+            if (y == 3) return H_JR;
+            return H_JR_CC;
+        case 1: return q ? H_ADD_HL_RR : H_LD_RR_NN;
+        case 2:
+            if (p < 2) return q ? H_LD_A_IND : H_LD_IND_A;
+            if (p == 2) return q ? H_LD_HL_NN : H_LD_NN_HL;
+            return q ? H_LD_A_NN : H_LD_NN_A;
+        case 3: return q ? H_DEC_RR : H_INC_RR;
+        case 4: return y == 6 ? (indexed ? H_INC_IXD : H_INC_HLM) : H_INC_R;
+        case 5: return y == 6 ? (indexed ? H_DEC_IXD : H_DEC_HLM) : H_DEC_R;
+        case 6: return y == 6 ? (indexed ? H_LD_IXD_N : H_LD_HLM_N) : H_LD_R_N;
+        default: return H_ACC;
+        }
+    case 1:
+        if (op == 0x76) return H_HALT;
+        if (z == 6) return indexed ? H_LD_R_IXD : H_LD_R_HLM;
+        if (y == 6) return indexed ? H_LD_IXD_R : H_LD_HLM_R;
+        return H_LD_R_R;
+    case 2: return z == 6 ? (indexed ? H_ALU_IXD : H_ALU_HLM) : H_ALU_R;
+    default:
+        switch (z) {
+        case 0: return H_RET_CC;
+        case 1:
+            if (!q) return H_POP;
+            if (p == 0) return H_RET;
+            if (p == 1) return H_EXX;
+            if (p == 2) return H_JP_HL;
+            return H_LD_SP_HL;
+        case 2: return H_JP_CC;
+        case 3: {
+            constexpr uint8_t T[8] = {H_JP, H_PREFIX_CB, H_OUT_N_A, H_IN_A_N, H_EX_SP_HL, H_EX_DE_HL, H_DI, H_EI};
+            if (y == 1 && indexed) return H_DDCB;
+            return T[y];
+        }
+        case 4: return H_CALL_CC;
+        case 5: {
+            if (!q) return H_PUSH;
+            constexpr uint8_t T[4] = {H_CALL, H_PREFIX_DD, H_PREFIX_ED, H_PREFIX_FD};
+            return T[p];
+        }
+        case 6: return H_ALU_N;
+        default: return H_RST;
+        }
+    }
+}
+
+constexpr uint8_t ed_entry(unsigned op) {
+    const unsigned x = op >> 6, y = (op >> 3) & 7, z = op & 7, q = y & 1;
+    if (x == 1) {
+        switch (z) {
+        case 0: return H_IN_R_C;
+        case 1: return H_OUT_C_R;
+        case 2: return q ? H_ADC_HL_RR : H_SBC_HL_RR;
+        case 3: return q ? H_LD_RR_NNI : H_LD_NN_RR;
+        case 4: return H_NEG;
+        case 5: return H_RETN;
+        case 6: return H_IM;
+        default: {
+            constexpr uint8_t T[8] = {H_LD_I_A, H_LD_R_A, H_LD_A_I, H_LD_A_R, H_RRD, H_RLD, H_ED_NOP, H_ED_NOP};
+            return T[y];
+        }
+        }
+    }
+    if (x == 2 && y >= 4 && z <= 3) {
+        constexpr uint8_t T[4] = {H_LDX, H_CPX, H_INX, H_OTX};
+        return T[z];
+    }
+    return H_ED_NOP;
+}
+
+constexpr uint8_t cb_entry(unsigned op) {
+    if ((op & 7) != 6) return H_CB_R;
+    return (op >> 6) == 1 ? H_CB_BIT_HLM : H_CB_RMW_HLM;
+}
+
+struct Tables {
+    uint8_t main[256], indexed[256], ed[256], cb[256];
+};
+
+constexpr Tables make_tables() {
+    Tables t{};
+    for (unsigned op = 0; op < 256; ++op) {
+        t.main[op] = main_entry(op, false);
+        t.indexed[op] = main_entry(op, true);
+        t.ed[op] = ed_entry(op);
+        t.cb[op] = cb_entry(op);
+    }
+    return t;
+}
+constexpr Tables TAB = make_tables();
+
+inline void refresh(Z80& c) {
+    c.addr = static_cast<uint16_t>((c.i << 8) | c.r);
+    c.r = static_cast<uint8_t>((c.r & 0x80) | ((c.r + 1) & 0x7F));
+}
+
+// The step that follows the last clock cycle of an instruction when an
+// interrupt is due or the CPU is halted.
+uint16_t boundary(Z80& c, uint64_t pins) {
+    if (c.nmi_pending) {
+        c.nmi_pending = 0;
+        c.iff1 = 0;
+        c.halted = 0;
+        return Z80_STEP_NMI;
+    }
+    if ((pins & Z80_INT) && c.iff1 && !c.ei) {
+        c.iff1 = c.iff2 = 0;
+        c.halted = 0;
+        // LD A,I and LD A,R interrupted at their end report the IFF2 just cleared.
+        if (c.p) reg(c, OF) &= static_cast<uint8_t>(~FV);
+        return Z80_STEP_INT;
+    }
+    return c.halted ? Z80_STEP_HALT : Z80_STEP_FETCH;
+}
+
+}  // namespace
+
+// ---- Building blocks of the instruction bodies ----------------------------
+
+#define Z80_TICK_AT(n) \
+    c.step = (n);      \
+    goto tick_end;     \
+    case (n)
+// Ends the current clock cycle; the next tick resumes after it.
+#define TICK Z80_TICK_AT(__COUNTER__ + 256):
+#define IDLE2 TICK; TICK
+#define IDLE4 IDLE2; IDLE2
+#define IDLE5 IDLE4; TICK
+#define DIN static_cast<uint8_t>(pins >> Z80_D_SHIFT)
+#define DONE goto instr_done
+// Register code 0..7 of the opcode, through HL/IX/IY or always through HL.
+#define R8(code) reg(c, R8OFS[c.ixy][code])
+#define R8H(code) reg(c, R8OFS[0][code])
+#define HL_X (c.*HLX[c.ixy])
+#define REG_A reg(c, OA)
+#define REG_F reg(c, OF)
+#define REG_B reg(c, OB)
+#define OP_Y ((c.opcode >> 3) & 7)
+#define OP_Z (c.opcode & 7)
+#define OP_P ((c.opcode >> 4) & 3)
+// Machine cycles. Each begins by ending the previous clock cycle; the code
+// after MREAD and INP runs in the cycle that latched the data (into dl).
+#define MREAD(a)                  \
+    TICK;                         \
+    c.addr = (a);                 \
+    TICK;                         \
+    ctl = Z80_MREQ | Z80_RD;      \
+    TICK;                         \
+    c.dl = DIN
+#define MWRITE(a, v)                     \
+    TICK;                                \
+    c.addr = (a);                        \
+    TICK;                                \
+    ctl = Z80_MREQ | Z80_WR;             \
+    pins = z80_set_data(pins, (v));      \
+    TICK
+#define INP(port)                 \
+    TICK;                         \
+    c.addr = (port);              \
+    TICK;                         \
+    TICK;                         \
+    ctl = Z80_IORQ | Z80_RD;      \
+    TICK;                         \
+    c.dl = DIN
+#define OUTP(port, v)                    \
+    TICK;                                \
+    c.addr = (port);                     \
+    TICK;                                \
+    TICK;                                \
+    ctl = Z80_IORQ | Z80_WR;             \
+    pins = z80_set_data(pins, (v));      \
+    TICK
+// An opcode fetch after a prefix; ends at the start of its decode cycle.
+#define FETCH_M1                           \
+    TICK;                                  \
+    c.addr = c.pc;                         \
+    TICK;                                  \
+    ctl = Z80_M1 | Z80_MREQ | Z80_RD;      \
+    TICK;                                  \
+    c.opcode = DIN;                        \
+    ++c.pc;                                \
+    refresh(c);                            \
+    TICK
+// The 16-bit operand at PC into wz.
+#define READ_NN             \
+    MREAD(c.pc++);          \
+    c.t8 = c.dl;            \
+    MREAD(c.pc++);          \
+    c.wz = static_cast<uint16_t>((c.dl << 8) | c.t8)
+// (IX+d): displacement read, address into wz, 5 cycles of address arithmetic.
+#define INDEX_ADDR                                                   \
+    MREAD(c.pc++);                                                   \
+    c.wz = static_cast<uint16_t>(HL_X + static_cast<int8_t>(c.dl));  \
+    IDLE5
+
+uint64_t z80_tick(Z80& c, uint64_t pins) {
+    uint64_t ctl = 0;
+    uint8_t qp = 0;
+    uint8_t v;
+
+    // NMI is edge-triggered: latch a rising edge in whatever cycle it comes.
+    if (((pins >> 32) & 1) != c.nmi_line) {
+        c.nmi_line ^= 1;
+        if (c.nmi_line) c.nmi_pending = 1;
+    }
+
+dispatch:
+    switch (c.step) {
+    // ---- Instruction boundaries ------------------------------------------
+    case Z80_STEP_FETCH:
+        c.addr = c.pc;
+        TICK;
+        ctl = Z80_M1 | Z80_MREQ | Z80_RD;
+        TICK;
+        c.opcode = DIN;
+        ++c.pc;
+        refresh(c);
+        TICK;
+    main_decode:
+        qp = c.q;
+        c.q = 0;
+        c.p = 0;
+        c.ei = 0;
+        c.ixy = 0;
+        c.step = TAB.main[c.opcode];
+        goto dispatch;
+
+    case Z80_STEP_HALT:  // HALT repeats opcode fetches at PC without executing them
+        c.addr = c.pc;
+        TICK;
+        ctl = Z80_M1 | Z80_MREQ | Z80_RD;
+        TICK;
+        refresh(c);
+        TICK;
+        DONE;
+
+    case Z80_STEP_NMI:  // a discarded opcode fetch, then RST 66h
+        c.q = 0;
+        c.p = 0;
+        c.addr = c.pc;
+        TICK;
+        ctl = Z80_M1 | Z80_MREQ | Z80_RD;
+        TICK;
+        refresh(c);
+        TICK;
+        TICK;
+        MWRITE(--c.sp, static_cast<uint8_t>(c.pc >> 8));
+        MWRITE(--c.sp, static_cast<uint8_t>(c.pc));
+        c.pc = c.wz = 0x66;
+        DONE;
+
+    case Z80_STEP_INT:  // acknowledge: M1 with IORQ and two wait states
+        c.addr = c.pc;
+        TICK;
+        TICK;
+        TICK;
+        ctl = Z80_M1 | Z80_IORQ;
+        TICK;
+        c.opcode = DIN;
+        refresh(c);
+        TICK;
+        if (c.im == 2) {
+            c.q = 0;
+            c.p = 0;
+            c.step = H_IM2;
+            goto dispatch;
+        }
+        if (c.im == 1) c.opcode = 0xFF;  // RST 38h
+        goto main_decode;                 // mode 0 executes the byte on the bus
+
+    case H_IM2:
+        TICK;
+        MWRITE(--c.sp, static_cast<uint8_t>(c.pc >> 8));
+        MWRITE(--c.sp, static_cast<uint8_t>(c.pc));
+        MREAD(static_cast<uint16_t>((c.i << 8) | c.opcode));
+        c.t8 = c.dl;
+        MREAD(static_cast<uint16_t>(((c.i << 8) | c.opcode) + 1));
+        c.pc = c.wz = static_cast<uint16_t>((c.dl << 8) | c.t8);
+        DONE;
+
+    // ---- Unprefixed opcodes (and their DD/FD forms) -----------------------
+    case H_NOP:
+        DONE;
+
+    case H_EX_AF: {
+        uint16_t t = c.af;
+        c.af = c.af2;
+        c.af2 = t;
+        DONE;
+    }
+
+    case H_DJNZ:
+        TICK;
+        MREAD(c.pc++);
+        if (--REG_B == 0) DONE;
+        IDLE5;
+        c.pc = static_cast<uint16_t>(c.pc + static_cast<int8_t>(c.dl));
+        c.wz = c.pc;
+        DONE;
+
+    case H_JR:
+        MREAD(c.pc++);
+        IDLE5;
+        c.pc = static_cast<uint16_t>(c.pc + static_cast<int8_t>(c.dl));
+        c.wz = c.pc;
+        DONE;
+
+    case H_JR_CC:
+        MREAD(c.pc++);
+        if (!cond(REG_F, OP_Y & 3)) DONE;
+        IDLE5;
+        c.pc = static_cast<uint16_t>(c.pc + static_cast<int8_t>(c.dl));
+        c.wz = c.pc;
+        DONE;
+
+    case H_LD_RR_NN:
+        MREAD(c.pc++);
+        c.t8 = c.dl;
+        MREAD(c.pc++);
+        c.*RP[c.ixy][OP_P] = static_cast<uint16_t>((c.dl << 8) | c.t8);
+        DONE;
+
+    case H_ADD_HL_RR:
+        c.wz = static_cast<uint16_t>(HL_X + 1);
+        HL_X = add16(c, HL_X, c.*RP[c.ixy][OP_P]);
+        IDLE4;
+        IDLE2;
+        TICK;
+        DONE;
+
+    case H_LD_IND_A:  // LD (BC),A / LD (DE),A
+        MWRITE(OP_P ? c.de : c.bc, REG_A);
+        c.wz = static_cast<uint16_t>((REG_A << 8) | (((OP_P ? c.de : c.bc) + 1) & 0xFF));
+        DONE;
+
+    case H_LD_A_IND:  // LD A,(BC) / LD A,(DE)
+        MREAD(OP_P ? c.de : c.bc);
+        REG_A = c.dl;
+        c.wz = static_cast<uint16_t>((OP_P ? c.de : c.bc) + 1);
+        DONE;
+
+    case H_LD_NN_HL:
+        READ_NN;
+        MWRITE(c.wz, static_cast<uint8_t>(HL_X));
+        ++c.wz;
+        MWRITE(c.wz, static_cast<uint8_t>(HL_X >> 8));
+        DONE;
+
+    case H_LD_HL_NN:
+        READ_NN;
+        MREAD(c.wz);
+        c.t8 = c.dl;
+        ++c.wz;
+        MREAD(c.wz);
+        HL_X = static_cast<uint16_t>((c.dl << 8) | c.t8);
+        DONE;
+
+    case H_LD_NN_A:
+        READ_NN;
+        MWRITE(c.wz, REG_A);
+        c.wz = static_cast<uint16_t>((REG_A << 8) | ((c.wz + 1) & 0xFF));
+        DONE;
+
+    case H_LD_A_NN:
+        READ_NN;
+        MREAD(c.wz);
+        REG_A = c.dl;
+        ++c.wz;
+        DONE;
+
+    case H_INC_RR:
+        ++(c.*RP[c.ixy][OP_P]);
+        IDLE2;
+        DONE;
+
+    case H_DEC_RR:
+        --(c.*RP[c.ixy][OP_P]);
+        IDLE2;
+        DONE;
+
+    case H_INC_R:
+        R8(OP_Y) = inc8(c, R8(OP_Y));
+        DONE;
+
+    case H_DEC_R:
+        R8(OP_Y) = dec8(c, R8(OP_Y));
+        DONE;
+
+    case H_INC_HLM:
+        MREAD(c.hl);
+        TICK;
+        c.dl = inc8(c, c.dl);
+        MWRITE(c.hl, c.dl);
+        DONE;
+
+    case H_DEC_HLM:
+        MREAD(c.hl);
+        TICK;
+        c.dl = dec8(c, c.dl);
+        MWRITE(c.hl, c.dl);
+        DONE;
+
+    case H_INC_IXD:
+        INDEX_ADDR;
+        MREAD(c.wz);
+        TICK;
+        c.dl = inc8(c, c.dl);
+        MWRITE(c.wz, c.dl);
+        DONE;
+
+    case H_DEC_IXD:
+        INDEX_ADDR;
+        MREAD(c.wz);
+        TICK;
+        c.dl = dec8(c, c.dl);
+        MWRITE(c.wz, c.dl);
+        DONE;
+
+    case H_LD_R_N:
+        MREAD(c.pc++);
+        R8(OP_Y) = c.dl;
+        DONE;
+
+    case H_LD_HLM_N:
+        MREAD(c.pc++);
+        MWRITE(c.hl, c.dl);
+        DONE;
+
+    case H_LD_IXD_N:
+        MREAD(c.pc++);
+        c.wz = static_cast<uint16_t>(HL_X + static_cast<int8_t>(c.dl));
+        MREAD(c.pc++);
+        IDLE2;
+        MWRITE(c.wz, c.dl);
+        DONE;
+
+    case H_ACC:
+        acc_op(c, OP_Y, qp);
+        DONE;
+
+    case H_HALT:
+        c.halted = 1;
+        DONE;
+
+    case H_LD_R_R:
+        R8(OP_Y) = R8(OP_Z);
+        DONE;
+
+    case H_LD_R_HLM:
+        MREAD(c.hl);
+        R8H(OP_Y) = c.dl;
+        DONE;
+
+    case H_LD_R_IXD:
+        INDEX_ADDR;
+        MREAD(c.wz);
+        R8H(OP_Y) = c.dl;
+        DONE;
+
+    case H_LD_HLM_R:
+        MWRITE(c.hl, R8H(OP_Z));
+        DONE;
+
+    case H_LD_IXD_R:
+        INDEX_ADDR;
+        MWRITE(c.wz, R8H(OP_Z));
+        DONE;
+
+    case H_ALU_R:
+        alu8(c, OP_Y, R8(OP_Z));
+        DONE;
+
+    case H_ALU_HLM:
+        MREAD(c.hl);
+        alu8(c, OP_Y, c.dl);
+        DONE;
+
+    case H_ALU_IXD:
+        INDEX_ADDR;
+        MREAD(c.wz);
+        alu8(c, OP_Y, c.dl);
+        DONE;
+
+    case H_ALU_N:
+        MREAD(c.pc++);
+        alu8(c, OP_Y, c.dl);
+        DONE;
+
+    case H_RET_CC:
+        TICK;
+        if (!cond(REG_F, OP_Y)) DONE;
+        [[fallthrough]];
+    case H_RET:
+        MREAD(c.sp++);
+        c.t8 = c.dl;
+        MREAD(c.sp++);
+        c.pc = c.wz = static_cast<uint16_t>((c.dl << 8) | c.t8);
+        DONE;
+
+    case H_POP:
+        MREAD(c.sp++);
+        c.t8 = c.dl;
+        MREAD(c.sp++);
+        c.*RP2[c.ixy][OP_P] = static_cast<uint16_t>((c.dl << 8) | c.t8);
+        DONE;
+
+    case H_EXX: {
+        uint16_t t = c.bc;
+        c.bc = c.bc2;
+        c.bc2 = t;
+        t = c.de;
+        c.de = c.de2;
+        c.de2 = t;
+        t = c.hl;
+        c.hl = c.hl2;
+        c.hl2 = t;
+        DONE;
+    }
+
+    case H_JP_HL:
+        c.pc = HL_X;
+        DONE;
+
+    case H_LD_SP_HL:
+        c.sp = HL_X;
+        IDLE2;
+        DONE;
+
+    case H_JP_CC:
+        READ_NN;
+        if (cond(REG_F, OP_Y)) c.pc = c.wz;
+        DONE;
+
+    case H_JP:
+        READ_NN;
+        c.pc = c.wz;
+        DONE;
+
+    case H_OUT_N_A:
+        MREAD(c.pc++);
+        c.wz = static_cast<uint16_t>((REG_A << 8) | c.dl);
+        OUTP(c.wz, REG_A);
+        c.wz = static_cast<uint16_t>((c.wz & 0xFF00) | ((c.wz + 1) & 0xFF));
+        DONE;
+
+    case H_IN_A_N:
+        MREAD(c.pc++);
+        c.wz = static_cast<uint16_t>((REG_A << 8) | c.dl);
+        INP(c.wz);
+        REG_A = c.dl;
+        ++c.wz;
+        DONE;
+
+    case H_EX_SP_HL:
+        MREAD(c.sp);
+        c.t8 = c.dl;
+        MREAD(static_cast<uint16_t>(c.sp + 1));
+        c.wz = static_cast<uint16_t>((c.dl << 8) | c.t8);
+        TICK;
+        MWRITE(static_cast<uint16_t>(c.sp + 1), static_cast<uint8_t>(HL_X >> 8));
+        MWRITE(c.sp, static_cast<uint8_t>(HL_X));
+        IDLE2;
+        HL_X = c.wz;
+        DONE;
+
+    case H_EX_DE_HL: {
+        uint16_t t = c.de;
+        c.de = c.hl;
+        c.hl = t;
+        DONE;
+    }
+
+    case H_DI:
+        c.iff1 = c.iff2 = 0;
+        DONE;
+
+    case H_EI:
+        c.iff1 = c.iff2 = 1;
+        c.ei = 1;
+        DONE;
+
+    case H_CALL_CC:
+        READ_NN;
+        if (!cond(REG_F, OP_Y)) DONE;
+        TICK;
+        MWRITE(--c.sp, static_cast<uint8_t>(c.pc >> 8));
+        MWRITE(--c.sp, static_cast<uint8_t>(c.pc));
+        c.pc = c.wz;
+        DONE;
+
+    case H_CALL:
+        READ_NN;
+        TICK;
+        MWRITE(--c.sp, static_cast<uint8_t>(c.pc >> 8));
+        MWRITE(--c.sp, static_cast<uint8_t>(c.pc));
+        c.pc = c.wz;
+        DONE;
+
+    case H_PUSH:
+        TICK;
+        MWRITE(--c.sp, static_cast<uint8_t>(c.*RP2[c.ixy][OP_P] >> 8));
+        MWRITE(--c.sp, static_cast<uint8_t>(c.*RP2[c.ixy][OP_P]));
+        DONE;
+
+    case H_RST:
+        TICK;
+        MWRITE(--c.sp, static_cast<uint8_t>(c.pc >> 8));
+        MWRITE(--c.sp, static_cast<uint8_t>(c.pc));
+        c.pc = c.wz = c.opcode & 0x38;
+        DONE;
+
+    // ---- Prefixes ---------------------------------------------------------
+    // DD and FD leave Q alone: SCF after a prefix still sees the flags
+    // written before it.
+    case H_PREFIX_DD:
+        c.q = qp;
+        c.ixy = 1;
+        FETCH_M1;
+        qp = c.q;
+        c.q = 0;
+        c.step = TAB.indexed[c.opcode];
+        goto dispatch;
+
+    case H_PREFIX_FD:
+        c.q = qp;
+        c.ixy = 2;
+        FETCH_M1;
+        qp = c.q;
+        c.q = 0;
+        c.step = TAB.indexed[c.opcode];
+        goto dispatch;
+
+    case H_PREFIX_ED:
+        c.ixy = 0;  // IX/IY prefixes have no effect on ED opcodes
+        FETCH_M1;
+        c.step = TAB.ed[c.opcode];
+        goto dispatch;
+
+    case H_PREFIX_CB:
+        FETCH_M1;
+        c.step = TAB.cb[c.opcode];
+        goto dispatch;
+
+    // ---- CB opcodes -----------------------------------------------------------
+    case H_CB_R:
+        v = R8H(OP_Z);
+        if ((c.opcode >> 6) == 1)
+            bit_op(c, OP_Y, v, v);
+        else
+            R8H(OP_Z) = cb_op(c, c.opcode, v);
+        DONE;
+
+    case H_CB_BIT_HLM:
+        MREAD(c.hl);
+        TICK;
+        bit_op(c, OP_Y, c.dl, static_cast<uint8_t>(c.wz >> 8));
+        DONE;
+
+    case H_CB_RMW_HLM:
+        MREAD(c.hl);
+        TICK;
+        c.dl = cb_op(c, c.opcode, c.dl);
+        MWRITE(c.hl, c.dl);
+        DONE;
+
+    // DD CB d op: the displacement and the opcode are plain memory reads.
+    case H_DDCB:
+        MREAD(c.pc++);
+        c.wz = static_cast<uint16_t>(HL_X + static_cast<int8_t>(c.dl));
+        MREAD(c.pc++);
+        c.opcode = c.dl;
+        IDLE2;
+        MREAD(c.wz);
+        TICK;
+        if ((c.opcode >> 6) == 1) {
+            bit_op(c, OP_Y, c.dl, static_cast<uint8_t>(c.wz >> 8));
+            DONE;
+        }
+        c.dl = cb_op(c, c.opcode, c.dl);
+        if (OP_Z != 6) R8H(OP_Z) = c.dl;  // the result also lands in a register
+        MWRITE(c.wz, c.dl);
+        DONE;
+
+    // ---- ED opcodes -----------------------------------------------------------
+    case H_ED_NOP:
+        DONE;
+
+    case H_IN_R_C:
+        INP(c.bc);
+        c.wz = static_cast<uint16_t>(c.bc + 1);
+        set_f(c, static_cast<uint8_t>((REG_F & FC) | FT.sz53p[c.dl]));
+        if (OP_Y != 6) R8H(OP_Y) = c.dl;
+        DONE;
+
+    case H_OUT_C_R:
+        OUTP(c.bc, OP_Y == 6 ? 0 : R8H(OP_Y));
+        c.wz = static_cast<uint16_t>(c.bc + 1);
+        DONE;
+
+    case H_SBC_HL_RR:
+        c.wz = static_cast<uint16_t>(c.hl + 1);
+        c.hl = sbc16(c, c.hl, c.*RP[0][OP_P]);
+        IDLE4;
+        IDLE2;
+        TICK;
+        DONE;
+
+    case H_ADC_HL_RR:
+        c.wz = static_cast<uint16_t>(c.hl + 1);
+        c.hl = adc16(c, c.hl, c.*RP[0][OP_P]);
+        IDLE4;
+        IDLE2;
+        TICK;
+        DONE;
+
+    case H_LD_NN_RR:
+        READ_NN;
+        MWRITE(c.wz, static_cast<uint8_t>(c.*RP[0][OP_P]));
+        ++c.wz;
+        MWRITE(c.wz, static_cast<uint8_t>(c.*RP[0][OP_P] >> 8));
+        DONE;
+
+    case H_LD_RR_NNI:
+        READ_NN;
+        MREAD(c.wz);
+        c.t8 = c.dl;
+        ++c.wz;
+        MREAD(c.wz);
+        c.*RP[0][OP_P] = static_cast<uint16_t>((c.dl << 8) | c.t8);
+        DONE;
+
+    case H_NEG:
+        v = REG_A;
+        REG_A = 0;
+        alu8(c, 2, v);
+        DONE;
+
+    case H_RETN:  // RETN and RETI both restore IFF1 from IFF2
+        MREAD(c.sp++);
+        c.t8 = c.dl;
+        MREAD(c.sp++);
+        c.pc = c.wz = static_cast<uint16_t>((c.dl << 8) | c.t8);
+        c.iff1 = c.iff2;
+        DONE;
+
+    case H_IM: {
+        constexpr uint8_t MODE[4] = {0, 0, 1, 2};
+        c.im = MODE[OP_Y & 3];
+        DONE;
+    }
+
+    case H_LD_I_A:
+        TICK;
+        c.i = REG_A;
+        DONE;
+
+    case H_LD_R_A:
+        TICK;
+        c.r = REG_A;
+        DONE;
+
+    case H_LD_A_I:
+        TICK;
+        REG_A = c.i;
+        set_f(c, static_cast<uint8_t>((REG_F & FC) | FT.sz53[REG_A] | (c.iff2 ? FV : 0)));
+        c.p = 1;
+        DONE;
+
+    case H_LD_A_R:
+        TICK;
+        REG_A = c.r;
+        set_f(c, static_cast<uint8_t>((REG_F & FC) | FT.sz53[REG_A] | (c.iff2 ? FV : 0)));
+        c.p = 1;
+        DONE;
+
+    case H_RRD:
+        MREAD(c.hl);
+        IDLE4;
+        v = c.dl;
+        c.dl = static_cast<uint8_t>((REG_A << 4) | (v >> 4));
+        REG_A = static_cast<uint8_t>((REG_A & 0xF0) | (v & 0x0F));
+        set_f(c, static_cast<uint8_t>((REG_F & FC) | FT.sz53p[REG_A]));
+        c.wz = static_cast<uint16_t>(c.hl + 1);
+        MWRITE(c.hl, c.dl);
+        DONE;
+
+    case H_RLD:
+        MREAD(c.hl);
+        IDLE4;
+        v = c.dl;
+        c.dl = static_cast<uint8_t>((v << 4) | (REG_A & 0x0F));
+        REG_A = static_cast<uint8_t>((REG_A & 0xF0) | (v >> 4));
+        set_f(c, static_cast<uint8_t>((REG_F & FC) | FT.sz53p[REG_A]));
+        c.wz = static_cast<uint16_t>(c.hl + 1);
+        MWRITE(c.hl, c.dl);
+        DONE;
+
+    // Block instructions: y = 4 increment, 5 decrement, 6/7 the repeating forms.
+    case H_LDX:
+        MREAD(c.hl);
+        MWRITE(c.de, c.dl);
+        IDLE2;
+        {
+            const uint16_t d = (OP_Y & 1) ? 0xFFFF : 1;
+            c.hl = static_cast<uint16_t>(c.hl + d);
+            c.de = static_cast<uint16_t>(c.de + d);
+            --c.bc;
+            const uint8_t n = static_cast<uint8_t>(c.dl + REG_A);
+            set_f(c, static_cast<uint8_t>((REG_F & (FS | FZ | FC)) | (n & FX) | ((n << 4) & FY) | (c.bc ? FV : 0)));
+        }
+        if (OP_Y < 6 || c.bc == 0) DONE;
+        IDLE5;
+        c.pc = static_cast<uint16_t>(c.pc - 2);
+        c.wz = static_cast<uint16_t>(c.pc + 1);
+        set_f(c, static_cast<uint8_t>((REG_F & ~(FX | FY)) | ((c.pc >> 8) & (FX | FY))));
+        DONE;
+
+    case H_CPX:
+        MREAD(c.hl);
+        IDLE5;
+        {
+            const uint16_t d = (OP_Y & 1) ? 0xFFFF : 1;
+            const uint8_t a = REG_A;
+            const uint8_t r = static_cast<uint8_t>(a - c.dl);
+            const uint8_t h = (a ^ c.dl ^ r) & FH;
+            const uint8_t n = static_cast<uint8_t>(r - (h >> 4));
+            c.hl = static_cast<uint16_t>(c.hl + d);
+            c.wz = static_cast<uint16_t>(c.wz + d);
+            --c.bc;
+            set_f(c, static_cast<uint8_t>((REG_F & FC) | FN | (FT.sz53[r] & (FS | FZ)) | h | (n & FX) |
+                                          ((n << 4) & FY) | (c.bc ? FV : 0)));
+        }
+        if (OP_Y < 6 || c.bc == 0 || (REG_F & FZ)) DONE;
+        IDLE5;
+        c.pc = static_cast<uint16_t>(c.pc - 2);
+        c.wz = static_cast<uint16_t>(c.pc + 1);
+        set_f(c, static_cast<uint8_t>((REG_F & ~(FX | FY)) | ((c.pc >> 8) & (FX | FY))));
+        DONE;
+
+    case H_INX:
+        TICK;
+        INP(c.bc);
+        {
+            const uint16_t d = (OP_Y & 1) ? 0xFFFF : 1;
+            c.wz = static_cast<uint16_t>(c.bc + d);
+            const uint8_t b = --REG_B;
+            const unsigned k = c.dl + ((reg(c, OC) + d) & 0xFF);
+            set_f(c, static_cast<uint8_t>(FT.sz53[b] | ((c.dl & 0x80) ? FN : 0) | (k > 255 ? (FH | FC) : 0) |
+                                          (parity_even((k & 7) ^ b) ? FV : 0)));
+        }
+        MWRITE(c.hl, c.dl);
+        c.hl = static_cast<uint16_t>(c.hl + ((OP_Y & 1) ? 0xFFFF : 1));
+        if (OP_Y < 6 || REG_B == 0) DONE;
+        IDLE5;
+        c.pc = static_cast<uint16_t>(c.pc - 2);
+        c.wz = static_cast<uint16_t>(c.pc + 1);
+        io_repeat_flags(c);
+        DONE;
+
+    case H_OTX:
+        TICK;
+        MREAD(c.hl);
+        {
+            const uint16_t d = (OP_Y & 1) ? 0xFFFF : 1;
+            const uint8_t b = --REG_B;
+            c.wz = static_cast<uint16_t>(c.bc + d);
+            c.hl = static_cast<uint16_t>(c.hl + d);
+            const unsigned k = c.dl + reg(c, OL);
+            set_f(c, static_cast<uint8_t>(FT.sz53[b] | ((c.dl & 0x80) ? FN : 0) | (k > 255 ? (FH | FC) : 0) |
+                                          (parity_even((k & 7) ^ b) ? FV : 0)));
+        }
+        OUTP(c.bc, c.dl);
+        if (OP_Y < 6 || REG_B == 0) DONE;
+        IDLE5;
+        c.pc = static_cast<uint16_t>(c.pc - 2);
+        c.wz = static_cast<uint16_t>(c.pc + 1);
+        io_repeat_flags(c);
+        DONE;
+
+    default:
+        break;
+    }
+    // Unreachable for any step this core produces; restart cleanly.
+    c.step = Z80_STEP_FETCH;
+    goto tick_end;
+
+instr_done:
+    if (c.nmi_pending | c.halted | ((pins & Z80_INT) && c.iff1 && !c.ei))
+        c.step = boundary(c, pins);
+    else
+        c.step = Z80_STEP_FETCH;
+
+tick_end:
+    return (pins & ~(Z80_A_MASK | Z80_M1 | Z80_MREQ | Z80_IORQ | Z80_RD | Z80_WR)) | c.addr | ctl;
+}
+
+bool z80_opdone(const Z80& c) { return c.step < S_BOUNDARIES; }
+
+uint64_t z80_reset(Z80& c) {
+    c.pc = 0;
+    c.i = c.r = 0;
+    c.im = 0;
+    c.iff1 = c.iff2 = 0;
+    c.ei = c.p = c.q = 0;
+    c.ixy = 0;
+    c.halted = 0;
+    c.nmi_pending = 0;
+    c.addr = 0;
+    c.step = Z80_STEP_FETCH;
+    return 0;
+}
+
+uint64_t z80_init(Z80& c) {
+    c = Z80{};
+    c.af = c.sp = 0xFFFF;
+    return z80_reset(c);
+}
+
+namespace {
+constexpr Pair REG_PAIR[] = {&Z80::af, &Z80::bc, &Z80::de, &Z80::hl, &Z80::ix, &Z80::iy, &Z80::wz,
+                             &Z80::sp, &Z80::pc, &Z80::af2, &Z80::bc2, &Z80::de2, &Z80::hl2};
+}
+
+uint16_t z80_get(const Z80& c, Z80Reg r) { return c.*REG_PAIR[r]; }
+void z80_set(Z80& c, Z80Reg r, uint16_t value) { c.*REG_PAIR[r] = value; }

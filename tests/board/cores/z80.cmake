@@ -1,0 +1,12 @@
+# The Z80 core: conformance against the single-instruction vectors (a plain
+# runner: one line per file and a closing count), and behaviour tests with
+# small assembled programs.
+find_package(ZLIB REQUIRED)
+
+add_executable(z80_conformance ${PROJECT_SOURCE_DIR}/tests/board/cores/z80_conformance.cpp)
+target_compile_options(z80_conformance PRIVATE ${TARN_WARNINGS})
+target_include_directories(z80_conformance PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+target_compile_definitions(z80_conformance PRIVATE TARN_DEFAULT_VECTORS="${TARN_DEFAULT_VECTORS}")
+target_link_libraries(z80_conformance PRIVATE tarn_z80 ZLIB::ZLIB)
+add_test(NAME z80_conformance COMMAND z80_conformance)
+set_tests_properties(z80_conformance PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
