@@ -10,3 +10,11 @@ target_compile_definitions(z80_conformance PRIVATE TARN_DEFAULT_VECTORS="${TARN_
 target_link_libraries(z80_conformance PRIVATE tarn_z80 ZLIB::ZLIB)
 add_test(NAME z80_conformance COMMAND z80_conformance)
 set_tests_properties(z80_conformance PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+
+tarn_assemble_z80(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/z80_programs.bin
+                  SOURCE ${PROJECT_SOURCE_DIR}/tests/board/cores/z80_programs.s)
+add_custom_target(z80_test_programs DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/z80_programs.bin)
+tarn_add_test(z80_behaviour_test
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/board/cores/z80_behaviour_test.cpp
+  LIBS tarn_z80
+  DEPENDS z80_test_programs)

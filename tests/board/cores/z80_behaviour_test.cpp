@@ -1,0 +1,363 @@
+// Behaviour of the Z80 core that single-instruction vectors do not show:
+// interrupt responses in the three modes, the NMI edge, the EI delay, HALT,
+// RETN/RETI and reset. The programs come from z80_programs.s.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <vector>
+
+#include "board/cores/z80.h"
+
+namespace {
+
+constexpr uint16_t LOOP = 0x0200;
+constexpr uint16_t STACK = 0xF000;
+
+// A flat 64 KiB memory, I/O reads as 0xFF, and the interrupt lines.
+struct Rig {
+    Z80 cpu{};
+    uint64_t pins = 0;
+    std::array<uint8_t, 65536> mem{};
+    bool int_line = false;
+    bool nmi_line = false;
+    uint8_t ack_byte = 0xFF;  // what the interrupting device puts on the bus
+    std::vector<uint64_t> acks;  // pins of every acknowledge cycle
+
+    Rig() {
+        std::FILE* f = std::fopen(TARN_TEST_BINARY_DIR "/z80_programs.bin", "rb");
+        if (f) {
+            size_t n = std::fread(mem.data(), 1, mem.size(), f);
+            std::fclose(f);
+            loaded = n > 0x1234;
+        }
+        pins = z80_init(cpu);
+        cpu.sp = STACK;
+    }
+    bool loaded = false;
+
+    void tick() {
+        uint64_t in = pins & ~(Z80_INT | Z80_NMI);
+        if (int_line) in |= Z80_INT;
+        if (nmi_line) in |= Z80_NMI;
+        pins = z80_tick(cpu, in);
+        const uint16_t a = z80_addr(pins);
+        if ((pins & Z80_MREQ) && (pins & Z80_RD)) {
+            pins = z80_set_data(pins, mem[a]);
+        } else if ((pins & Z80_MREQ) && (pins & Z80_WR)) {
+            mem[a] = z80_data(pins);
+        } else if ((pins & Z80_IORQ) && (pins & Z80_M1)) {
+            acks.push_back(pins);
+            pins = z80_set_data(pins, ack_byte);
+        } else if ((pins & Z80_IORQ) && (pins & Z80_RD)) {
+            pins = z80_set_data(pins, 0xFF);
+        }
+    }
+
+    // Ticks up to the next instruction boundary; returns the clock cycles.
+    int step() {
+        int n = 0;
+        do {
+            tick();
+            ++n;
+        } while (!z80_opdone(cpu) && n < 1000);
+        return n;
+    }
+
+    bool responding() const { return cpu.step == Z80_STEP_INT || cpu.step == Z80_STEP_NMI; }
+
+    // Runs instructions until an interrupt response is about to start.
+    bool run_to_response(int max_instructions = 64) {
+        for (int i = 0; i < max_instructions; ++i) {
+            step();
+            if (responding()) return true;
+        }
+        return false;
+    }
+
+    void start(uint16_t pc, bool iff) {
+        cpu.pc = pc;
+        z80_set_iff(cpu, iff, iff);
+    }
+
+    uint16_t stacked() const { return static_cast<uint16_t>(mem[cpu.sp] | (mem[cpu.sp + 1] << 8)); }
+};
+
+TEST(Z80Interrupts, ResponseInEachMode) {
+    struct Case {
+        const char* name;
+        uint8_t im, bus, i;
+        uint16_t handler;
+        int cycles;
+    };
+    const Case cases[] = {
+        {"IM 0 runs RST 38h from the bus", 0, 0xFF, 0x00, 0x0038, 13},
+        {"IM 0 runs RST 08h from the bus", 0, 0xCF, 0x00, 0x0008, 13},
+        {"IM 1 ignores the bus", 1, 0x00, 0x00, 0x0038, 13},
+        {"IM 2 jumps through the table at I:bus", 2, 0x34, 0x12, 0x0300, 19},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Rig r;
+        ASSERT_TRUE(r.loaded);
+        r.start(LOOP, true);
+        r.cpu.im = k.im;
+        r.cpu.i = k.i;
+        r.ack_byte = k.bus;
+        r.int_line = true;
+        ASSERT_TRUE(r.run_to_response());
+        EXPECT_EQ(r.cpu.step, Z80_STEP_INT);
+        const uint16_t ret = r.cpu.pc;
+        EXPECT_EQ(r.step(), k.cycles);
+        EXPECT_EQ(r.cpu.pc, k.handler);
+        EXPECT_EQ(r.cpu.wz, k.handler);
+        EXPECT_EQ(r.cpu.sp, STACK - 2);
+        EXPECT_EQ(r.stacked(), ret);
+        EXPECT_FALSE(z80_iff1(r.cpu));
+        EXPECT_FALSE(z80_iff2(r.cpu));
+        ASSERT_EQ(r.acks.size(), 1u);
+        EXPECT_EQ(z80_addr(r.acks[0]), ret);
+        EXPECT_EQ(r.acks[0] & (Z80_MREQ | Z80_RD | Z80_WR), 0u);
+    }
+}
+
+TEST(Z80Interrupts, IntIsALevelSampledAtTheEndOfAnInstruction) {
+    struct Case {
+        const char* name;
+        bool iff;
+        int high_ticks;  // INT high for the first ticks of each 4-cycle NOP
+        bool taken;
+    };
+    const Case cases[] = {
+        {"masked by DI", false, 4, false},
+        {"released before the last cycle", true, 3, false},
+        {"held through the last cycle", true, 4, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Rig r;
+        ASSERT_TRUE(r.loaded);
+        r.start(LOOP, k.iff);
+        bool taken = false;
+        for (int instr = 0; instr < 40 && !taken; ++instr) {
+            if (r.cpu.pc != LOOP) {  // only the NOP of the loop sees INT
+                r.int_line = false;
+                r.step();
+                continue;
+            }
+            for (int t = 0; t < 4; ++t) {
+                r.int_line = t < k.high_ticks;
+                r.tick();
+            }
+            ASSERT_TRUE(z80_opdone(r.cpu));
+            taken = r.cpu.step == Z80_STEP_INT;
+        }
+        EXPECT_EQ(taken, k.taken);
+    }
+}
+
+TEST(Z80Interrupts, EiDelaysAcceptanceByOneInstruction) {
+    struct Case {
+        const char* name;
+        uint16_t start, ret;
+    };
+    const Case cases[] = {
+        {"single EI", 0x0100, 0x0106},
+        {"chain of EIs", 0x0120, 0x0124},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Rig r;
+        ASSERT_TRUE(r.loaded);
+        r.start(k.start, false);
+        r.cpu.im = 1;
+        r.int_line = true;
+        ASSERT_TRUE(r.run_to_response());
+        EXPECT_EQ(r.cpu.pc, k.ret);
+    }
+}
+
+TEST(Z80Interrupts, NoAcceptanceBetweenPrefixAndOpcode) {
+    Rig r;
+    ASSERT_TRUE(r.loaded);
+    r.start(0x0180, true);
+    r.cpu.im = 1;
+    r.int_line = true;
+    EXPECT_EQ(r.step(), 14);  // DD 21 nn nn as one instruction
+    EXPECT_EQ(r.cpu.ix, 0x1234);
+    EXPECT_EQ(r.cpu.pc, 0x0184);
+    EXPECT_EQ(r.cpu.step, Z80_STEP_INT);
+}
+
+TEST(Z80Interrupts, LdAIReportsIff2ClearedWhenInterrupted) {
+    for (bool interrupted : {false, true}) {
+        SCOPED_TRACE(interrupted ? "interrupted" : "not interrupted");
+        Rig r;
+        ASSERT_TRUE(r.loaded);
+        r.start(0x0160, true);
+        r.cpu.im = 1;
+        r.int_line = interrupted;
+        r.step();
+        EXPECT_EQ(r.cpu.step == Z80_STEP_INT, interrupted);
+        EXPECT_EQ((r.cpu.af & 0x04) != 0, !interrupted);  // P/V
+    }
+}
+
+TEST(Z80Nmi, TakenOnceForEachRisingEdge) {
+    Rig r;
+    ASSERT_TRUE(r.loaded);
+    r.start(LOOP, true);
+    // Phases of the NMI line: high (one rising edge), low (a falling edge
+    // only), high again (a second rising edge).
+    int responses[3] = {};
+    for (int phase = 0; phase < 3; ++phase) {
+        r.nmi_line = phase != 1;
+        for (int i = 0; i < 60; ++i) {
+            r.step();
+            if (r.cpu.step != Z80_STEP_NMI) continue;
+            ++responses[phase];
+            EXPECT_EQ(r.step(), 11);
+            EXPECT_EQ(r.cpu.pc, 0x0066);
+            EXPECT_FALSE(z80_iff1(r.cpu));
+            EXPECT_TRUE(z80_iff2(r.cpu));
+            r.step();  // RETN
+            EXPECT_TRUE(z80_iff1(r.cpu));
+            EXPECT_EQ(r.cpu.sp, STACK);
+        }
+    }
+    EXPECT_EQ(responses[0], 1);
+    EXPECT_EQ(responses[1], 0);
+    EXPECT_EQ(responses[2], 1);
+}
+
+TEST(Z80Nmi, ShortPulseIsLatchedUntilTheInstructionEnds) {
+    struct Case {
+        const char* name;
+        bool discard;
+        bool taken;
+    };
+    const Case cases[] = {{"latched pulse is taken", false, true}, {"discarded pulse is not", true, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Rig r;
+        ASSERT_TRUE(r.loaded);
+        r.start(0x0180, false);  // LD IX,nn: 14 cycles
+        for (int t = 0; t < 14; ++t) {
+            r.nmi_line = t == 5;
+            if (t == 8 && k.discard) z80_discard_nmi(r.cpu);
+            r.tick();
+        }
+        ASSERT_TRUE(z80_opdone(r.cpu));
+        EXPECT_EQ(r.cpu.step == Z80_STEP_NMI, k.taken);
+    }
+}
+
+TEST(Z80Nmi, WinsOverInt) {
+    Rig r;
+    ASSERT_TRUE(r.loaded);
+    r.start(LOOP, true);
+    r.cpu.im = 1;
+    r.int_line = true;
+    r.nmi_line = true;
+    ASSERT_TRUE(r.run_to_response());
+    EXPECT_EQ(r.cpu.step, Z80_STEP_NMI);
+    r.step();
+    EXPECT_EQ(r.cpu.pc, 0x0066);
+    EXPECT_TRUE(r.acks.empty());
+}
+
+TEST(Z80Halt, FetchesWithoutAdvancingUntilAnInterrupt) {
+    struct Case {
+        const char* name;
+        bool nmi;
+        uint16_t handler;
+    };
+    const Case cases[] = {{"INT", false, 0x0038}, {"NMI", true, 0x0066}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Rig r;
+        ASSERT_TRUE(r.loaded);
+        r.start(0x0140, true);
+        r.cpu.im = 1;
+        r.step();  // HALT
+        const uint8_t refresh = r.cpu.r;
+        for (int i = 0; i < 5; ++i) {
+            int fetches = 0;
+            for (int t = 0; t < 4; ++t) {
+                r.tick();
+                if ((r.pins & Z80_M1) && (r.pins & Z80_MREQ)) {
+                    ++fetches;
+                    EXPECT_EQ(z80_addr(r.pins), 0x0141);
+                }
+            }
+            EXPECT_EQ(fetches, 1);
+            EXPECT_TRUE(z80_opdone(r.cpu));
+            EXPECT_EQ(r.cpu.pc, 0x0141);
+        }
+        EXPECT_EQ(r.cpu.r, static_cast<uint8_t>(refresh + 5));
+        (k.nmi ? r.nmi_line : r.int_line) = true;
+        ASSERT_TRUE(r.run_to_response(2));
+        r.step();
+        EXPECT_EQ(r.cpu.pc, k.handler);
+        EXPECT_EQ(r.stacked(), 0x0141);
+        EXPECT_EQ(r.cpu.halted, 0);
+    }
+}
+
+TEST(Z80Returns, RetnAndRetiRestoreIff1FromIff2) {
+    struct Case {
+        const char* name;
+        uint16_t at;
+        bool iff2;
+    };
+    const Case cases[] = {
+        {"RETN, IFF2 set", 0x01A0, true},
+        {"RETN, IFF2 clear", 0x01A0, false},
+        {"RETI, IFF2 set", 0x01B0, true},
+        {"RETI, IFF2 clear", 0x01B0, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Rig r;
+        ASSERT_TRUE(r.loaded);
+        r.cpu.pc = k.at;
+        z80_set_iff(r.cpu, !k.iff2, k.iff2);
+        r.cpu.sp = STACK - 2;
+        r.mem[STACK - 2] = LOOP & 0xFF;
+        r.mem[STACK - 1] = LOOP >> 8;
+        EXPECT_EQ(r.step(), 14);
+        EXPECT_EQ(r.cpu.pc, LOOP);
+        EXPECT_EQ(z80_iff1(r.cpu), k.iff2);
+        EXPECT_EQ(z80_iff2(r.cpu), k.iff2);
+    }
+}
+
+TEST(Z80Reset, ClearsControlStateAndKeepsRegisterPairs) {
+    Rig r;
+    ASSERT_TRUE(r.loaded);
+    r.start(0x0140, true);
+    r.cpu.im = 2;
+    r.cpu.i = 0x12;
+    r.step();  // HALT
+    z80_set(r.cpu, Z80_BC, 0x1234);
+    z80_set(r.cpu, Z80_HL2, 0xBEEF);
+    r.tick();
+    r.nmi_line = true;
+    r.tick();  // an NMI edge latched mid-fetch
+    r.pins = z80_reset(r.cpu);
+    EXPECT_TRUE(z80_opdone(r.cpu));
+    EXPECT_EQ(r.cpu.pc, 0);
+    EXPECT_EQ(r.cpu.im, 0);
+    EXPECT_EQ(r.cpu.i, 0);
+    EXPECT_FALSE(z80_iff1(r.cpu));
+    EXPECT_EQ(z80_get(r.cpu, Z80_BC), 0x1234);
+    EXPECT_EQ(z80_get(r.cpu, Z80_HL2), 0xBEEF);
+    r.tick();
+    r.tick();
+    EXPECT_EQ(r.pins & (Z80_M1 | Z80_MREQ | Z80_RD), Z80_M1 | Z80_MREQ | Z80_RD);
+    EXPECT_EQ(z80_addr(r.pins), 0);
+    EXPECT_EQ(r.step(), 10);  // the rest of JR (12 cycles)...
+    EXPECT_NE(r.cpu.step, Z80_STEP_NMI);  // ...and the pre-reset NMI is gone
+}
+
+}  // namespace
