@@ -1,0 +1,207 @@
+#include "features/profile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "files/archive.h"
+#include "files/romset.h"
+
+namespace {
+
+// The byte ranges of the program that identify the supported release, and
+// their digest, are taken from a known-good program. None is at hand for
+// this build: the table stays empty and the digest unknown, so no program is
+// recognised and every profile-based feature stays off. Filling in these two
+// values is all that recognising the release needs.
+constexpr const ProfileWindow* WINDOWS = nullptr;
+constexpr int32_t WINDOW_COUNT = 0;
+constexpr const char* VERSION_DIGEST_UNKNOWN = "";
+
+constexpr const char* WEAPONS[16] = {
+    "Weapon 1", "Weapon 2",  "Weapon 3",  "Weapon 4",  "Weapon 5",  "Weapon 6",  "Weapon 7",  "Weapon 8",
+    "Weapon 9", "Weapon 10", "Weapon 11", "Weapon 12", "Weapon 13", "Weapon 14", "Weapon 15", "Weapon 16",
+};
+
+constexpr ProfileVehicle VEHICLES[12] = {
+    {0x2EC, "Vehicle 1"}, {0x2F0, "Vehicle 2"},  {0x2F4, "Vehicle 3"},  {0x2F8, "Vehicle 4"},
+    {0x2FC, "Vehicle 5"}, {0x300, "Vehicle 6"},  {0x304, "Vehicle 7"},  {0x308, "Vehicle 8"},
+    {0x30C, "Vehicle 9"}, {0x310, "Vehicle 10"}, {0x314, "Vehicle 11"}, {0x318, "Vehicle 12"},
+};
+
+constexpr ProfileForm FORMS[3] = {{0, "Form 1"}, {2, "Form 2"}, {3, "Form 3"}};
+
+constexpr BossInfo BOSSES[6] = {
+    {0x0D5A92, 0x0D67E6, 5000, "IRON COLOSSUS MK2", 0},
+    {0x026354, 0x026FCE, 3500, "STORM WING", 0},
+    {0x04A380, 0x04ACDC, 5500, "DREAD CRAWLER", 0},
+    {0x0235E8, 0x0241CC, 0, "WAR BARGE", 0},
+    {0x0A0C9A, 0x0A0EE2, 5000, "HYDRA", 0},
+    {0x0415BA, 0x0417FE, 6500, "WARLORD", 0},
+};
+
+constexpr RushState RUSH_STATES[6] = {
+    {0, 0, 1, 60, 15, 40, 10, 1, 20000, 0},  {1, 1, 1, 60, 15, 40, 10, 1, 20000, 12},
+    {2, 2, 1, 60, 15, 40, 10, 1, 40000, 0},  {3, 3, 1, 60, 15, 40, 10, 1, 30000, 0},
+    {4, 4, 1, 60, 15, 40, 10, 1, 30000, 0},  {5, 5, 1, 60, 15, 40, 10, 1, 40000, 0},
+};
+
+constexpr RumbleEntry RUMBLE[15] = {
+    {0x22, {65535, 40960, 380}}, {0xF2, {57344, 36864, 300}}, {0x25, {49152, 32768, 260}},
+    {0x21, {49152, 32768, 260}}, {0xA3, {45056, 28672, 240}}, {0xF5, {40960, 24576, 200}},
+    {0x84, {36864, 28672, 140}}, {0x8C, {10240, 20480, 45}},  {0x8D, {8192, 16384, 40}},
+    {0xF7, {6144, 12288, 35}},   {0x27, {57344, 38912, 320}}, {0x2F, {57344, 38912, 320}},
+    {0xF8, {57344, 38912, 320}}, {0xF4, {36864, 28672, 150}}, {0x48, {8192, 16384, 45}},
+};
+
+GameProfile make_profile() {
+    GameProfile p{};
+    p.title = "TARNHELM";
+    p.subtitle = "THE IRON HELM";
+    p.windows = WINDOWS;
+    p.window_count = WINDOW_COUNT;
+    p.version_digest = VERSION_DIGEST_UNKNOWN;
+    p.vehicles = VEHICLES;
+    p.vehicle_count = 12;
+    // The built-in sound table arrives with the sound test.
+    p.sounds = nullptr;
+    p.sound_count = 0;
+    p.rumble = RUMBLE;
+    p.rumble_count = 15;
+    p.stop_sequence = nullptr;
+    p.stop_sequence_length = 0;
+    p.safe_pc_from = 0x39B0;
+    p.safe_pc_to = 0x3A42;
+    p.debug_byte = 0x8A;
+    p.dips_address = 0x10F000;
+    p.devmode_addresses[0] = 0x10FE80;
+    p.devmode_addresses[1] = 0x10C2BE;
+    p.in_game_address = 0x100088;
+    p.in_game_value = 2;
+    p.player_state = 0x10C718;
+    p.player_objects[0] = 0x1014C4;
+    p.player_objects[1] = 0x101574;
+    p.soldier_object_offset = 0x6F;
+    p.form_offset = 0x93;
+    p.form_time = 1920;
+    p.keep_form_address = 0x10C2F6;
+    p.keep_form_code[0] = 0xC0BAE;
+    p.keep_form_code[1] = 0xC0BF2;
+    p.keep_form_value = 4;
+    p.spawn_routine = 0x1A0A6;
+    p.spawn_a6 = 0x101414;
+    p.spawn_x = 256;
+    p.spawn_y = 96;
+    p.soldier_address[0] = 0x101287;
+    p.soldier_address[1] = 0x101337;
+    p.lives_address[0] = 0x101288;
+    p.lives_address[1] = 0x101338;
+    p.weapon_type_table = 0xC08A8;
+    p.ammo_table = 0xC08B8;
+    p.weapon_form_table = 0xC0918;
+    p.blood_address = 0x10FD8E;
+    p.blood_mask = 0x00FF;
+    p.mission_select_address = 0x10FD8E;
+    p.mission_select_mask = 0xFF00;
+    p.logo_sprites[0] = 41;
+    p.logo_sprites[1] = 124;
+    p.logo_trigger = 380;
+    p.logo_tile = 0x309CA;
+    p.logo_frames = 3000;
+    p.boot_frames = 304;
+    p.corner_size = 0;
+    p.next_mission_address = 0x10C2FD;
+    p.mission_count = 6;
+    p.confirm_by_mission = 1;
+    p.mission_copy_address = 0x10C2F5;
+    p.section_address = 0x10C2FF;
+    p.mission_address = 0x10C2F5;
+    p.score_address = 0x10C46A;
+    p.score_digits_address = 0;
+    const uint16_t dips[10] = {0x8000, 0x0004, 0x0008, 0x0001, 0x6000, 0x0100, 0x1800, 0x0400, 0x0002, 0x0200};
+    std::memcpy(p.dip_masks, dips, sizeof dips);
+    p.player_state_stride = 1;
+    p.player_word_stride = 2;
+    p.weapon_clear_offset = 2;
+    p.weapon_type_offset = 4;
+    p.weapon_offset = 6;
+    p.bombs_offset = 8;
+    p.ammo_offset = 12;
+    p.weapon_count = 16;
+    p.weapons = WEAPONS;
+    p.weapon_type_stride = 1;
+    p.ammo_stride = 2;
+    p.form_slot_offset = 0;
+    p.soldier_names = nullptr;
+    p.soldier_codes = nullptr;
+    p.state_link_offset = 0;
+    p.dev_menu_layout = 1;
+    p.forms = FORMS;
+    p.form_count = 3;
+    p.normal_form_table = 0xC0918;
+    p.form_timer_offset = 0x10;
+    p.forms_help = "Form 2 lasts until you die or change it; form 3 until cured";
+    p.form_reset = 0;
+    p.spawn_template[0] = 0x07;
+    p.spawn_template[1] = 0x0A;
+    p.spawn_template[2] = 0x09;
+    p.spawn_template[3] = 0x80;
+    p.spawn_fields[0] = 4;
+    p.spawn_fields[1] = 6;
+    p.spawn_fields[2] = 8;
+    p.object_list = 0x1010A4;
+    p.health_offset = 0x4E;
+    p.status_offset = 0x5F;
+    p.dead_mask = 0;
+    p.kill_address = 0x1067E3;
+    p.min_health = 300;
+    p.signed_health = 0;
+    p.bosses = BOSSES;
+    p.boss_count = 6;
+    p.rush_segments = nullptr;
+    p.rush_segment_count = 0;
+    p.rush_weapon = 0;
+    p.rush_states = RUSH_STATES;
+    p.rush_state_count = 6;
+    return p;
+}
+
+}  // namespace
+
+const GameProfile game_profile = make_profile();
+
+int profile_check(const GameProfile& profile, const uint8_t* program, size_t size, ProfileCache& cache) {
+    if (!program || size == 0 || profile.window_count <= 0 || !profile.windows) return 0;
+    if (program == cache.program && size == cache.size) return cache.answer;
+
+    size_t total = 0;
+    for (int32_t i = 0; i < profile.window_count; ++i) {
+        const ProfileWindow& w = profile.windows[i];
+        if (w.end > w.start) total += w.end - w.start;
+    }
+    // Windows that reach past the end of a shorter program take only what
+    // is there; such a program cannot match anyway.
+    std::vector<uint8_t> bytes;
+    bytes.reserve(total);
+    for (int32_t i = 0; i < profile.window_count; ++i) {
+        const ProfileWindow& w = profile.windows[i];
+        for (uint32_t at = w.start; at < w.end && at < size; ++at) bytes.push_back(program[at]);
+    }
+    uint8_t digest[32];
+    sha256(bytes.data(), bytes.size(), digest);
+    char text[65];
+    hex_string(digest, sizeof digest, text);
+    if (std::getenv("QW_PROFILE_HASH")) std::printf("profile windows: %s\n", text);
+
+    cache.program = program;
+    cache.size = size;
+    cache.answer = profile.version_digest && std::strcmp(text, profile.version_digest) == 0;
+    cache.computed += 1;
+    return cache.answer;
+}
+
+int profile_supported() {
+    static ProfileCache cache;
+    return profile_check(game_profile, vx_roms.program.data(), vx_roms.program.size(), cache);
+}
