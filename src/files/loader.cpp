@@ -340,7 +340,8 @@ int Loader::try_mame(RomSet& set, char* error, size_t error_size) {
         }
     };
     auto& program = parts[KIND_PROGRAM];
-    bool arcade = program[0].entry->label && std::strcmp(program[0].entry->label, "arcade") == 0;
+    // A part taken by name alone is not known to be the arcade program.
+    bool arcade = program_checked && program[0].entry->label && std::strcmp(program[0].entry->label, "arcade") == 0;
     uint64_t program_size = total(program);
     join(program, set.program, program_size & 1);
     set.program_size = uint32_t(program_size);
@@ -358,9 +359,8 @@ int Loader::try_mame(RomSet& set, char* error, size_t error_size) {
         at += p.entry->size;
     }
     set.fix_size = uint32_t(set.fix.size());
-    set.fix_bios.assign(BIOS_SIZE, 0);
-    fix_to_dovrel(bios[KIND_BIOS_FIX].data.data(), set.fix_bios.data(),
-                  std::min(BIOS_SIZE, bios[KIND_BIOS_FIX].data.size()));
+    set.fix_bios.assign(bios[KIND_BIOS_FIX].data.size(), 0);
+    fix_to_dovrel(bios[KIND_BIOS_FIX].data.data(), set.fix_bios.data(), set.fix_bios.size());
     set.zoom = std::move(bios[KIND_ZOOM].data);
     set.bios = std::move(bios[KIND_BIOS].data);
     std::snprintf(set.bios_label, sizeof set.bios_label, "%s",

@@ -1,0 +1,547 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "files/archive.h"
+#include "files/loader.h"
+#include "fixtures.h"
+
+namespace {
+
+using fixtures::Bytes;
+namespace fs = std::filesystem;
+
+std::string sha1_text(const Bytes& b) {
+    uint8_t d[20];
+    char t[41];
+    sha1(b.data(), b.size(), d);
+    hex_string(d, 20, t);
+    return t;
+}
+std::string sha256_text(const Bytes& b) {
+    uint8_t d[32];
+    char t[65];
+    sha256(b.data(), b.size(), d);
+    hex_string(d, 32, t);
+    return t;
+}
+Bytes join(const Bytes& a, const Bytes& b) {
+    Bytes out = a;
+    out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+Bytes swapped(Bytes b) {
+    for (size_t i = 0; i + 1 < b.size(); i += 2) std::swap(b[i], b[i + 1]);
+    return b;
+}
+
+// A small game with the shape of the real one: a PC release of eight files,
+// a MAME set with alternatives, and a BIOS set; every checksum is real.
+struct Game {
+    struct File {
+        KnownFile known;
+        Bytes data;
+    };
+    std::vector<File> mame, system;
+    std::vector<KnownFile> mame_table, system_table;
+    std::vector<Bytes> release;
+    std::vector<std::string> texts;  // owns the checksum texts
+    GameManifest manifest{};
+
+    static constexpr const char* RELEASE_NAMES[8] = {"t_program.bin", "t_bios.bin",  "t_fix.bin", "t_biosfix.bin",
+                                                     "t_tiles.bin",   "t_zoom.bin", "t_z80.bin", "t_adpcm.bin"};
+    static constexpr uint32_t RELEASE_SIZES[8] = {4096, 400, 96, 192, 640, 128, 80, 700};
+
+    Game() {
+        const KnownFile game_files[] = {
+            {KIND_PROGRAM, 0, "t1-p1.p1", 1024, 0, "", "arcade"}, {KIND_PROGRAM, 0, "t1-p1g.p1", 1024, 0, "", "gog"},
+            {KIND_PROGRAM, 1, "t1-p2.sp2", 3072, 0, "", nullptr}, {KIND_FIX, 0, "t1-s1.s1", 96, 0, "", nullptr},
+            {KIND_Z80, 0, "t1-m1.m1", 80, 0, "", nullptr},        {KIND_ADPCM, 0, "t1-v1.v1", 400, 0, "", nullptr},
+            {KIND_ADPCM, 1, "t1-v2.v2", 300, 0, "", nullptr},     {KIND_SPRITES, 0, "t1-c1.c1", 192, 0, "", nullptr},
+            {KIND_SPRITES, 1, "t1-c2.c2", 192, 0, "", nullptr},   {KIND_SPRITES, 2, "t1-c3.c3", 128, 0, "", nullptr},
+            {KIND_SPRITES, 3, "t1-c4.c4", 128, 0, "", nullptr},
+        };
+        // The search keeps files of the game's part sizes (and the real BIOS
+        // size), so the small BIOS files share sizes with game parts.
+        const KnownFile bios_files[] = {
+            {KIND_BIOS_FIX, 0, "x-sfix.sfix", 192, 0, "", nullptr},
+            {KIND_BIOS_FIX, 0, "x-sfix2.sfix", 192, 0, "", nullptr},
+            {KIND_ZOOM, 0, "x-zoom.lo", 128, 0, "", nullptr},
+            {KIND_BIOS, 0, "x-bios-eu.bin", 400, 0, "", "eu"},
+            {KIND_BIOS, 0, "x-bios-us.bin", 400, 0, "", "us"},
+        };
+        texts.reserve(64);
+        uint32_t seed = 100;
+        for (const KnownFile& k : game_files) mame.push_back({k, fixtures::random_bytes(k.size, seed++)});
+        for (const KnownFile& k : bios_files) system.push_back({k, fixtures::random_bytes(k.size, seed++)});
+        for (int i = 0; i < 8; ++i) release.push_back(fixtures::random_bytes(RELEASE_SIZES[i], seed++));
+        for (auto* list : {&mame, &system})
+            for (File& f : *list) {
+                f.known.crc32 = fixtures::zlib_crc(f.data);
+                texts.push_back(sha1_text(f.data));
+                f.known.sha1 = texts.back().c_str();
+            }
+        for (File& f : mame) mame_table.push_back(f.known);
+        for (File& f : system) system_table.push_back(f.known);
+        manifest.short_name = "t";
+        manifest.title = "T";
+        manifest.project_name = "t-port";
+        manifest.store_id = "";
+        for (int i = 0; i < 8; ++i) {
+            texts.push_back(sha256_text(release[size_t(i)]));
+            manifest.files[i] = {RELEASE_NAMES[i], RELEASE_SIZES[i], texts.back().c_str()};
+        }
+        texts.push_back(sha256_text(release[0]));
+        manifest.gog_program_sha256 = texts.back().c_str();
+        manifest.mame = mame_table;
+    }
+
+    const File& part(const char* name) const {
+        for (auto* list : {&mame, &system})
+            for (const File& f : *list)
+                if (std::strcmp(f.known.name, name) == 0) return f;
+        throw std::runtime_error(name);
+    }
+    // The MAME set's files (names given) into a folder.
+    void write_parts(const fs::path& folder, std::initializer_list<const char*> names) const {
+        for (const char* n : names) fixtures::write_file(folder / n, part(n).data);
+    }
+    void write_release(const fs::path& folder, const char* skip = nullptr) const {
+        for (int i = 0; i < 8; ++i)
+            if (!skip || std::strcmp(skip, RELEASE_NAMES[i]) != 0)
+                fixtures::write_file(folder / RELEASE_NAMES[i], release[size_t(i)]);
+    }
+    std::vector<fixtures::Member> members(std::initializer_list<const char*> names, int method = 8) const {
+        std::vector<fixtures::Member> out;
+        for (const char* n : names) out.push_back({n, part(n).data, uint16_t(method)});
+        return out;
+    }
+};
+
+const std::initializer_list<const char*> GAME_PARTS = {"t1-p1.p1", "t1-p2.sp2", "t1-s1.s1", "t1-m1.m1", "t1-v1.v1",
+                                                        "t1-v2.v2", "t1-c1.c1",  "t1-c2.c2", "t1-c3.c3", "t1-c4.c4"};
+const std::initializer_list<const char*> BIOS_PARTS = {"x-sfix.sfix", "x-zoom.lo", "x-bios-eu.bin"};
+
+struct Loaded {
+    int result;
+    RomSet set;
+    std::string error;
+};
+
+Loaded load(const Game& g, const fs::path& location) {
+    Loaded l;
+    char error[1200] = "untouched";
+    l.result = roms_load_with(g.manifest, g.system_table, l.set, location.string().c_str(), error, sizeof error);
+    l.error = error;
+    return l;
+}
+
+class Loader : public ::testing::Test {
+protected:
+    Game game;
+    fs::path dir;
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fixtures::scratch(std::string("loader_") + info->name());
+    }
+    void TearDown() override { vx_roms_system_path.clear(); }
+};
+
+TEST_F(Loader, ReleaseFolderLoadsVerified) {
+    game.write_release(dir / "install" / "resources" / "game");
+    Loaded l = load(game, dir / "install");
+    ASSERT_EQ(l.result, 0) << l.error;
+    const RomSet& s = l.set;
+    EXPECT_STREQ(s.description, "PC release files (Dovrel), GOG program, BIOS us");
+    EXPECT_EQ(s.source, 1);
+    EXPECT_EQ(s.verified, 1);
+    EXPECT_EQ(s.program_identity, 1);
+    EXPECT_EQ(s.location, (dir / "install").string());
+    // Program and BIOS words come out high byte first; the digests are of
+    // the files as stored.
+    EXPECT_TRUE(s.program == swapped(game.release[FILE_PROGRAM]));
+    EXPECT_TRUE(s.bios == swapped(game.release[FILE_BIOS]));
+    EXPECT_EQ(s.program_size, 4096u);
+    EXPECT_TRUE(s.fix == game.release[FILE_FIX]);
+    EXPECT_TRUE(s.fix_bios == game.release[FILE_BIOS_FIX]);
+    EXPECT_TRUE(s.tiles == game.release[FILE_TILES]);
+    EXPECT_EQ(s.tile_count, 5u);
+    EXPECT_TRUE(s.zoom == game.release[FILE_ZOOM]);
+    EXPECT_TRUE(s.z80 == game.release[FILE_Z80]);
+    EXPECT_TRUE(s.adpcm == game.release[FILE_ADPCM]);
+    EXPECT_EQ(s.adpcm_size, 700u);
+    uint8_t digest[32];
+    sha256(game.release[FILE_PROGRAM].data(), 4096, digest);
+    EXPECT_EQ(0, std::memcmp(digest, s.program_digest, 32));
+    sha256(game.release[FILE_BIOS].data(), 400, digest);
+    EXPECT_EQ(0, std::memcmp(digest, s.bios_digest, 32));
+}
+
+TEST_F(Loader, ReleaseVariantsThatStillLoad) {
+    struct Case {
+        const char* label;
+        std::function<void(Game&, const fs::path&)> make;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"a changed sprite byte", [](Game& g, const fs::path& d) {
+             g.release[FILE_TILES][7] ^= 1;
+             g.write_release(d);
+         }, "PC release files (Dovrel), GOG program, BIOS us (unverified)"},
+        {"another program", [](Game& g, const fs::path& d) {
+             g.manifest.gog_program_sha256 = "";
+             g.write_release(d);
+         }, "PC release files (Dovrel), unknown program, BIOS us"},
+        {"another BIOS", [](Game& g, const fs::path& d) {
+             g.release[FILE_BIOS][0] ^= 1;
+             g.write_release(d);
+         }, "PC release files (Dovrel), GOG program, BIOS unknown (unverified)"},
+        {"upper-case names", [](Game& g, const fs::path& d) {
+             for (int i = 0; i < 8; ++i) {
+                 std::string n = Game::RELEASE_NAMES[i];
+                 for (char& c : n) c = char(std::toupper(c));
+                 fixtures::write_file(d / n, g.release[size_t(i)]);
+             }
+         }, "PC release files (Dovrel), GOG program, BIOS us"},
+        {"five levels down", [](Game& g, const fs::path& d) { g.write_release(d / "a" / "b" / "c" / "d"); },
+         "PC release files (Dovrel), GOG program, BIOS us"},
+        {"in a zip, stored, deflated and with data descriptors", [](Game& g, const fs::path& d) {
+             std::vector<fixtures::Member> m;
+             for (int i = 0; i < 8; ++i)
+                 m.push_back({std::string("sub/") + Game::RELEASE_NAMES[i], g.release[size_t(i)], uint16_t(i % 2 ? 8 : 0),
+                              i % 3 == 0});
+             fixtures::write_file(d / "release.zip", fixtures::make_zip(m).bytes);
+         }, "PC release files (Dovrel), GOG program, BIOS us"},
+        {"a broken archive beside it", [](Game& g, const fs::path& d) {
+             g.write_release(d);
+             fixtures::write_file(d / "broken.zip", fixtures::random_bytes(5000, 1));
+         }, "PC release files (Dovrel), GOG program, BIOS us"},
+        {"a complete MAME set beside it", [](Game& g, const fs::path& d) {
+             g.write_release(d);
+             g.write_parts(d, GAME_PARTS);
+             g.write_parts(d, BIOS_PARTS);
+         }, "PC release files (Dovrel), GOG program, BIOS us"},
+        {"a wrong-size program first, the right one in another folder", [](Game& g, const fs::path& d) {
+             fixtures::write_file(d / "a" / "t_program.bin", Bytes(10));
+             g.write_release(d / "b");
+         }, "PC release files (Dovrel), GOG program, BIOS us"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Game g;
+        fs::path d = dir / std::to_string(n++);
+        c.make(g, d);
+        Loaded l = load(g, d);
+        ASSERT_EQ(l.result, 0) << l.error;
+        EXPECT_STREQ(l.set.description, c.description);
+        EXPECT_TRUE(l.set.tiles == g.release[FILE_TILES]);
+    }
+}
+
+TEST_F(Loader, ReleaseFailures) {
+    struct Case {
+        const char* label;
+        std::function<void(Game&, const fs::path&)> make;
+        std::function<std::string(const fs::path&)> message;
+    };
+    const Case cases[] = {
+        {"sprite file one byte short", [](Game& g, const fs::path& d) {
+             g.release[FILE_TILES].pop_back();
+             g.write_release(d);
+         }, [](const fs::path& d) { return (d / "t_tiles.bin").string() + " does not have the expected size (640 bytes)"; }},
+        {"files spread over two folders", [](Game& g, const fs::path& d) {
+             g.write_release(d / "one", "t_bios.bin");
+             fixtures::write_file(d / "two" / "t_bios.bin", g.release[FILE_BIOS]);
+         }, [](const fs::path&) { return std::string("t_bios.bin not found next to t_program.bin"); }},
+        {"a member claiming 4 GiB", [](Game& g, const fs::path& d) {
+             std::vector<fixtures::Member> m;
+             for (int i = 0; i < 8; ++i) m.push_back({Game::RELEASE_NAMES[i], g.release[size_t(i)], 0});
+             fixtures::Zip z = fixtures::make_zip(m);
+             fixtures::set32(z.bytes, z.central[FILE_ADPCM] + 24, 0xFFFFFFFFu);
+             fixtures::write_file(d / "r.zip", z.bytes);
+         }, [](const fs::path& d) { return (d / "r.zip").string() + " does not have the expected size (700 bytes)"; }},
+        {"a damaged member", [](Game& g, const fs::path& d) {
+             std::vector<fixtures::Member> m;
+             for (int i = 0; i < 8; ++i) m.push_back({Game::RELEASE_NAMES[i], g.release[size_t(i)], 0});
+             fixtures::Zip z = fixtures::make_zip(m);
+             z.bytes[z.local[FILE_Z80] + 30 + 9 + 4 + 5] ^= 0xFF;  // inside the data: the CRC-32 fails
+             fixtures::write_file(d / "r.zip", z.bytes);
+         }, [](const fs::path& d) { return (d / "r.zip").string() + " does not have the expected size (80 bytes)"; }},
+        {"six levels down", [](Game& g, const fs::path& d) { g.write_release(d / "a" / "b" / "c" / "d" / "e"); },
+         [](const fs::path& d) { return "No T files found in " + d.string(); }},
+        {"nothing there", [](Game&, const fs::path&) {},
+         [](const fs::path& d) { return "No T files found in " + d.string(); }},
+        {"a PC release program over 64 MiB", [](Game&, const fs::path& d) {
+             fixtures::write_file(d / "t_program.bin", {});
+             fs::resize_file(d / "t_program.bin", (64u << 20) + 1);
+         }, [](const fs::path& d) { return "No T files found in " + d.string(); }},
+        {"a PC release program beside an incomplete MAME set", [](Game& g, const fs::path& d) {
+             g.write_parts(d, GAME_PARTS);
+             fixtures::write_file(d / "t_program.bin", g.release[FILE_PROGRAM]);
+         }, [](const fs::path&) { return std::string("t_bios.bin not found next to t_program.bin"); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Game g;
+        fs::path d = dir / std::to_string(n++);
+        fs::create_directories(d);
+        c.make(g, d);
+        Loaded l = load(g, d);
+        EXPECT_EQ(l.result, -1);
+        EXPECT_EQ(l.error, c.message(d));
+        EXPECT_TRUE(l.set.program.empty() && l.set.tiles.empty() && l.set.description[0] == 0);
+    }
+}
+
+TEST_F(Loader, MameSetAssemblesTheBoardLayout) {
+    fixtures::write_file(dir / "game.zip", fixtures::make_zip(game.members(GAME_PARTS)).bytes);
+    fixtures::write_file(dir / "vexa.zip", fixtures::make_zip(game.members({"x-sfix2.sfix", "x-zoom.lo", "x-bios-us.bin"}, 0)).bytes);
+    Loaded l = load(game, dir / "game.zip");
+    ASSERT_EQ(l.result, 0) << l.error;
+    const RomSet& s = l.set;
+    EXPECT_STREQ(s.description, "MAME set, arcade program, BIOS us");
+    EXPECT_EQ(s.source, 2);
+    EXPECT_EQ(s.program_identity, 2);
+    EXPECT_STREQ(s.bios_label, "us");
+    EXPECT_TRUE(s.program == swapped(join(game.part("t1-p1.p1").data, game.part("t1-p2.sp2").data)));
+    EXPECT_EQ(s.program_size, 4096u);
+    EXPECT_TRUE(s.adpcm == join(game.part("t1-v1.v1").data, game.part("t1-v2.v2").data));
+    EXPECT_TRUE(s.z80 == game.part("t1-m1.m1").data);
+    EXPECT_TRUE(s.zoom == game.part("x-zoom.lo").data);
+    EXPECT_TRUE(s.bios == swapped(game.part("x-bios-us.bin").data));
+    Bytes fix(96), fix_bios(192), tiles(640);
+    fix_to_dovrel(game.part("t1-s1.s1").data.data(), fix.data(), 96);
+    fix_to_dovrel(game.part("x-sfix2.sfix").data.data(), fix_bios.data(), 192);
+    sprites_to_dovrel(game.part("t1-c1.c1").data.data(), game.part("t1-c2.c2").data.data(), 192, tiles.data());
+    sprites_to_dovrel(game.part("t1-c3.c3").data.data(), game.part("t1-c4.c4").data.data(), 128, tiles.data() + 384);
+    EXPECT_TRUE(s.fix == fix);
+    EXPECT_EQ(s.fix_size, 96u);
+    EXPECT_TRUE(s.fix_bios == fix_bios);
+    EXPECT_TRUE(s.tiles == tiles);
+    EXPECT_EQ(s.tile_count, 5u);
+    EXPECT_EQ(s.z80_size, 80u);
+    EXPECT_EQ(s.adpcm_size, 700u);
+}
+
+TEST_F(Loader, MameSetVariants) {
+    struct Case {
+        const char* label;
+        std::function<void(Game&, const fs::path&)> make;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"loose files under other names and cases", [](Game& g, const fs::path& d) {
+             int i = 0;
+             for (const char* n : GAME_PARTS) fixtures::write_file(d / ("Part" + std::to_string(i++) + ".ROM"), g.part(n).data);
+             g.write_parts(d / "bios", BIOS_PARTS);
+         }, "MAME set, arcade program, BIOS eu"},
+        {"the GOG program part", [](Game& g, const fs::path& d) {
+             g.texts.push_back(sha256_text(join(g.part("t1-p1g.p1").data, g.part("t1-p2.sp2").data)));
+             g.manifest.gog_program_sha256 = g.texts.back().c_str();
+             g.write_parts(d, {"t1-p1g.p1", "t1-p2.sp2", "t1-s1.s1", "t1-m1.m1", "t1-v1.v1", "t1-v2.v2", "t1-c1.c1",
+                               "t1-c2.c2", "t1-c3.c3", "t1-c4.c4"});
+             g.write_parts(d, BIOS_PARTS);
+         }, "MAME set, GOG program, BIOS eu"},
+        {"both program parts: the arcade one wins", [](Game& g, const fs::path& d) {
+             g.write_parts(d / "a", {"t1-p1g.p1"});
+             g.write_parts(d / "b", GAME_PARTS);
+             g.write_parts(d / "b", BIOS_PARTS);
+         }, "MAME set, arcade program, BIOS eu"},
+        {"both BIOS editions: the earlier entry wins", [](Game& g, const fs::path& d) {
+             g.write_parts(d, GAME_PARTS);
+             g.write_parts(d, BIOS_PARTS);
+             g.write_parts(d, {"x-bios-us.bin"});
+         }, "MAME set, arcade program, BIOS eu"},
+        {"first program part with the right name and other contents", [](Game& g, const fs::path& d) {
+             g.write_parts(d, {"t1-p2.sp2", "t1-s1.s1", "t1-m1.m1", "t1-v1.v1", "t1-v2.v2", "t1-c1.c1", "t1-c2.c2",
+                               "t1-c3.c3", "t1-c4.c4"});
+             g.write_parts(d, BIOS_PARTS);
+             fixtures::write_file(d / "T1-P1.P1", fixtures::random_bytes(1024, 999));
+         }, "MAME set, unknown program, BIOS eu (unverified)"},
+        {"BIOS from the system folder", [](Game& g, const fs::path& d) {
+             g.write_parts(d, GAME_PARTS);
+             g.write_parts(d.parent_path() / (d.filename().string() + "-system"), BIOS_PARTS);
+             vx_roms_system_path = d.string() + "-system";
+         }, "MAME set, arcade program, BIOS eu"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Game g;
+        fs::path d = dir / std::to_string(n++);
+        fs::create_directories(d);
+        c.make(g, d);
+        Loaded l = load(g, d);
+        vx_roms_system_path.clear();
+        ASSERT_EQ(l.result, 0) << l.error;
+        EXPECT_STREQ(l.set.description, c.description);
+    }
+}
+
+TEST_F(Loader, MameSetFailures) {
+    struct Case {
+        const char* label;
+        std::function<fs::path(Game&, const fs::path&)> make;  // returns the location
+        std::function<std::string(const fs::path&)> message;
+    };
+    const Case cases[] = {
+        {"the game archive without the BIOS archive", [](Game& g, const fs::path& d) {
+             fixtures::write_file(d / "game.zip", fixtures::make_zip(g.members(GAME_PARTS)).bytes);
+             return d / "game.zip";
+         }, [](const fs::path&) {
+             return std::string("Incomplete MAME set: missing x-sfix.sfix, x-zoom.lo, an Axor BIOS (vexa.zip)");
+         }},
+        {"game parts missing", [](Game& g, const fs::path& d) {
+             g.write_parts(d, {"t1-p1.p1", "t1-p2.sp2", "t1-s1.s1", "t1-m1.m1", "t1-v1.v1", "t1-c1.c1", "t1-c2.c2",
+                               "t1-c4.c4"});
+             g.write_parts(d, BIOS_PARTS);
+             return d;
+         }, [](const fs::path&) { return std::string("Incomplete MAME set: missing t1-v2.v2, t1-c3.c3"); }},
+        {"a part with a wrong checksum", [](Game& g, const fs::path& d) {
+             g.write_parts(d, GAME_PARTS);
+             g.write_parts(d, BIOS_PARTS);
+             Bytes z80 = g.part("t1-m1.m1").data;
+             z80[5] ^= 1;
+             fixtures::write_file(d / "t1-m1.m1", z80);
+             return d;
+         }, [](const fs::path&) { return std::string("Incomplete MAME set: missing t1-m1.m1"); }},
+        {"only two parts", [](Game& g, const fs::path& d) {
+             g.write_parts(d, {"t1-p2.sp2", "t1-m1.m1"});
+             return d;
+         }, [](const fs::path& d) { return "No T files found in " + d.string(); }},
+        {"the BIOS archive alone", [](Game& g, const fs::path& d) {
+             fixtures::write_file(d / "vexa.zip", fixtures::make_zip(g.members(BIOS_PARTS)).bytes);
+             return d / "vexa.zip";
+         }, [](const fs::path&) {
+             return std::string("Incomplete MAME set: missing t1-p1.p1, t1-p2.sp2, t1-s1.s1, t1-m1.m1, t1-v1.v1, "
+                                "t1-v2.v2, t1-c1.c1, t1-c2.c2, t1-c3.c3, t1-c4.c4");
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Game g;
+        fs::path d = dir / std::to_string(n++);
+        fs::create_directories(d);
+        fs::path location = c.make(g, d);
+        Loaded l = load(g, location);
+        EXPECT_EQ(l.result, -1);
+        EXPECT_EQ(l.error, c.message(location));
+        EXPECT_TRUE(l.set.program.empty() && l.set.bios.empty());
+    }
+}
+
+// The two conversions against a plain reading of the board's tile formats.
+TEST(Conversions, FixTileRowsGatherFourColumns) {
+    Bytes src(64), dst(64);
+    for (size_t i = 0; i < 64; ++i) src[i] = uint8_t(i);
+    fix_to_dovrel(src.data(), dst.data(), 64);
+    for (int tile = 0; tile < 2; ++tile)
+        for (int r = 0; r < 8; ++r) {
+            const uint8_t* row = dst.data() + 32 * tile + 4 * r;
+            int b = 32 * tile;
+            EXPECT_EQ(row[0], b + 16 + r);
+            EXPECT_EQ(row[1], b + 24 + r);
+            EXPECT_EQ(row[2], b + r);
+            EXPECT_EQ(row[3], b + 8 + r);
+        }
+}
+
+TEST(Conversions, SpriteTilesFromBitPlanes) {
+    const size_t len = 192;  // three tiles
+    Bytes a = fixtures::random_bytes(len, 1), b = fixtures::random_bytes(len, 2), dst(2 * len, 0xEE);
+    sprites_to_dovrel(a.data(), b.data(), len, dst.data());
+    for (size_t i = 0; i < len / 64; ++i) {
+        uint8_t t[128];
+        for (int k = 0; k < 64; ++k) {
+            t[2 * k] = a[64 * i + size_t(k)];
+            t[2 * k + 1] = b[64 * i + size_t(k)];
+        }
+        for (int r = 0; r < 16; ++r)
+            for (int x = 0; x < 16; ++x) {
+                const uint8_t* p = t + 4 * r + (x < 8 ? 64 : 0);
+                int bit = 7 - x % 8;
+                int pixel = ((p[0] >> bit) & 1) | ((p[2] >> bit) & 1) << 1 | ((p[1] >> bit) & 1) << 2 |
+                            ((p[3] >> bit) & 1) << 3;
+                uint8_t byte = dst[128 * i + size_t(8 * r + x / 2)];
+                EXPECT_EQ(x % 2 ? byte >> 4 : byte & 15, pixel) << "tile " << i << " row " << r << " x " << x;
+            }
+    }
+}
+
+// The compiled-in game: eight files with its names and sizes load, unverified
+// while the manifest's checksums are unknown.
+TEST(Manifest, ReleaseFilesOfTheRealSizesLoad) {
+    fs::path d = fixtures::scratch("manifest_release");
+    const GameManifest& g = vx_game();
+    for (const RegionFile& f : g.files) {
+        fixtures::write_file(d / f.name, {0x12, 0x34});
+        fs::resize_file(d / f.name, f.size);  // sparse: reads as zeros after the first word
+    }
+    RomSet set;
+    char error[1200];
+    ASSERT_EQ(vx_roms_load(set, d.string().c_str(), error, sizeof error), 0) << error;
+    EXPECT_STREQ(set.description, "PC release files (Dovrel), unknown program, BIOS unknown (unverified)");
+    EXPECT_EQ(set.program_size, 5242880u);
+    EXPECT_EQ(set.tile_count, 393216u);
+    EXPECT_EQ(set.adpcm_size, 10485760u);
+    EXPECT_EQ(set.program[0], 0x34);
+    EXPECT_EQ(set.program[1], 0x12);
+    vx_roms_free(set);
+    EXPECT_TRUE(set.program.empty());
+}
+
+TEST(Manifest, TablesDescribeTheWholeGame) {
+    const GameManifest& g = vx_game();
+    EXPECT_STREQ(g.short_name, "tarn");
+    EXPECT_STREQ(g.title, "Tarnhelm");
+    EXPECT_STREQ(g.project_name, "tarnhelm-port");
+    const char* names[8] = {"tarn_program.bin", "tarn_bios.bin",  "tarn_fix.bin", "tarn_biosfix.bin",
+                            "tarn_tiles.bin",   "tarn_zoom.bin", "tarn_z80.bin", "tarn_adpcm.bin"};
+    const uint32_t sizes[8] = {5242880, 131072, 131072, 131072, 50331648, 131072, 131072, 10485760};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_STREQ(g.files[i].name, names[i]);
+        EXPECT_EQ(g.files[i].size, sizes[i]);
+        EXPECT_TRUE(std::strlen(g.files[i].sha256) == 0 || std::strlen(g.files[i].sha256) == 64);
+    }
+    // The game table's parts add up to the regions the release files hold.
+    ASSERT_EQ(g.mame.size(), 14u);
+    std::map<std::pair<int, int>, uint32_t> part_size;
+    for (const KnownFile& k : g.mame) {
+        auto [it, fresh] = part_size.insert({{k.kind, k.index}, k.size});
+        EXPECT_EQ(it->second, k.size) << k.name << ": alternatives differ in size";
+        EXPECT_TRUE(std::strlen(k.sha1) == 0 || std::strlen(k.sha1) == 40) << k.name;
+    }
+    uint64_t region[5] = {};
+    for (auto& [key, size] : part_size) region[key.first] += size;
+    EXPECT_EQ(region[KIND_PROGRAM], g.files[FILE_PROGRAM].size);
+    EXPECT_EQ(region[KIND_FIX], g.files[FILE_FIX].size);
+    EXPECT_EQ(region[KIND_Z80], g.files[FILE_Z80].size);
+    EXPECT_EQ(region[KIND_ADPCM], g.files[FILE_ADPCM].size);
+    EXPECT_EQ(region[KIND_SPRITES], g.files[FILE_TILES].size);
+    EXPECT_STREQ(g.mame[0].label, "arcade");
+    EXPECT_STREQ(g.mame[1].label, "gog");
+    auto system = vx_system_files();
+    ASSERT_EQ(system.size(), 32u);
+    int count[3] = {};
+    for (const KnownFile& k : system) {
+        ASSERT_TRUE(k.kind >= 0 && k.kind < 3);
+        count[k.kind]++;
+        EXPECT_EQ(k.size, 131072u);
+        EXPECT_EQ(k.index, 0);
+        if (k.kind == KIND_BIOS) {
+            ASSERT_NE(k.label, nullptr);
+            EXPECT_LT(std::strlen(k.label), 24u);
+        }
+    }
+    EXPECT_EQ(count[KIND_BIOS_FIX], 2);
+    EXPECT_EQ(count[KIND_ZOOM], 1);
+    EXPECT_EQ(count[KIND_BIOS], 29);
+}
+
+}  // namespace
