@@ -2,6 +2,18 @@
 // 8 MHz with one output sample per 144 chip clocks. It asks the board for
 // time-related services through the vx_ym_* functions, which whoever links
 // the core provides (the sound board, or a test's stand-in).
+//
+// Output scales of ym_generate (before any clipping):
+//   - one FM channel: the operator sum saturated to 14 bits (-8192..8191);
+//   - one ADPCM-A channel: its 12-bit sample x 4 at full volume (total level
+//     63, channel level 31), 0.75 dB quieter per level step below those;
+//   - ADPCM-B: its 16-bit sample x level / 512 (level 0..255);
+//   - SSG: the sum of the three channels, each 0 or its volume (0..10922 at
+//     the loudest step, 1.5 dB per envelope step, 3 dB per fixed volume step),
+//     averaged over the SSG clocks of the sample.
+// Rates: SSG clock = 8 MHz / 32 (250 kHz, 4.5 per output sample; a tone of
+// period TP is 125000 / TP Hz); ADPCM-A = 8 MHz / 432; ADPCM-B = 55,555 Hz x
+// delta-N / 65536.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +22,9 @@
 // Access classes of vx_ym_rom.
 constexpr int YM_ACCESS_ADPCM_A = 0;
 constexpr int YM_ACCESS_ADPCM_B = 1;
+
+// Chip clocks per output sample.
+constexpr int YM_CLOCKS_PER_SAMPLE = 144;
 
 // Construct once at program start (channel mask 0x36: the plain YM2610).
 void ym_core_init();

@@ -1,0 +1,133 @@
+// SSG part of the YM2610: three square-wave tone channels, a noise source,
+// the mixer, and a 32-step envelope with the 16 shapes of register 13.
+#include "board/cores/ym2610_chip.h"
+
+namespace ym {
+namespace {
+
+void env_restart(Ssg& s) {
+  s.env_count = 0;
+  s.env_step = 0;
+  s.env_attack = (s.env_shape >> 2) & 1;
+  s.env_holding = 0;
+  s.env_level = s.env_attack ? 0 : 31;
+}
+
+inline void env_step(Ssg& s) {
+  if (s.env_holding) return;
+  if (++s.env_step < 32) {
+    s.env_level = s.env_attack ? s.env_step : 31 - s.env_step;
+    return;
+  }
+  uint8_t shape = s.env_shape;
+  if (!(shape & 8)) {
+    // Without "continue" every shape ends silent.
+    s.env_holding = 1;
+    s.env_level = 0;
+    return;
+  }
+  if (shape & 2) s.env_attack ^= 1;
+  if (shape & 1) {
+    s.env_holding = 1;
+    s.env_level = s.env_attack ? 31 : 0;
+    return;
+  }
+  s.env_step = 0;
+  s.env_level = s.env_attack ? 0 : 31;
+}
+
+inline void step(Ssg& s) {
+  for (int c = 0; c < 3; ++c) {
+    if (++s.tone_count[c] >= s.tone_period[c]) {
+      s.tone_count[c] = 0;
+      s.tone_out ^= static_cast<uint8_t>(1 << c);
+    }
+  }
+  if (++s.noise_count >= s.noise_period) {
+    s.noise_count = 0;
+    uint32_t bit = (s.lfsr ^ (s.lfsr >> 3)) & 1;
+    s.lfsr = (s.lfsr >> 1) | (bit << 16);
+  }
+  if (++s.env_count >= s.env_period) {
+    s.env_count = 0;
+    env_step(s);
+  }
+}
+
+inline int32_t level(const Ssg& s) {
+  uint8_t noise = (s.lfsr & 1) ? 7 : 0;
+  uint8_t gate = (s.tone_out | s.tone_off) & (noise | s.noise_off);
+  int32_t sum = 0;
+  for (int c = 0; c < 3; ++c) {
+    if (!(gate & (1 << c))) continue;
+    uint8_t v = s.volume[c];
+    int idx = (v & 0x10) ? s.env_level : ((v & 15) ? (v & 15) * 2 + 1 : 0);
+    sum += SSG_AMP[idx];
+  }
+  return sum;
+}
+
+}  // namespace
+
+void ssg_reset() {
+  Ssg& s = chip.ssg;
+  s = Ssg{};
+  for (auto& p : s.tone_period) p = 1;
+  s.noise_period = 2;
+  s.env_period = 1;
+  s.lfsr = 1;
+  env_restart(s);
+}
+
+void ssg_write(uint8_t addr, uint8_t data) {
+  Ssg& s = chip.ssg;
+  const uint8_t* r = chip.regs;
+  switch (addr) {
+    case 0: case 1: case 2: case 3: case 4: case 5: {
+      int c = addr >> 1;
+      uint32_t tp = (uint32_t{r[c * 2 + 1] & 15u} << 8) | r[c * 2];
+      s.tone_period[c] = tp ? tp : 1;
+      break;
+    }
+    case 6: {
+      uint32_t np = data & 31;
+      s.noise_period = (np ? np : 1) * 2;
+      break;
+    }
+    case 7:
+      s.tone_off = data & 7;
+      s.noise_off = (data >> 3) & 7;
+      break;
+    case 8: case 9: case 10: s.volume[addr - 8] = data & 0x1F; break;
+    case 11: case 12: {
+      uint32_t ep = (uint32_t{r[12]} << 8) | r[11];
+      s.env_period = ep ? ep : 1;
+      break;
+    }
+    case 13:
+      s.env_shape = data & 15;
+      env_restart(s);
+      break;
+    default: break;
+  }
+}
+
+void ssg_clock(int n) {
+  Ssg& s = chip.ssg;
+  for (int i = 0; i < n; ++i) step(s);
+}
+
+int32_t ssg_render() {
+  Ssg& s = chip.ssg;
+  // 4.5 SSG clocks per output sample: 5 and 4 in turn, averaged.
+  int n = s.phase ? 4 : 5;
+  s.phase ^= 1;
+  int32_t sum = 0;
+  for (int i = 0; i < n; ++i) {
+    step(s);
+    sum += level(s);
+  }
+  return sum / n;
+}
+
+}  // namespace ym
