@@ -78,8 +78,10 @@ inline void set_f(Z80& c, uint8_t f) {
     c.q = f;
 }
 
+constexpr uint8_t COND_MASK[4] = {FZ, FC, FV, FS};
+
 inline bool cond(uint8_t f, unsigned y) {
-    constexpr uint8_t MASK[4] = {FZ, FC, FV, FS};
+    constexpr const uint8_t* MASK = COND_MASK;
     bool set = (f & MASK[(y >> 1) & 3]) != 0;
     return (y & 1) ? set : !set;
 }
@@ -1113,7 +1115,7 @@ dispatch:
         DONE;
 
     case H_IM: {
-        constexpr uint8_t MODE[4] = {0, 0, 1, 2};
+        static constexpr uint8_t MODE[4] = {0, 0, 1, 2};
         c.im = MODE[OP_Y & 3];
         DONE;
     }
