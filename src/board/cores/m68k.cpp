@@ -1,0 +1,152 @@
+// The 68000 core: decode table, the execute step, exception processing.
+#include "board/cores/m68k.h"
+
+#include "board/cores/m68k_internal.h"
+
+namespace m68k {
+
+Run cur;
+Handler table[65536];
+static uint16_t base_table[65536];
+
+int base_cycles(uint16_t op);  // m68k_cycles.cpp
+
+namespace {
+
+void op_illegal(CpuState& c, uint32_t op) { illegal(c, op); }
+
+void enter_supervisor(CpuState& c) {
+    if (!c.supervisor) {
+        c.usp = c.a[7];
+        c.a[7] = c.ssp;
+        c.supervisor = 1;
+    }
+    c.trace = 0;
+}
+
+// The processor halts on an address error while it stacks a group 0 frame
+// (double fault); only a reset restarts it. The core parks it in STOP.
+[[noreturn]] void halt(CpuState& c) {
+    c.stopped = 1;
+    c.int_mask = 7;
+    cur.no_trace = 1;
+    throw AddressErrorTaken{};
+}
+
+bool in_group0 = false;
+
+}  // namespace
+
+void illegal(CpuState& c, uint32_t op) {
+    int vector = 4;
+    if ((op & 0xF000) == 0xA000) vector = 10;
+    else if ((op & 0xF000) == 0xF000) vector = 11;
+    cur.clk += 30;
+    exception(c, vector, cur.start);
+    cur.no_trace = 1;
+}
+
+void privilege_violation(CpuState& c) {
+    cur.clk += 30;
+    exception(c, 8, cur.start);
+    cur.no_trace = 1;
+}
+
+void exception(CpuState& c, int vector, uint32_t return_pc) {
+    const uint16_t sr = cpu_sr(c);
+    enter_supervisor(c);
+    const uint32_t sp = c.a[7] - 6;
+    if (sp & 1) [[unlikely]] address_error(c, sp, false, Fault{});
+    c.a[7] = sp;
+    m68k_write_memory_16((sp + 4) & ADDR, static_cast<uint16_t>(return_pc));
+    m68k_write_memory_16(sp & ADDR, sr);
+    m68k_write_memory_16((sp + 2) & ADDR, static_cast<uint16_t>(return_pc >> 16));
+    c.pc = m68k_read_memory_32(static_cast<uint32_t>(vector) * 4);
+    if (c.pc & 1) [[unlikely]] {
+        // The first prefetch from the handler faults.
+        address_error(c, c.pc, true, Fault{.pc = 0, .clk = -8, .ir = 0, .program = true});
+    }
+}
+
+void address_error(CpuState& c, uint32_t address, bool read, Fault f) {
+    if (in_group0) halt(c);
+    in_group0 = true;
+    const uint32_t pushed_pc = c.pc + static_cast<uint32_t>(f.pc);
+    const uint16_t ir = f.ir == 0 ? cur.ir : m68k_read_memory_16((pushed_pc - 2) & ADDR);
+    const uint16_t sr = cpu_sr(c);
+    const uint16_t fc = static_cast<uint16_t>((c.supervisor ? 4 : 0) | (f.program ? 2 : 1));
+    const uint16_t status = static_cast<uint16_t>((ir & 0xFFE0) | (read ? 0x10 : 0) | fc);
+    enter_supervisor(c);
+    const uint32_t sp = c.a[7] - 14;
+    if (sp & 1) halt(c);
+    c.a[7] = sp;
+    m68k_write_memory_16((sp + 12) & ADDR, static_cast<uint16_t>(pushed_pc));
+    m68k_write_memory_16((sp + 8) & ADDR, sr);
+    m68k_write_memory_16((sp + 10) & ADDR, static_cast<uint16_t>(pushed_pc >> 16));
+    m68k_write_memory_16((sp + 6) & ADDR, ir);
+    m68k_write_memory_16((sp + 4) & ADDR, static_cast<uint16_t>(address));
+    m68k_write_memory_16(sp & ADDR, status);
+    m68k_write_memory_16((sp + 2) & ADDR, static_cast<uint16_t>(address >> 16));
+    c.pc = m68k_read_memory_32(12);
+    cur.clk += 54 + f.clk;
+    cur.no_trace = 1;
+    if (c.pc & 1) halt(c);
+    in_group0 = false;
+    throw AddressErrorTaken{};
+}
+
+}  // namespace m68k
+
+using namespace m68k;
+
+void m68k_init() {
+    static bool done = false;
+    if (done) return;
+    for (auto& h : table) h = op_illegal;
+    build_move(table);
+    build_alu(table);
+    build_bits(table);
+    build_flow(table);
+    for (int op = 0; op < 65536; ++op) base_table[op] = static_cast<uint16_t>(base_cycles(static_cast<uint16_t>(op)));
+    done = true;
+}
+
+int m68k_cycles(uint16_t opcode) { return base_table[opcode]; }
+
+int m68k_execute(CpuState& c) {
+    cur.clk = 4;
+    cur.no_trace = 0;
+    const uint32_t pc = c.pc;
+    cur.start = pc;
+    const bool traced = c.trace;
+    try {
+        if (pc & 1) [[unlikely]] {
+            cur.ir = 0;
+            address_error(c, pc, true, Fault{.pc = 0, .clk = -4, .ir = 0, .program = true});
+        }
+        const uint16_t op = m68k_read_memory_16(pc & ADDR);
+        cur.ir = op;
+        c.pc = pc + 2;
+        table[op](c, op);
+        if (traced && !cur.no_trace) [[unlikely]] {
+            // Trace: after the instruction (after STOP too, which then does
+            // not stop).
+            c.stopped = 0;
+            cur.clk += 34;
+            exception(c, 9, c.pc);
+        }
+    } catch (const AddressErrorTaken&) {
+        in_group0 = false;
+    }
+    return cur.clk;
+}
+
+void m68k_pulse_reset(CpuState& c) {
+    if (!c.supervisor) c.usp = c.a[7];
+    c.supervisor = 1;
+    c.trace = 0;
+    c.int_mask = 7;
+    c.stopped = 0;
+    c.a[7] = m68k_read_memory_32(0);
+    c.pc = m68k_read_memory_32(4);
+}

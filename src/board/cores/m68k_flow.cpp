@@ -1,0 +1,208 @@
+// Program flow: branches, jumps, subroutine calls and returns, traps, the
+// status-register immediates, STOP, RESET and NOP.
+#include "board/cores/m68k_internal.h"
+
+namespace m68k {
+namespace {
+
+constexpr Fault PREFETCH{.pc = 0, .clk = 0, .ir = 0, .program = true};
+
+// Continues at `target`; the processor's first prefetch there faults for an
+// odd address, reporting the target itself.
+template <Fault F = PREFETCH> inline void jump(CpuState& c, uint32_t target) {
+    c.pc = target;
+    if (target & 1) [[unlikely]] address_error(c, target, true, F);
+}
+
+// Displacement word already in the processor's prefetch queue: reading it
+// costs no bus cycle of this instruction.
+inline int16_t queued_word(const CpuState& c) { return static_cast<int16_t>(m68k_read_memory_16(c.pc & ADDR)); }
+
+void op_bcc(CpuState& c, uint32_t op) {
+    const int cc = (op >> 8) & 15;
+    int32_t disp = static_cast<int8_t>(op & 0xFF);
+    const bool word = disp == 0;
+    if (word) disp = queued_word(c);
+    const uint32_t base = c.pc;
+    if (cc == 1) {  // BSR
+        const uint32_t ret = word ? base + 2 : base;
+        cur.clk += 2;
+        push32(c, ret);
+        cur.clk += 4;
+        jump(c, base + static_cast<uint32_t>(disp));
+        return;
+    }
+    if (condition(c, cc)) {
+        cur.clk += 2;
+        jump(c, base + static_cast<uint32_t>(disp));
+        cur.clk += 4;
+    } else {
+        if (word) {
+            c.pc += 2;
+            cur.clk += 8;
+        } else {
+            cur.clk += 4;
+        }
+    }
+}
+
+void op_dbcc(CpuState& c, uint32_t op) {
+    const int16_t disp = queued_word(c);
+    if (condition(c, (op >> 8) & 15)) {
+        c.pc += 2;
+        cur.clk += 8;
+        return;
+    }
+    uint32_t& d = c.d[op & 7];
+    const uint32_t w = (d - 1) & 0xFFFF;
+    d = (d & 0xFFFF0000u) | w;
+    if (w != 0xFFFF) {
+        cur.clk += 2;
+        jump(c, c.pc + static_cast<uint32_t>(static_cast<int32_t>(disp)));
+        cur.clk += 4;
+    } else {
+        c.pc += 2;
+        cur.clk += 10;
+    }
+}
+
+// Idle cycles of JMP after its effective address, by mode.
+constexpr int jump_idle(int m) {
+    switch (m) {
+    case AI: return 4;
+    case DI: case AW: case PCD: return 2;
+    case IX: case PCX: return 4;
+    default: return 0;
+    }
+}
+
+template <int S, int M> struct Jmp {
+    static void run(CpuState& c, uint32_t op) {
+        if constexpr (S != 4 || !is_control(M)) {
+            illegal(c, op);
+        } else {
+            const uint32_t a = ea_address<4, M>(c, op & 7);
+            jump(c, a);
+            cur.clk += jump_idle(M);
+        }
+    }
+};
+
+template <int S, int M> struct Jsr {
+    static void run(CpuState& c, uint32_t op) {
+        if constexpr (S != 4 || !is_control(M)) {
+            illegal(c, op);
+        } else {
+            const uint32_t a = ea_address<4, M>(c, op & 7);
+            push32(c, c.pc);
+            jump(c, a);
+            cur.clk += jump_idle(M);
+        }
+    }
+};
+
+void op_rts(CpuState& c, uint32_t) {
+    const uint32_t pc = read<4>(c, c.a[7]);
+    c.a[7] += 4;
+    jump(c, pc);
+    cur.clk += 4;
+}
+
+void op_rtr(CpuState& c, uint32_t) {
+    const uint32_t ccr = read<2>(c, c.a[7]);
+    const uint32_t pc = read<4>(c, c.a[7] + 2);
+    c.a[7] += 6;
+    set_ccr(c, static_cast<uint16_t>(ccr));
+    jump(c, pc);
+    cur.clk += 4;
+}
+
+void op_rte(CpuState& c, uint32_t) {
+    if (!c.supervisor) {
+        privilege_violation(c);
+        return;
+    }
+    const uint32_t sr = read<2>(c, c.a[7]);
+    const uint32_t pc = read<4>(c, c.a[7] + 2);
+    c.a[7] += 6;
+    set_sr(c, static_cast<uint16_t>(sr));
+    jump(c, pc);
+    cur.clk += 4;
+}
+
+void op_trap(CpuState& c, uint32_t op) {
+    cur.clk += 30;
+    exception(c, 32 + static_cast<int>(op & 15), c.pc);
+}
+
+void op_trapv(CpuState& c, uint32_t) {
+    if (c.flag_v) {
+        cur.clk += 30;
+        exception(c, 7, c.pc);
+    }
+}
+
+void op_nop(CpuState&, uint32_t) {}
+
+void op_stop(CpuState& c, uint32_t) {
+    if (!c.supervisor) {
+        privilege_violation(c);
+        return;
+    }
+    const uint16_t sr = static_cast<uint16_t>(queued_word(c));
+    c.pc += 2;
+    set_sr(c, sr);
+    c.stopped = 1;
+}
+
+void op_reset(CpuState& c, uint32_t) {
+    if (!c.supervisor) {
+        privilege_violation(c);
+        return;
+    }
+    m68k_reset_instruction();
+    cur.clk += 128;
+}
+
+// ORI/ANDI/EORI to CCR and SR.
+template <int K, bool Sr> void op_sr_imm(CpuState& c, uint32_t) {
+    if (Sr && !c.supervisor) {
+        privilege_violation(c);
+        return;
+    }
+    const uint16_t imm = fetch16(c);
+    const uint16_t old = cpu_sr(c);
+    uint16_t v = K == 0 ? (old | imm) : K == 1 ? (old & imm) : (old ^ imm);
+    cur.clk += 12;
+    if (Sr) set_sr(c, v);
+    else set_ccr(c, v & 0x1F);
+}
+
+}  // namespace
+
+void build_flow(Handler* t) {
+    for (uint32_t op = 0x6000; op < 0x7000; ++op) t[op] = op_bcc;
+    for (uint32_t cc = 0; cc < 16; ++cc)
+        for (uint32_t r = 0; r < 8; ++r) t[0x50C8 | cc << 8 | r] = op_dbcc;
+    for (uint32_t op = 0x4E80; op < 0x4F00; ++op) {
+        const int m = mode_of(op & 0x3F);
+        if (!valid_mode(m)) continue;
+        t[op] = (op & 0x40) ? by_size_mode<Jmp>(2, m) : by_size_mode<Jsr>(2, m);
+    }
+    for (uint32_t v = 0; v < 16; ++v) t[0x4E40 | v] = op_trap;
+    t[0x4E70] = op_reset;
+    t[0x4E71] = op_nop;
+    t[0x4E72] = op_stop;
+    t[0x4E73] = op_rte;
+    t[0x4E75] = op_rts;
+    t[0x4E76] = op_trapv;
+    t[0x4E77] = op_rtr;
+    t[0x003C] = op_sr_imm<0, false>;
+    t[0x007C] = op_sr_imm<0, true>;
+    t[0x023C] = op_sr_imm<1, false>;
+    t[0x027C] = op_sr_imm<1, true>;
+    t[0x0A3C] = op_sr_imm<2, false>;
+    t[0x0A7C] = op_sr_imm<2, true>;
+}
+
+}  // namespace m68k
