@@ -80,9 +80,9 @@ inline void set_f(Z80& c, uint8_t f) {
 
 constexpr uint8_t COND_MASK[4] = {FZ, FC, FV, FS};
 
+// Condition codes NZ Z NC C PO PE P M.
 inline bool cond(uint8_t f, unsigned y) {
-    constexpr const uint8_t* MASK = COND_MASK;
-    bool set = (f & MASK[(y >> 1) & 3]) != 0;
+    bool set = (f & COND_MASK[(y >> 1) & 3]) != 0;
     return (y & 1) ? set : !set;
 }
 

@@ -8,7 +8,8 @@
 // D0-D7 of the pin word it passes to the next tick, which latches it. The
 // interrupt acknowledge cycle shows M1 together with IORQ and is answered
 // like a read. INT is a level sampled at the end of each instruction; NMI is
-// latched on its rising edge in any tick.
+// latched on its rising edge in any tick. RETN and RETI copy IFF2 into IFF1
+// themselves, so callers need not.
 #pragma once
 
 #include <cstdint>
