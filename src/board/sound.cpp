@@ -94,19 +94,32 @@ bool in_trace_window(int64_t tick) {
 
 // ---- memory and I/O ------------------------------------------------------------
 
-inline uint8_t rom_byte(uint32_t offset) {
+// The Z80 program ROM as seen during one run: a power-of-two size.
+struct Rom {
+    const uint8_t* data;
+    uint32_t mask;
+};
+
+Rom current_rom() {
     const uint32_t size = vx_roms.z80_size;
-    if (size == 0 || vx_roms.z80.size() < size) return 0xFF;
-    return vx_roms.z80[offset & (size - 1)];
+    if (size == 0 || vx_roms.z80.size() < size) return {nullptr, 0};
+    return {vx_roms.z80.data(), size - 1};
 }
 
-inline uint8_t memory_read(uint16_t address) {
-    if (address < 0x8000) return rom_byte(address);
-    if (address < 0xC000) return rom_byte((uint32_t{s.bank[3]} << 14) | (address & 0x3FFF));
-    if (address < 0xE000) return rom_byte((uint32_t{s.bank[2]} << 13) | (address & 0x1FFF));
-    if (address < 0xF000) return rom_byte((uint32_t{s.bank[1]} << 12) | (address & 0x0FFF));
-    if (address < 0xF800) return rom_byte((uint32_t{s.bank[0]} << 11) | (address & 0x07FF));
-    return s.z80_ram[address & 0x7FF];
+inline uint8_t memory_read(const Rom& rom, uint16_t address) {
+    if (address >= 0xF800) return s.z80_ram[address & 0x7FF];
+    uint32_t offset;
+    if (address < 0x8000)
+        offset = address;
+    else if (address < 0xC000)
+        offset = (uint32_t{s.bank[3]} << 14) | (address & 0x3FFF);
+    else if (address < 0xE000)
+        offset = (uint32_t{s.bank[2]} << 13) | (address & 0x1FFF);
+    else if (address < 0xF000)
+        offset = (uint32_t{s.bank[1]} << 12) | (address & 0x0FFF);
+    else
+        offset = (uint32_t{s.bank[0]} << 11) | (address & 0x07FF);
+    return rom.data ? rom.data[offset & rom.mask] : 0xFF;
 }
 
 // Counts the sound events a register write starts, then writes the chip.
@@ -167,25 +180,18 @@ void io_write(uint16_t address, uint8_t value) {
     }
 }
 
-// Answers the request the last tick put on the pins.
-inline uint64_t service(uint64_t pins) {
+// Answers an I/O request (IORQ) the last tick put on the pins.
+uint64_t service_io(uint64_t pins) {
     const uint16_t address = z80_addr(pins);
-    if (pins & Z80_MREQ) {
-        if (pins & Z80_RD) return z80_set_data(pins, memory_read(address));
-        if ((pins & Z80_WR) && address >= 0xF800) s.z80_ram[address & 0x7FF] = z80_data(pins);
-        return pins;
+    if (pins & Z80_M1) {
+        // Interrupt acknowledge: an NMI latched during this instruction is
+        // dropped, and nothing drives the bus.
+        s.int_ack = 1;
+        z80_discard_nmi(s.z80_regs);
+        return z80_set_data(pins, 0xFF);
     }
-    if (pins & Z80_IORQ) {
-        if (pins & Z80_M1) {
-            // Interrupt acknowledge: an NMI latched during this instruction
-            // is dropped, and nothing drives the bus.
-            s.int_ack = 1;
-            z80_discard_nmi(s.z80_regs);
-            return z80_set_data(pins, 0xFF);
-        }
-        if (pins & Z80_RD) return z80_set_data(pins, io_read(address));
-        if (pins & Z80_WR) io_write(address, z80_data(pins));
-    }
+    if (pins & Z80_RD) return z80_set_data(pins, io_read(address));
+    if (pins & Z80_WR) io_write(address, z80_data(pins));
     return pins;
 }
 
@@ -266,27 +272,93 @@ void trace_instruction() {
                  z80_get(s.z80_regs, Z80_PC));
 }
 
+// The interrupt lines as the latches and the chip drive them, apart from
+// the acknowledge rule applied per cycle.
+struct Lines {
+    uint64_t irq;   // Z80_INT or 0
+    bool nmi;       // command waiting and NMI allowed
+};
+
+inline Lines current_lines() {
+    return {s.ym_irq ? Z80_INT : 0, s.command_pending && s.nmi_enabled};
+}
+
 // Runs the Z80 clock cycle by clock cycle while a whole cycle fits before
 // `end`, with the chip's timers and samples interleaved at their ticks.
+//
+// The chip, the latches and the timers change only when the Z80 makes an
+// I/O request or an event is processed, so what the loop needs of them is
+// kept in locals and refreshed after those two.
 void run_until(int64_t end) {
     if (!z80_trace_ready) open_z80_trace();
-    while (s.z80_time + TICKS_PER_Z80_CYCLE <= end) {
-        if (earliest_timer() <= static_cast<uint64_t>(s.z80_time + TIMER_LEAD))
-            expire_timers_until(s.z80_time + TIMER_LEAD);
-        s.ym_time = s.z80_time;
-        if (z80_trace) trace_instruction();
+    if (s.z80_time + TICKS_PER_Z80_CYCLE > end) return;
+    const bool tracing = z80_trace != nullptr;
+    const Rom rom = current_rom();
+    int64_t t = s.z80_time;
+    uint64_t pins = s.pins;
+    Lines lines = current_lines();
+    uint64_t timer_due = earliest_timer();
+    uint64_t due = std::min(static_cast<uint64_t>(s.next_sample), timer_due);
 
-        const bool boundary = z80_opdone(s.z80_regs);
-        if (boundary) s.int_ack = 0;
-        uint64_t pins = s.pins & ~(Z80_INT | Z80_NMI);
-        if (s.ym_irq) pins |= Z80_INT;
-        if (s.command_pending && s.nmi_enabled && !(s.int_ack && !boundary)) pins |= Z80_NMI;
-        s.pins = service(z80_tick(s.z80_regs, pins));
+    // The chip's notion of now is the start of the current Z80 cycle, or
+    // the tick of the event being processed. It is only stored where the
+    // chip can see it: before I/O, around events, and on the way out.
+    do {
+        if (timer_due <= static_cast<uint64_t>(t + TIMER_LEAD)) {
+            s.z80_time = t;
+            expire_timers_until(t + TIMER_LEAD);
+            s.ym_time = t;
+            lines = current_lines();
+            timer_due = earliest_timer();
+            due = std::min(static_cast<uint64_t>(s.next_sample), timer_due);
+        }
+        if (tracing) {
+            s.z80_time = t;
+            trace_instruction();
+        }
 
-        s.z80_time += TICKS_PER_Z80_CYCLE;
-        const uint64_t due = std::min(static_cast<uint64_t>(s.next_sample), earliest_timer());
-        if (due <= static_cast<uint64_t>(s.z80_time)) process_events_until(s.z80_time);
-    }
+        // An acknowledge cycle holds the NMI off until the instruction ends.
+        uint64_t in = (pins & ~(Z80_INT | Z80_NMI)) | lines.irq;
+        bool nmi = lines.nmi;
+        if (s.int_ack) {
+            if (z80_opdone(s.z80_regs))
+                s.int_ack = 0;
+            else
+                nmi = false;
+        }
+        if (nmi) in |= Z80_NMI;
+        pins = z80_tick(s.z80_regs, in);
+
+        if (pins & Z80_MREQ) {
+            const uint16_t address = z80_addr(pins);
+            if (pins & Z80_RD)
+                pins = z80_set_data(pins, memory_read(rom, address));
+            else if ((pins & Z80_WR) && address >= 0xF800)
+                s.z80_ram[address & 0x7FF] = z80_data(pins);
+        } else if (pins & Z80_IORQ) {
+            s.z80_time = t;
+            s.ym_time = t;
+            pins = service_io(pins);
+            lines = current_lines();
+            timer_due = earliest_timer();
+            due = std::min(static_cast<uint64_t>(s.next_sample), timer_due);
+        }
+
+        t += TICKS_PER_Z80_CYCLE;
+        if (due <= static_cast<uint64_t>(t)) {
+            s.z80_time = t;
+            process_events_until(t);
+            lines = current_lines();
+            timer_due = earliest_timer();
+            due = std::min(static_cast<uint64_t>(s.next_sample), timer_due);
+        }
+    } while (t + TICKS_PER_Z80_CYCLE <= end);
+
+    // Events of the last cycle come after its start; otherwise the chip's
+    // time is that start.
+    s.ym_time = std::max(s.ym_time, t - TICKS_PER_Z80_CYCLE);
+    s.z80_time = t;
+    s.pins = pins;
 }
 
 }  // namespace
