@@ -1,0 +1,8 @@
+# Start-up: the command line, the game-file utilities and the program itself.
+tarn_add_test(app_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/options_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/startup_test.cpp
+  LIBS tarn_lib
+  DEPENDS tarn)
+target_compile_definitions(app_test PRIVATE TARN_PROGRAM="$<TARGET_FILE:tarn>")

@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/startup.h"
+#include "files/archive.h"
+#include "files/manifest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path scratch(const std::string& name) {
+    fs::path p = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / ("app_" + name);
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p;
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A small set whose eight regions each hold a distinct byte.
+RomSet small_set() {
+    RomSet s;
+    s.program.assign(64, 1);
+    s.program_size = 64;
+    s.bios.assign(131072, 2);
+    s.fix.assign(32, 3);
+    s.fix_size = 32;
+    s.fix_bios.assign(131072, 4);
+    s.tiles.assign(256, 5);
+    s.tile_count = 2;
+    s.zoom.assign(131072, 6);
+    s.z80.assign(16, 7);
+    s.z80_size = 16;
+    s.adpcm.assign(48, 8);
+    s.adpcm_size = 48;
+    std::strcpy(s.description, "small set");
+    return s;
+}
+
+std::string compare(const RomSet& a, const RomSet& b, const char* known, int* result) {
+    FILE* out = std::tmpfile();
+    *result = compare_sets(a, b, known, out);
+    std::rewind(out);
+    std::string text;
+    char buf[256];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, out)) > 0) text.append(buf, n);
+    std::fclose(out);
+    return text;
+}
+
+std::string lines(std::initializer_list<const char*> l) {
+    std::string s;
+    for (const char* x : l) (s += x) += "\n";
+    return s;
+}
+
+TEST(CompareSets, KnownDifferences) {
+    RomSet a = small_set();
+    RomSet tiles = small_set();
+    tiles.tiles[200] ^= 1;
+    RomSet both = tiles;
+    both.adpcm[0] ^= 1;
+    RomSet longer = small_set();
+    longer.z80.push_back(0);
+    longer.z80_size = 17;
+    const std::string head = lines({"p         identical", "bios      identical", "fix_game  identical",
+                                    "fix_bios  identical"});
+    struct Case {
+        const char* label;
+        const RomSet& other;
+        const char* known;
+        int result;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"identical, no list", a, nullptr, 0,
+         head + lines({"tiles     identical", "zoom      identical", "z80       identical", "adpcm     identical"})},
+        {"tiles differ, no list", tiles, nullptr, 1, head + lines({"tiles     DIFFERENT"})},
+        {"tiles differ, empty list", tiles, "", 1, head + lines({"tiles     DIFFERENT"})},
+        {"tiles differ as listed, adpcm listed but identical", tiles, "tiles,adpcm", 1,
+         head + lines({"tiles     DIFFERENT (known difference)", "zoom      identical", "z80       identical",
+                       "adpcm     identical (known difference)"})},
+        {"both differ as listed", both, "tiles,adpcm", 0,
+         head + lines({"tiles     DIFFERENT (known difference)", "zoom      identical", "z80       identical",
+                       "adpcm     DIFFERENT (known difference)"})},
+        {"an item matches whole names only", tiles, "tile,tiles2,xtiles", 1, head + lines({"tiles     DIFFERENT"})},
+        {"lengths differ", longer, nullptr, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        int result = -1;
+        EXPECT_EQ(compare(a, c.other, c.known, &result), c.output);
+        EXPECT_EQ(result, c.result);
+    }
+}
+
+TEST(DumpRoms, WritesEveryRegionInOrder) {
+    fs::path dir = scratch("dump");
+    vx_roms = small_set();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(dump_roms(dir.string().c_str()), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    const std::pair<const char*, size_t> regions[] = {{"p", 64},      {"bios", 131072}, {"fix_game", 32}, {"fix_bios", 131072},
+                                                      {"tiles", 256}, {"zoom", 131072}, {"z80", 16},      {"adpcm", 48}};
+    std::string expect;
+    uint8_t value = 1;
+    for (auto [name, size] : regions) {
+        fs::path file = dir / (std::string(name) + ".bin");
+        expect += file.string() + " " + std::to_string(size) + " bytes\n";
+        EXPECT_EQ(slurp(file), std::string(size, char(value++))) << name;
+    }
+    EXPECT_EQ(out, expect);
+
+    testing::internal::CaptureStderr();
+    std::string missing = (dir / "missing").string();
+    EXPECT_EQ(dump_roms(missing.c_str()), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "could not write " + missing + "/p.bin\n");
+    vx_roms_free(vx_roms);
+}
+
+TEST(TranslatedProgram, FitsOnlyTheSetItWasMadeFrom) {
+    RomSet s = small_set();
+    for (int i = 0; i < 32; ++i) {
+        s.program_digest[i] = uint8_t(i);
+        s.bios_digest[i] = uint8_t(0xF0 - i);
+    }
+    char p1[65], bios[65];
+    hex_string(s.program_digest, 32, p1);
+    hex_string(s.bios_digest, 32, bios);
+    std::string upper = p1;
+    for (char& c : upper) c = char(std::toupper(c));
+    struct Case {
+        const char* label;
+        const char* p1;
+        const char* bios;
+        bool interpreter;
+        int fits;
+    };
+    const Case cases[] = {
+        {"matching digests", p1, bios, false, 1},
+        {"QW_INTERPRETER set", p1, bios, true, 0},
+        {"no translated functions", "", "", false, 0},
+        {"no translated functions, BIOS digest alone", "", bios, false, 0},
+        {"another program", bios, bios, false, 0},
+        {"another BIOS", p1, p1, false, 0},
+        {"upper-case text", upper.c_str(), bios, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.interpreter)
+            setenv("QW_INTERPRETER", "1", 1);
+        else
+            unsetenv("QW_INTERPRETER");
+        EXPECT_EQ(translated_program_fits(s, c.p1, c.bios), c.fits);
+    }
+    unsetenv("QW_INTERPRETER");
+    // This build carries no translated functions.
+    vx_roms = s;
+    EXPECT_EQ(machine_recompiled(), 0);
+    testing::internal::CaptureStdout();
+    roms_report(vx_roms, stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "small set\ninterpreter\nprofile not supported\n");
+    vx_roms_free(vx_roms);
+}
+
+// The built program, run as a user would.
+struct RunResult {
+    int code;
+    std::string out, err;
+};
+
+RunResult run(const std::string& env_and_args, const std::string& name) {
+    fs::path dir = scratch("run_" + name);
+    std::string cmd = env_and_args;
+    cmd.insert(cmd.find('@'), std::string("'") + TARN_PROGRAM + "'");
+    cmd.erase(cmd.find('@'), 1);
+    cmd += " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
+    int status = std::system(cmd.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / "out"), slurp(dir / "err")};
+}
+
+const char* USAGE =
+    "Usage: tarn [GAME | --roms GAME] [--scale N] [--turbo N] [--empty-sram] [--no-audio]\n"
+    "              [--date YYYY-MM-DD-hh-mm-ss-D]\n"
+    "       tarn --headless --frames N [--screenshots a,b,c --output FOLDER] [--script FILE]\n"
+    "              [--inputs FILE] [--fingerprints FILE] [--wav FILE] [--trace FILE]\n"
+    "              [--trace-io FILE FROM_US TO_US]\n";
+
+TEST(Program, VersionUsageAndMissingGame) {
+    fs::path empty = scratch("empty_game");
+    std::string base = fs::path(TARN_PROGRAM).parent_path().string() + "/";
+    struct Case {
+        const char* label;
+        std::string command;
+        int code;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {"version", "@ --version", 0, "tarnhelm-port 2.0.0\n", ""},
+        {"value missing", "@ --headless --frames", 2, "", USAGE},
+        {"turbo too high", "@ --turbo 3", 2, "", USAGE},
+        {"no game there", "@ --headless --frames 1 --roms '" + empty.string() + "'", 1, "",
+         "No Tarnhelm files found in " + empty.string() + "\nPass your copy of the game (a folder or a zip) with --roms.\n"},
+        {"no game beside the program", "@ --headless --frames 1", 1, "",
+         "No Tarnhelm files found in " + base + "roms\nPass your copy of the game (a folder or a zip) with --roms.\n"},
+        {"install places, none found", "QW_FIND_PLACES=1 @ --headless --frames 1", 0, "", ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RunResult r = run(c.command, "case" + std::to_string(n++));
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// A full-size set of the eight release files (sparse, so cheap to make)
+// loads unverified; the report and a comparison with itself follow.
+TEST(Program, ReportAndComparisonOfAReleaseFolder) {
+    fs::path dir = scratch("release");
+    for (const RegionFile& f : vx_game().files) {
+        std::ofstream(dir / f.name, std::ios::binary) << "ab";
+        fs::resize_file(dir / f.name, f.size);
+    }
+    std::string where = dir.string();
+    RunResult r = run("QW_ROMS_INFO=1 QW_COMPARE_ROMS='" + where + "' @ --headless --frames 1 '" + where + "'", "report");
+    const char* description = "PC release files (Dovrel), unknown program, BIOS unknown (unverified)\n";
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(description) + "interpreter\nprofile not supported\n" + description +
+                         lines({"p         identical", "bios      identical", "fix_game  identical",
+                                "fix_bios  identical", "tiles     identical", "zoom      identical",
+                                "z80       identical", "adpcm     identical"}));
+    EXPECT_EQ(r.err, "");
+}
+
+}  // namespace
