@@ -12,12 +12,7 @@
 #include "board/board.h"
 #include "board/bus.h"
 #include "board/cores/m68k.h"
-// The interpreter's cycle corrections come with the 68000 core; until the
-// core is in the tree the runtime steps a stand-in (see below).
-#if __has_include("board/rc_cycles.h")
 #include "board/rc_cycles.h"
-#define TARN_HAVE_M68K 1
-#endif
 #include "board/sound.h"
 #include "board/timing.h"
 
@@ -275,7 +270,6 @@ int rc_call(CpuState& cpu, uint32_t target, uint32_t return_address) {
     }
 }
 
-#if TARN_HAVE_M68K
 void rc_interpreter_init() { m68k_init(); }
 
 uint32_t rc_interpreter_step(CpuState& cpu) {
@@ -292,15 +286,3 @@ uint32_t rc_interpreter_step(CpuState& cpu) {
     cpu.pc &= 0xFFFFFF;
     return cpu.pc;
 }
-#else
-void rc_interpreter_init() {}
-
-// Stand-in while the core is missing: every word is a 4-cycle no-op.
-uint32_t rc_interpreter_step(CpuState& cpu) {
-    cpu.opcode = bus_r16(cpu.pc);
-    cpu.insn_start = cpu.cycles;
-    cpu.cycles += 4 >> cpu_turbo;
-    cpu.pc = (cpu.pc + 2) & 0xFFFFFF;
-    return cpu.pc;
-}
-#endif

@@ -20,4 +20,3 @@ tarn_add_test(board_unit_test
     ${TARN_BOARD_TESTS}/runtime_test.cpp
     ${TARN_BOARD_TESTS}/rtc_test.cpp
   LIBS SDL3::SDL3)
-target_include_directories(board_unit_test PRIVATE ${TARN_BOARD_TESTS}/doubles)
