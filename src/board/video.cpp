@@ -1,13 +1,475 @@
-// Placeholder until the video chip lands.
+// The video chip: VRAM and its address registers, the animation and raster
+// timer registers, palette conversion through the resistor-DAC level table,
+// and the line renderer (backdrop, up to 96 sprites, fix layer on top).
 #include "board/video.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
+
 #include "board/board.h"
+#include "board/timing.h"
+#include "files/romset.h"
 
 void (*vx_on_vblank_ack)();
+VxDebug vx_dbg;
 
-uint16_t vx_video_read(int) { return 0; }
-void vx_video_write(int, uint16_t) {}
-void vx_palette_write(int index, uint16_t value) { vx.palette[index & 0x1FFF] = value; }
-void vx_video_line_start(int) {}
-void vx_video_anim_tick() {}
-void vx_video_init() {}
+namespace {
+
+// VRAM word addresses of the sprite control blocks and the fix map.
+constexpr unsigned SHRINK_WORDS = 0x8000;
+constexpr unsigned Y_WORDS = 0x8200;
+constexpr unsigned X_WORDS = 0x8400;
+constexpr unsigned LINE_LISTS = 0x8600;
+constexpr unsigned FIX_MAP = 0x7000;
+constexpr int LIST_MAX = 96;
+constexpr int FIRST_VISIBLE = 16;
+constexpr int LAST_VISIBLE = 239;
+
+// ---------------------------------------------------------------------------
+// Colour levels. Each channel drives a weighted resistor ladder; the dark bit
+// and the shadow latch pull the whole ladder down, which gives four sets of
+// weights. The intensity is the sum of the weights of the set bits (bit 0
+// first, in double precision) plus one half, truncated.
+constexpr double LEVEL_WEIGHTS[4][5] = {
+    {7.798672592135616, 13.824919571647138, 30.41482302112592, 64.71238937235331,
+     138.24919544273797},
+    {7.68686266130631, 13.626711058241233, 29.978764292156193, 63.78460484312224,
+     136.26711031260342},
+    {4.344280136891657, 7.701223865943128, 16.94269248474365, 36.04828186332771,
+     77.01223850694706},
+    {4.309362772846391, 7.639324902513568, 16.80651476536203, 35.75854203500974,
+     76.39324887387703},
+};
+
+constexpr std::array<std::array<uint8_t, 4>, 32> make_levels() {
+    std::array<std::array<uint8_t, 4>, 32> t{};
+    for (int v = 0; v < 32; ++v) {
+        for (int variant = 0; variant < 4; ++variant) {
+            double sum = 0.0;
+            for (int bit = 0; bit < 5; ++bit)
+                if (v & (1 << bit)) sum += LEVEL_WEIGHTS[variant][bit];
+            t[v][variant] = static_cast<uint8_t>(sum + 0.5);
+        }
+    }
+    return t;
+}
+constexpr auto LEVEL = make_levels();
+static_assert(LEVEL[31][0] == 255 && LEVEL[31][3] == 141);
+
+// ---------------------------------------------------------------------------
+// Horizontal shrink: for each shrink value the nibble shifts of the drawn
+// columns, left to right, into a 64-bit row word whose top nibble is tile
+// column 0.
+struct ColumnPlan {
+    uint8_t shift[16];
+};
+constexpr std::array<ColumnPlan, 16> make_plans() {
+    std::array<ColumnPlan, 16> plans{};
+    for (int s = 0; s < 16; ++s) {
+        int n = 0;
+        for (int p = 0; p < 16; ++p)
+            if (ZOOM_X[s] & (0x8000 >> p)) plans[s].shift[n++] = static_cast<uint8_t>(60 - 4 * p);
+    }
+    return plans;
+}
+constexpr auto COLUMN_PLAN = make_plans();
+static_assert(std::popcount(ZOOM_X[0]) == 1 && std::popcount(ZOOM_X[15]) == 16);
+
+inline uint32_t load_le32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    if constexpr (std::endian::native == std::endian::big)
+        v = (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
+    return v;
+}
+
+// Mirrors the 16 nibbles of a sprite row (horizontal flip).
+inline uint64_t reverse_nibbles(uint64_t v) {
+    v = ((v >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((v & 0x0F0F0F0F0F0F0F0Full) << 4);
+    v = ((v >> 8) & 0x00FF00FF00FF00FFull) | ((v & 0x00FF00FF00FF00FFull) << 8);
+    v = ((v >> 16) & 0x0000FFFF0000FFFFull) | ((v & 0x0000FFFF0000FFFFull) << 16);
+    return (v >> 32) | (v << 32);
+}
+
+// A zoom table of zeros stands in while no table is loaded, so the renderer
+// never reads outside the loaded data.
+const uint8_t ZERO_ZOOM[65536] = {};
+
+// The tile-number mask follows the loaded tile count; it is recomputed only
+// when the count changes.
+uint32_t mask_for_count = 0xFFFFFFFF;
+uint32_t tile_mask = 0;
+
+uint32_t sprite_tile_mask() {
+    uint32_t count = vx_roms.tile_count;
+    if (count != mask_for_count) {
+        uint32_t limited = count < 0x80000 ? count : 0x80000;
+        tile_mask = std::bit_ceil(limited ? limited : 1u) - 1;
+        mask_for_count = count;
+    }
+    return tile_mask;
+}
+
+// Everything the sprite loop needs from outside the board record, fetched
+// once per line.
+struct SpriteSource {
+    const uint8_t* tiles;
+    uint32_t tile_limit;  // tiles at or above this are skipped
+    uint32_t tile_mask;
+    const uint8_t* zoom;
+};
+
+SpriteSource sprite_source() {
+    SpriteSource src;
+    src.tiles = vx_roms.tiles.data();
+    uint64_t stored = vx_roms.tiles.size() / 128;
+    src.tile_limit = stored < vx_roms.tile_count ? static_cast<uint32_t>(stored) : vx_roms.tile_count;
+    src.tile_mask = sprite_tile_mask();
+    src.zoom = vx_roms.zoom.size() >= 65536 ? vx_roms.zoom.data() : ZERO_ZOOM;
+    return src;
+}
+
+void widen_box(unsigned s, int x0, int x1, int y) {
+    if (s >= static_cast<unsigned>(VX_SPRITES)) return;
+    VxDebugBox& b = vx_dbg.boxes_building[s];
+    if (b.x1 < b.x0) {
+        b = {static_cast<int16_t>(x0), static_cast<int16_t>(x1), static_cast<int16_t>(y),
+             static_cast<int16_t>(y)};
+        return;
+    }
+    if (x0 < b.x0) b.x0 = static_cast<int16_t>(x0);
+    if (x1 > b.x1) b.x1 = static_cast<int16_t>(x1);
+    if (y < b.y0) b.y0 = static_cast<int16_t>(y);
+    if (y > b.y1) b.y1 = static_cast<int16_t>(y);
+}
+
+// The sprite loop shared by the line renderer and the capture: entries
+// 0..last of `list`, each painted only when its sprite number lies in
+// [lo, hi] (the chain state is carried through all of them).
+void draw_entries(uint32_t* row, const uint32_t* palette, int line, const uint16_t* list, int last,
+                  unsigned lo, unsigned hi, bool boxes) {
+    const uint16_t* vram = vx.vram;
+    const SpriteSource src = sprite_source();
+    const bool animate = vx.anim_off == 0;
+    const uint32_t anim = vx.anim_counter;
+
+    unsigned x = 0, prev_shrink = 0;
+    unsigned size = 0, vshrink = 0;
+    int top = 0;
+    for (int i = 0; i <= last; ++i) {
+        const unsigned s = list[i] & 0x1FF;
+        const unsigned yword = vram[Y_WORDS + s];
+        const unsigned zword = vram[SHRINK_WORDS + s];
+        const unsigned hshrink = (zword >> 8) & 0xF;
+        if (yword & 0x40) {
+            x = (x + prev_shrink + 1) & 0x1FF;
+        } else {
+            x = vram[X_WORDS + s] >> 7;
+            vshrink = zword & 0xFF;
+            size = yword & 0x3F;
+            top = 512 - static_cast<int>(yword >> 7);
+        }
+        prev_shrink = hshrink;
+
+        if (x >= 320 && x <= 496) continue;
+        const unsigned d = static_cast<unsigned>(line - top) & 0x1FF;
+        if (size - 1 < 31 && d >= size * 16) continue;
+        if (s < lo || s > hi) continue;
+
+        unsigned v, flip;
+        if (d & 0x100) {
+            v = ~d & 0xFF;
+            flip = 1;
+        } else {
+            v = d;
+            flip = 0;
+        }
+        if (size > 32) {
+            // Taller than the 32 slots: the strip repeats, every other
+            // repetition mirrored onto the lower slots.
+            v %= 2 * vshrink + 2;
+            if (v > vshrink) {
+                v = 2 * vshrink - v + 1;
+                flip = (d & 0x100) ? 0 : 1;
+            }
+        }
+
+        const unsigned w = src.zoom[vshrink * 256 + v];
+        const unsigned slot = (w >> 4) ^ (flip ? 0x1F : 0);
+        const uint16_t* map = vram + s * 64 + slot * 2;
+        const uint32_t attr = map[1];
+        uint32_t tile = map[0] | ((attr << 12) & 0xF0000);
+        if (animate) {
+            if (attr & 8)
+                tile = (tile & ~7u) | (anim & 7);
+            else if (attr & 4)
+                tile = (tile & ~3u) | (anim & 3);
+        }
+        tile &= src.tile_mask;
+        if (tile >= src.tile_limit) continue;
+
+        unsigned r = w & 0xF;
+        if (flip) r ^= 15;
+        if (attr & 2) r ^= 15;
+
+        const int start = x > 496 ? static_cast<int>(x) - 512 : static_cast<int>(x);
+        if (boxes) widen_box(s, start, start + static_cast<int>(hshrink), line - FIRST_VISIBLE);
+
+        const uint8_t* bytes = src.tiles + static_cast<size_t>(tile) * 128 + r * 8;
+        uint64_t bits = (static_cast<uint64_t>(load_le32(bytes)) << 32) | load_le32(bytes + 4);
+        if (bits == 0) continue;
+        if (attr & 1) bits = reverse_nibbles(bits);
+
+        const uint32_t* pal = palette + (attr >> 8) * 16;
+        const uint8_t* shifts = COLUMN_PLAN[hshrink].shift;
+        int j0 = start < 0 ? -start : 0;
+        int j1 = static_cast<int>(hshrink);
+        if (start + j1 > VX_SCREEN_W - 1) j1 = VX_SCREEN_W - 1 - start;
+        uint32_t* dst = row + start;
+        for (int j = j0; j <= j1; ++j) {
+            const unsigned c = static_cast<unsigned>(bits >> shifts[j]) & 0xF;
+            const uint32_t old = dst[j];
+            dst[j] = c ? pal[c] : old;
+        }
+    }
+}
+
+void draw_fix(uint32_t* row, const uint32_t* palette, int line) {
+    const uint8_t* base;
+    size_t bytes;
+    uint32_t mask;
+    if (vx.cart_fix) {
+        base = vx_roms.fix.data();
+        bytes = vx_roms.fix.size();
+        mask = vx_roms.fix_size / 32 - 1;
+    } else {
+        base = vx_roms.fix_bios.data();
+        bytes = vx_roms.fix_bios.size();
+        mask = 4095;
+    }
+    const size_t tiles = bytes / 32;
+    if (tiles == 0) return;
+    const uint16_t* map = vx.vram + FIX_MAP + (line >> 3);
+    const unsigned r = line & 7;
+    for (int k = 0; k < 40; ++k) {
+        const unsigned word = map[k * 32];
+        const uint32_t tile = word & 0xFFF & mask;
+        if (tile >= tiles) continue;
+        uint32_t bits = load_le32(base + tile * 32 + r * 4);
+        if (bits == 0) continue;
+        const uint32_t* pal = palette + (word >> 12) * 16;
+        uint32_t* dst = row + k * 8;
+        for (int p = 0; p < 8; ++p, bits >>= 4) {
+            const unsigned c = bits & 0xF;
+            const uint32_t old = dst[p];
+            dst[p] = c ? pal[c] : old;
+        }
+    }
+}
+
+// Sprites of line `line`, in sprite order, into `out`; returns how many.
+// A chained sprite takes its chain head's size and position.
+int collect_sprites(int line, uint16_t* out, int limit) {
+    const uint16_t* ywords = vx.vram + Y_WORDS;
+    int n = 0;
+    unsigned size = 0, top = 0;
+    for (unsigned s = 0; s < static_cast<unsigned>(VX_SPRITES); ++s) {
+        const unsigned yword = ywords[s];
+        if (!(yword & 0x40)) {
+            size = yword & 0x3F;
+            top = 512 - (yword >> 7);
+        }
+        const bool listed =
+            size != 0 && (size >= 32 || ((static_cast<unsigned>(line) - top) & 0x1FF) < size * 16);
+        out[n] = static_cast<uint16_t>(s);
+        n += listed;
+        if (n == limit) break;
+    }
+    return n;
+}
+
+void build_line_list(int line) {
+    uint16_t* list = vx.vram + LINE_LISTS + (line & 1) * 0x80;
+    // One spare slot: collect_sprites stores the candidate before counting it.
+    uint16_t found[LIST_MAX + 1];
+    int n = collect_sprites(line, found, LIST_MAX);
+    for (int i = 0; i < n; ++i) list[i] = found[i];
+    for (int i = n; i <= LIST_MAX; ++i) list[i] = 0;
+}
+
+inline const uint32_t* display_palette() {
+    return vx.palette_argb + (vx.shadow & 1) * 8192 + (vx.palette_bank & 1) * 4096;
+}
+
+void draw_line(int line) {
+    uint32_t* row = vx.frame + (line - FIRST_VISIBLE) * VX_SCREEN_W;
+    const uint32_t* palette = display_palette();
+    const uint32_t backdrop = palette[4095];
+    for (int i = 0; i < VX_SCREEN_W; ++i) row[i] = backdrop;
+
+    if (!(vx_dbg.hide & 1)) {
+        const uint16_t* list = vx.vram + LINE_LISTS + (line & 1) * 0x80;
+        // The chip stops after the first zero entry past the list, which it
+        // draws as sprite 0.
+        int last = 0;
+        for (int i = LIST_MAX - 1; i > 0; --i) {
+            if (list[i] != 0) {
+                last = i;
+                break;
+            }
+        }
+        if (last == 0 && list[0] == 0)
+            last = 0;
+        else if (last < LIST_MAX - 1)
+            last += 1;
+        draw_entries(row, palette, line, list, last, 0, 0x1FF, vx_dbg.enabled != 0);
+    }
+    if (!(vx_dbg.hide & 2)) draw_fix(row, palette, line);
+}
+
+void publish_boxes() {
+    std::memcpy(vx_dbg.boxes, vx_dbg.boxes_building, sizeof vx_dbg.boxes);
+    for (VxDebugBox& b : vx_dbg.boxes_building) b = {1, 0, 1, 0};
+}
+
+}  // namespace
+
+uint8_t vx_video_level(int v, int variant) { return LEVEL[v & 31][variant & 3]; }
+
+void vx_palette_write(int index, uint16_t value) {
+    index &= 0x1FFF;
+    vx.palette[index] = value;
+    const unsigned dark = value >> 15;
+    const unsigned r = ((value >> 7) & 0x1E) | ((value >> 14) & 1);
+    const unsigned g = ((value >> 3) & 0x1E) | ((value >> 13) & 1);
+    const unsigned b = ((value << 1) & 0x1E) | ((value >> 12) & 1);
+    for (unsigned shadow = 0; shadow < 2; ++shadow) {
+        const unsigned variant = shadow * 2 + dark;
+        vx.palette_argb[shadow * 8192 + index] = 0xFF000000u | LEVEL[r][variant] << 16 |
+                                                 LEVEL[g][variant] << 8 | LEVEL[b][variant];
+    }
+}
+
+uint16_t vx_video_read(int reg) {
+    switch (reg & 3) {
+        case 0:
+        case 1:
+            return vx.vram_latch;
+        case 2:
+            return vx.vram_modulo;
+        default: {
+            int64_t c = (vx_cpu.cycles - vx.frame_base - 6) / VX_CYCLES_PER_LINE;
+            if (c > VX_LINES_PER_FRAME - 1) c = VX_LINES_PER_FRAME - 1;
+            const int64_t counter = c < 256 ? 0x100 + c : c - 8;
+            return static_cast<uint16_t>(((counter & 0x1FF) << 7) | (vx.anim_counter & 7));
+        }
+    }
+}
+
+void vx_video_write(int reg, uint16_t value) {
+    switch (reg & 7) {
+        case 0:
+            vx.vram_address = (value & 0x8000) ? (value & 0x87FF) : value;
+            vx.vram_latch = vx.vram[vx.vram_address];
+            break;
+        case 1: {
+            const unsigned a = vx.vram_address;
+            vx.vram[a] = value;
+            unsigned next = (a & 0x8000) | ((a + vx.vram_modulo) & 0x7FFF);
+            if (next & 0x8000) next &= 0x87FF;  // the upper area wraps within 0x8000-0x87FF
+            vx.vram_address = static_cast<uint16_t>(next);
+            vx.vram_latch = vx.vram[next];
+            break;
+        }
+        case 2:
+            vx.vram_modulo = value;
+            break;
+        case 3:
+            vx.anim_speed = static_cast<uint8_t>(value >> 8);
+            vx.anim_off = (value >> 3) & 1;
+            vx.timer_control = value & 0xF0;
+            break;
+        case 4:
+            vx.timer_reload = (vx.timer_reload & 0xFFFF) | static_cast<uint32_t>(value) << 16;
+            break;
+        case 5:
+            vx.timer_reload = (vx.timer_reload & 0xFFFF0000u) | value;
+            // The timer counts the 6 MHz pixel clock: two 68000 cycles a count.
+            if (vx.timer_control & 0x20)
+                vx.timer_next = vx_cpu.cycles + static_cast<int64_t>(vx.timer_reload) * 2 + 2;
+            break;
+        case 6:
+            if (value & 1) vx.irq_pending[2] = 0;
+            if (value & 2) vx.irq_pending[1] = 0;
+            if (value & 4) {
+                vx.irq_pending[0] = 0;
+                if (vx_on_vblank_ack) vx_on_vblank_ack();
+            }
+            vx_irq_update();
+            break;
+        default:
+            break;
+    }
+}
+
+void vx_video_line_start(int line) {
+    if (line > FIRST_VISIBLE && line <= LAST_VISIBLE + 1) draw_line(line - 1);
+    if (line == LAST_VISIBLE + 1 && vx_dbg.enabled) publish_boxes();
+    build_line_list(line);
+}
+
+void vx_video_anim_tick() {
+    if (vx.anim_countdown > 0) {
+        --vx.anim_countdown;
+    } else {
+        ++vx.anim_counter;
+        vx.anim_countdown = vx.anim_speed;
+    }
+}
+
+void vx_video_init() {
+    std::memset(vx.vram, 0, sizeof vx.vram);
+    std::memset(vx.palette, 0, sizeof vx.palette);
+    const uint32_t normal = 0xFF000000u | LEVEL[0][0] * 0x010101u;
+    const uint32_t shadowed = 0xFF000000u | LEVEL[0][2] * 0x010101u;
+    for (int i = 0; i < 8192; ++i) {
+        vx.palette_argb[i] = normal;
+        vx.palette_argb[8192 + i] = shadowed;
+    }
+    vx.vram_address = 0;
+    vx.vram_latch = 0;
+    vx.vram_modulo = 0;
+    vx.anim_speed = 0;
+    vx.anim_off = 0;
+    vx.anim_counter = 0;
+    vx.anim_countdown = 0;
+    vx.timer_control = 0;
+    vx.timer_reload = 0;
+    vx.timer_next = -1;
+}
+
+void draw_list(uint32_t* row, const uint32_t* palette, int line, const uint16_t* list, int last) {
+    draw_entries(row, palette, line, list, last, 0, 0x1FF, false);
+}
+
+void vx_video_capture_sprites(uint32_t* image, int first, int last) {
+    std::memset(image, 0, sizeof(uint32_t) * VX_SCREEN_W * VX_SCREEN_H);
+    if (first < 0) first = 0;
+    if (last < first) return;
+    const uint32_t* palette = display_palette();
+    uint16_t list[VX_SPRITES + 1];
+    for (int line = FIRST_VISIBLE; line <= LAST_VISIBLE; ++line) {
+        const int n = collect_sprites(line, list, VX_SPRITES + 1);
+        if (n == 0) continue;
+        draw_entries(image + (line - FIRST_VISIBLE) * VX_SCREEN_W, palette, line, list, n - 1,
+                     static_cast<unsigned>(first), static_cast<unsigned>(last), false);
+    }
+}
+
+void vx_video_debug_reset_boxes() {
+    for (int i = 0; i < VX_SPRITES; ++i) {
+        vx_dbg.boxes[i] = {1, 0, 1, 0};
+        vx_dbg.boxes_building[i] = {1, 0, 1, 0};
+    }
+}
