@@ -16,6 +16,11 @@ constexpr int16_t ADPCMA_STEP[49] = {
 constexpr int8_t ADPCMA_INDEX[8] = {-1, -1, -1, -1, 2, 5, 7, 9};
 // ADPCM-B step size scale (in 1/64) by the nibble's magnitude.
 constexpr int32_t ADPCMB_SCALE[8] = {57, 57, 57, 57, 77, 102, 128, 153};
+// A channel whose last nibble is sounding stops at its next decoding step
+// (ADPCM-B, which glides towards each value, holds the last one for one more
+// step first).
+constexpr uint8_t ENDING = 2;
+constexpr uint8_t HOLDING = 3;
 
 void adpcma_keyon(int c) {
   AdpcmA& a = chip.pa[c];
@@ -49,12 +54,8 @@ void adpcma_decode(int c) {
     return;
   }
   a.low = 0;
-  // The channel ends after the last byte of its end unit.
-  if ((a.addr & 0xFF) == 0xFF && ((a.addr >> 8) & 0xFFFF) == a.end) {
-    a.playing = 0;
-    a.acc = 0;
-    if (!(chip.adpcm_mask & (1 << c))) chip.adpcm_status |= static_cast<uint8_t>(1 << c);
-  }
+  // The channel ends after the last byte of its end unit has been heard.
+  if ((a.addr & 0xFF) == 0xFF && ((a.addr >> 8) & 0xFFFF) == a.end) a.playing = ENDING;
   a.addr = (a.addr + 1) & 0xFFFFFF;
 }
 
@@ -97,13 +98,12 @@ void adpcmb_decode() {
   }
   b.low = 0;
   if ((b.addr & 0xFF) == 0xFF && ((b.addr >> 8) & 0xFFFF) == b.end) {
-    if (!(chip.adpcm_mask & 0x80)) chip.adpcm_status |= 0x80;
     if (b.repeat) {
+      if (!(chip.adpcm_mask & 0x80)) chip.adpcm_status |= 0x80;
       adpcmb_rewind();
-      return;
+    } else {
+      b.playing = ENDING;
     }
-    b.playing = 0;
-    b.acc = b.prev = 0;
     return;
   }
   b.addr = (b.addr + 1) & 0xFFFFFF;
@@ -178,8 +178,13 @@ void adpcm_render(int32_t& left, int32_t& right) {
     AdpcmA& a = chip.pa[c];
     if (!a.playing) continue;
     if (tick) {
+      if (a.playing == ENDING) {
+        a.playing = 0;
+        a.acc = 0;
+        if (!(chip.adpcm_mask & (1 << c))) chip.adpcm_status |= static_cast<uint8_t>(1 << c);
+        continue;
+      }
       adpcma_decode(c);
-      if (!a.playing) continue;
     }
     int32_t v = (a.acc * ADPCMA_MUL[total + 31 - a.level]) >> 10;
     if (a.pan & 2) left += v;
@@ -190,7 +195,16 @@ void adpcm_render(int32_t& left, int32_t& right) {
     b.pos += b.delta_n;
     if (b.pos >= 0x10000) {
       b.pos -= 0x10000;
-      adpcmb_decode();
+      if (b.playing == ENDING) {
+        b.prev = b.acc;
+        b.playing = HOLDING;
+      } else if (b.playing == HOLDING) {
+        b.playing = 0;
+        b.acc = b.prev = 0;
+        if (!(chip.adpcm_mask & 0x80)) chip.adpcm_status |= 0x80;
+      } else {
+        adpcmb_decode();
+      }
     }
     if (b.playing) {
       int32_t s = b.prev + static_cast<int32_t>((static_cast<int64_t>(b.acc - b.prev) * b.pos) >> 16);

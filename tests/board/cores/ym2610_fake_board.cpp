@@ -108,7 +108,10 @@ void vx_ym_irq(int asserted) {
 
 uint8_t vx_ym_rom(int access_class, uint32_t address) {
   using fake_ym::board;
-  ++board.rom_reads[access_class & 1];
+  int k = access_class & 1;
+  ++board.rom_reads[k];
   address &= 0xFFFFFF;
+  board.rom_lowest[k] = std::min(board.rom_lowest[k], address);
+  board.rom_highest[k] = std::max(board.rom_highest[k], address);
   return address < board.rom.size() ? board.rom[address] : 0;
 }

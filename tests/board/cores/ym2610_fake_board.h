@@ -19,6 +19,8 @@ struct Board {
   std::vector<int64_t> expiries[2];  // clocks at which each timer expired
   std::vector<uint8_t> rom;          // the ADPCM region
   uint64_t rom_reads[2] = {0, 0};    // by access class
+  uint32_t rom_lowest[2] = {0xFFFFFFFF, 0xFFFFFFFF};  // address range read
+  uint32_t rom_highest[2] = {0, 0};
 };
 
 extern Board board;
