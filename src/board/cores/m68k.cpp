@@ -71,7 +71,7 @@ void exception(CpuState& c, int vector, uint32_t return_pc) {
 void address_error(CpuState& c, uint32_t address, bool read, Fault f) {
     if (in_group0) halt(c);
     in_group0 = true;
-    const uint32_t pushed_pc = c.pc + static_cast<uint32_t>(f.pc);
+    const uint32_t pushed_pc = (f.at_start ? cur.start : c.pc) + static_cast<uint32_t>(f.pc);
     const uint16_t ir = f.ir == 0 ? cur.ir : m68k_read_memory_16((pushed_pc - 2) & ADDR);
     const uint16_t sr = cpu_sr(c);
     const uint16_t fc = static_cast<uint16_t>((c.supervisor ? 4 : 0) | (f.program ? 2 : 1));

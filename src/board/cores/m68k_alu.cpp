@@ -178,7 +178,7 @@ uint32_t bcd_add(CpuState& c, uint32_t s, uint32_t d) {
     const uint32_t bin = d + s + c.flag_x;
     uint32_t res = bin;
     if ((d & 0xF) + (s & 0xF) + c.flag_x > 9) res += 6;
-    const bool carry = res > 0x99;
+    const bool carry = bin > 0x99;
     if (carry) res += 0x60;
     c.flag_c = c.flag_x = carry;
     c.flag_v = (~bin & res & 0x80) != 0;
@@ -215,6 +215,21 @@ template <int K, int S> inline uint32_t apply_x(CpuState& c, uint32_t s, uint32_
     else return bcd_sub(c, s & 0xFF, d & 0xFF);
 }
 
+// -(An) operand of the two-register forms. A long one is read low word
+// first: a fault reports An - 2 and leaves An unchanged.
+template <int S> inline uint32_t read_predec(CpuState& c, int r) {
+    constexpr Fault F{.pc = 2};
+    if constexpr (S == 4) {
+        const uint32_t a = c.a[r] - 4;
+        if (a & 1) [[unlikely]] address_error(c, a + 2, true, F);
+        c.a[r] = a;
+        return read<4, F>(c, a);
+    } else {
+        c.a[r] -= (S == 1 && r == 7) ? 2 : S;
+        return read<S, F>(c, c.a[r]);
+    }
+}
+
 template <int K, int S> void op_x(CpuState& c, uint32_t op) {
     const int ry = op & 7, rx = (op >> 9) & 7;
     if (!(op & 8)) {
@@ -223,22 +238,26 @@ template <int K, int S> void op_x(CpuState& c, uint32_t op) {
         set_dreg<S>(c, rx, apply_x<K, S>(c, c.d[ry], c.d[rx]));
     } else {
         cur.clk += 2;
-        c.a[ry] -= (S == 1 && ry == 7) ? 2 : S;
-        const uint32_t s = read<S, Fault{.pc = 2}>(c, c.a[ry]);
-        c.a[rx] -= (S == 1 && rx == 7) ? 2 : S;
-        const uint32_t d = read<S, Fault{.pc = 2}>(c, c.a[rx]);
+        const uint32_t s = read_predec<S>(c, ry);
+        const uint32_t d = read_predec<S>(c, rx);
         write<S>(c, c.a[rx], apply_x<K, S>(c, s, d));
     }
 }
 
 template <int S> void op_cmpm(CpuState& c, uint32_t op) {
     const int ry = op & 7, rx = (op >> 9) & 7;
+    // What a fault leaves in the address registers: the source has stepped
+    // (a long by one word), the destination has not.
+    constexpr Fault F{.pc = 2};
     const uint32_t sa = c.a[ry];
+    if (S == 4 && (sa & 1)) [[unlikely]] {
+        c.a[ry] += 2;
+        address_error(c, sa, true, F);
+    }
     c.a[ry] += (S == 1 && ry == 7) ? 2 : S;
-    const uint32_t s = read<S>(c, sa);
-    const uint32_t da = c.a[rx];
+    const uint32_t s = read<S, F>(c, sa);
+    const uint32_t d = read<S, F>(c, c.a[rx]);
     c.a[rx] += (S == 1 && rx == 7) ? 2 : S;
-    const uint32_t d = read<S>(c, da);
     alu_cmp<S>(c, s, d);
 }
 
@@ -431,10 +450,14 @@ template <int S, int M> struct Chk {
             c.flag_z = v == 0;
             c.flag_v = 0;
             c.flag_c = 0;
+            c.flag_n = v < 0;
             cur.clk += 6;
             if (v < 0 || v > bound) {
-                c.flag_n = v < 0;
-                cur.clk += 30;
+                // The processor compares with the bound first; a negative
+                // register costs 2 more unless that difference came out
+                // positive.
+                const uint16_t diff = static_cast<uint16_t>(v - bound);
+                cur.clk += (v < 0 && (diff == 0 || (diff & 0x8000))) ? 30 : 28;
                 exception(c, 6, c.pc);
             }
         }

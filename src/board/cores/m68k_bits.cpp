@@ -132,6 +132,7 @@ template <int B, bool Imm> struct BitT {
                     cur.clk += B == B_TST ? 2 : B == B_CLR ? 6 : 4;
                 } else if constexpr (M == IM) {
                     bit_apply<B>(c, fetch16(c) & 0xFF, 1u << (num & 7));
+                    cur.clk += 2;
                 } else {
                     const uint32_t a = ea_address<1, M>(c, op & 7);
                     const uint32_t v = read<1>(c, a);

@@ -5,13 +5,13 @@
 namespace m68k {
 namespace {
 
-constexpr Fault PREFETCH{.pc = 0, .clk = 0, .ir = 0, .program = true};
+// A jump, branch or return to an odd address faults on the first prefetch
+// there; the processor stacks the address after the opcode.
+constexpr Fault BRANCH{.pc = 2, .clk = 0, .ir = 0, .program = true, .at_start = true};
 
-// Continues at `target`; the processor's first prefetch there faults for an
-// odd address, reporting the target itself.
-template <Fault F = PREFETCH> inline void jump(CpuState& c, uint32_t target) {
-    c.pc = target;
+template <Fault F = BRANCH> inline void jump(CpuState& c, uint32_t target) {
     if (target & 1) [[unlikely]] address_error(c, target, true, F);
+    c.pc = target;
 }
 
 // Displacement word already in the processor's prefetch queue: reading it
@@ -28,8 +28,10 @@ void op_bcc(CpuState& c, uint32_t op) {
         const uint32_t ret = word ? base + 2 : base;
         cur.clk += 2;
         push32(c, ret);
+        // BSR has already loaded the target when its prefetch faults.
+        c.pc = base + static_cast<uint32_t>(disp);
+        if (c.pc & 1) [[unlikely]] address_error(c, c.pc, true, Fault{.program = true});
         cur.clk += 4;
-        jump(c, base + static_cast<uint32_t>(disp));
         return;
     }
     if (condition(c, cc)) {
@@ -55,12 +57,15 @@ void op_dbcc(CpuState& c, uint32_t op) {
     }
     uint32_t& d = c.d[op & 7];
     const uint32_t w = (d - 1) & 0xFFFF;
-    d = (d & 0xFFFF0000u) | w;
     if (w != 0xFFFF) {
         cur.clk += 2;
-        jump(c, c.pc + static_cast<uint32_t>(static_cast<int32_t>(disp)));
+        // A faulting target leaves the count alone.
+        jump<Fault{.pc = 4, .clk = 0, .ir = 0, .program = true, .at_start = true}>(
+            c, c.pc + static_cast<uint32_t>(static_cast<int32_t>(disp)));
+        d = (d & 0xFFFF0000u) | w;
         cur.clk += 4;
     } else {
+        d = (d & 0xFFFF0000u) | w;
         c.pc += 2;
         cur.clk += 10;
     }
@@ -76,26 +81,42 @@ constexpr int jump_idle(int m) {
     }
 }
 
+// A faulting jump target: the modes with one displacement word find the
+// word already prefetched, (xxx).L fetches only its second word. JMP stacks
+// the address after the opcode, JSR its return address.
+template <int M, bool Jsr = false> constexpr Fault jump_fault() {
+    Fault f = BRANCH;
+    if constexpr (Jsr) {
+        f.at_start = false;
+        f.pc = 0;
+    }
+    if constexpr (M == DI || M == AW || M == PCD) f.clk = -2;
+    else if constexpr (M == AL) f.clk = -4;
+    return f;
+}
+
 template <int S, int M> struct Jmp {
     static void run(CpuState& c, uint32_t op) {
         if constexpr (S != 4 || !is_control(M)) {
             illegal(c, op);
         } else {
             const uint32_t a = ea_address<4, M>(c, op & 7);
-            jump(c, a);
+            jump<jump_fault<M>()>(c, a);
             cur.clk += jump_idle(M);
         }
     }
 };
 
+// JSR checks the target before it stacks the return address.
 template <int S, int M> struct Jsr {
     static void run(CpuState& c, uint32_t op) {
         if constexpr (S != 4 || !is_control(M)) {
             illegal(c, op);
         } else {
             const uint32_t a = ea_address<4, M>(c, op & 7);
+            if (a & 1) [[unlikely]] address_error(c, a, true, jump_fault<M, true>());
             push32(c, c.pc);
-            jump(c, a);
+            c.pc = a;
             cur.clk += jump_idle(M);
         }
     }

@@ -41,12 +41,14 @@ struct AddressErrorTaken {};
 // already performed) a bus cycle the core counted elsewhere; `ir` selects
 // the word stacked as the instruction register (0 the opcode, 1 the word
 // just before the stacked program counter: the processor had already moved
-// the prefetched word into its instruction register).
+// the prefetched word into its instruction register); `at_start` counts the
+// stacked program counter from the opcode's address instead.
 struct Fault {
     int pc = 0;
     int clk = 0;
     int ir = 0;
     bool program = false;
+    bool at_start = false;  // `pc` is relative to the opcode's address instead
 };
 
 [[noreturn]] void address_error(CpuState& c, uint32_t address, bool read, Fault f);

@@ -137,6 +137,12 @@ template <int S, int M> struct Pea {
 // ---------------------------------------------------------------------------
 // MOVEM
 
+// The processor has fetched the word after the register mask (or after the
+// address) when a transfer faults.
+template <int M> constexpr Fault movem_fault() {
+    return Fault{.pc = 2, .clk = 0, .ir = 0, .program = M == PCD || M == PCX};
+}
+
 template <int S, int M> struct MovemToMem {
     static void run(CpuState& c, uint32_t op) {
         if constexpr (S == 1 || !(M == PD || (is_control(M) && M <= AL))) {
@@ -149,7 +155,9 @@ template <int S, int M> struct MovemToMem {
                 for (int i = 0; i < 16; ++i) {
                     if (mask & (1u << i)) {
                         a -= S;
-                        write<S>(c, a, reg16(c, 15 - i));
+                        // A long goes low word first.
+                        if (S == 4 && (a & 1)) [[unlikely]] address_error(c, a + 2, false, movem_fault<M>());
+                        write<S, movem_fault<M>()>(c, a, reg16(c, 15 - i));
                     }
                 }
                 c.a[r] = a;
@@ -157,7 +165,7 @@ template <int S, int M> struct MovemToMem {
                 uint32_t a = ea_address<S, M>(c, r);
                 for (int i = 0; i < 16; ++i) {
                     if (mask & (1u << i)) {
-                        write<S>(c, a, reg16(c, i));
+                        write<S, movem_fault<M>()>(c, a, reg16(c, i));
                         a += S;
                     }
                 }
@@ -176,7 +184,7 @@ template <int S, int M> struct MovemToReg {
             uint32_t a;
             if constexpr (M == PI) a = c.a[r];
             else a = ea_address<S, M>(c, r);
-            constexpr Fault F = read_fault<S, M>();
+            constexpr Fault F = movem_fault<M>();
             for (int i = 0; i < 16; ++i) {
                 if (mask & (1u << i)) {
                     reg16(c, i) = static_cast<uint32_t>(sext<S>(read<S, F>(c, a)));
@@ -319,9 +327,8 @@ void op_link(CpuState& c, uint32_t op) {
 
 void op_unlk(CpuState& c, uint32_t op) {
     const int r = op & 7;
-    c.a[7] = c.a[r];
-    const uint32_t v = read<4>(c, c.a[7]);
-    c.a[7] += 4;
+    const uint32_t v = read<4, Fault{.pc = 2}>(c, c.a[r]);
+    c.a[7] = c.a[r] + 4;
     c.a[r] = v;
 }
 
