@@ -228,8 +228,11 @@ void produce_sample(int64_t tick) {
     s.ssg_clocks += ssg_clocks_this_sample();
     ++s.ssg_sample_count;
     output_sample();
+    // 55,555 samples a second on the 24 MHz clock: every 432 or 433 ticks.
     s.next_sample = static_cast<int64_t>(
-        (s.sample_index * 24000000ull + 48055554ull) / static_cast<uint64_t>(VX_SAMPLE_RATE) + 6);
+        (s.sample_index * static_cast<uint64_t>(TICKS_PER_SECOND) + 48055554ull) /
+            static_cast<uint64_t>(VX_SAMPLE_RATE) +
+        6);
     ++s.sample_index;
 }
 
