@@ -51,45 +51,55 @@ bool source_word(const CpuState& c, uint16_t op, uint16_t ext, uint16_t& out) {
 
 int rc_cycle_correction(const CpuState& c, uint16_t op) {
     const bool reg_source = ((op >> 3) & 7) < 2;
-    const uint16_t ext = word_at(c.pc + 2);
-    switch (op & 0xF1C0) {
-    case 0xD1C0:  // ADDA.L
-    case 0x91C0:  // SUBA.L
-    case 0xD080:  // ADD.L <ea>,Dn
-    case 0x9080:  // SUB.L
-    case 0xC080:  // AND.L
-    case 0x8080:  // OR.L
-        return reg_source ? 2 : 0;
-    case 0xC1C0: {  // MULS.W
-        uint16_t src;
-        if (!source_word(c, op, ext, src)) return 0;
-        return m68k_muls_cycles(src) - m68k_muls_table_cycles(src);
-    }
-    case 0x80C0: {  // DIVU.W
-        uint16_t src;
-        if (!source_word(c, op, ext, src) || src == 0) return 0;
-        return m68k_divu_cycles(c.d[(op >> 9) & 7], src) - 140;
-    }
-    case 0x81C0: {  // DIVS.W
-        uint16_t src;
-        if (!source_word(c, op, ext, src) || src == 0) return 0;
-        return m68k_divs_cycles(static_cast<int32_t>(c.d[(op >> 9) & 7]), static_cast<int16_t>(src)) - 158;
-    }
-    default:
-        break;
-    }
-    if ((op & 0xB1FF) == 0x90FC) return -2;  // ADDA.W/SUBA.W #imm
-    if ((op & 0xFFF8) == 0x0280) return 2;   // ANDI.L #imm,Dn
-    if ((op & 0xF1F8) == 0x5048) return 4;   // ADDQ.W #,An
-    switch (op & 0xFFF8) {
-    case 0x0840: case 0x0880: case 0x08C0:  // BCHG/BCLR/BSET #n,Dn
-        return (ext & 0x10) ? 0 : -2;
-    default:
-        break;
-    }
-    switch (op & 0xF1F8) {
-    case 0x0140: case 0x0180: case 0x01C0:  // BCHG/BCLR/BSET Dm,Dn
-        return (c.d[(op >> 9) & 7] & 0x10) ? 0 : -2;
+    switch (op >> 12) {
+    case 0x0:
+        if ((op & 0xFFF8) == 0x0280) return 2;  // ANDI.L #imm,Dn
+        switch (op & 0xFFF8) {
+        case 0x0840: case 0x0880: case 0x08C0:  // BCHG/BCLR/BSET #n,Dn
+            return (word_at(c.pc + 2) & 0x10) ? 0 : -2;
+        default: break;
+        }
+        switch (op & 0xF1F8) {
+        case 0x0140: case 0x0180: case 0x01C0:  // BCHG/BCLR/BSET Dm,Dn
+            return (c.d[(op >> 9) & 7] & 0x10) ? 0 : -2;
+        default: return 0;
+        }
+    case 0x5:
+        return (op & 0xF1F8) == 0x5048 ? 4 : 0;  // ADDQ.W #,An
+    case 0x8:
+        switch (op & 0xF1C0) {
+        case 0x8080: return reg_source ? 2 : 0;  // OR.L <ea>,Dn
+        case 0x80C0: {                           // DIVU.W
+            uint16_t src;
+            if (!source_word(c, op, word_at(c.pc + 2), src) || src == 0) return 0;
+            return m68k_divu_cycles(c.d[(op >> 9) & 7], src) - 140;
+        }
+        case 0x81C0: {  // DIVS.W
+            uint16_t src;
+            if (!source_word(c, op, word_at(c.pc + 2), src) || src == 0) return 0;
+            return m68k_divs_cycles(static_cast<int32_t>(c.d[(op >> 9) & 7]), static_cast<int16_t>(src)) - 158;
+        }
+        default: return 0;
+        }
+    case 0xC:
+        switch (op & 0xF1C0) {
+        case 0xC080: return reg_source ? 2 : 0;  // AND.L <ea>,Dn
+        case 0xC1C0: {                           // MULS.W
+            uint16_t src;
+            if (!source_word(c, op, word_at(c.pc + 2), src)) return 0;
+            return m68k_muls_cycles(src) - m68k_muls_table_cycles(src);
+        }
+        default: return 0;
+        }
+    case 0x9:
+    case 0xD:
+        switch (op & 0xF1C0) {
+        case 0x9080: case 0xD080:  // SUB.L, ADD.L <ea>,Dn
+        case 0x91C0: case 0xD1C0:  // SUBA.L, ADDA.L
+            return reg_source ? 2 : 0;
+        default:
+            return (op & 0xB1FF) == 0x90FC ? -2 : 0;  // ADDA.W/SUBA.W #imm
+        }
     default:
         return 0;
     }

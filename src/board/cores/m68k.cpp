@@ -107,7 +107,8 @@ void m68k_init() {
     build_alu(table);
     build_bits(table);
     build_flow(table);
-    for (int op = 0; op < 65536; ++op) base_table[op] = static_cast<uint16_t>(base_cycles(static_cast<uint16_t>(op)));
+    for (int op = 0; op < 65536; ++op)
+        base_table[op] = static_cast<uint16_t>(table[op] == op_illegal ? 34 : base_cycles(static_cast<uint16_t>(op)));
     done = true;
 }
 

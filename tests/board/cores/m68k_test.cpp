@@ -1,0 +1,327 @@
+// Behaviour of the 68000 core that the single-instruction vectors do not
+// show: the RESET line, power-on reset, the trace exception, and how an
+// instruction's cycles split between the base table, the core's own count
+// and the runtime's correction.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "board/board.h"
+#include "board/cores/m68k.h"
+#include "board/rc_cycles.h"
+
+namespace {
+
+std::vector<uint8_t> mem(1u << 20);  // 1 MiB, mirrored over the 24-bit space
+int reset_line = 0;
+
+uint32_t at(uint32_t a) { return a & 0xFFFFF; }
+
+}  // namespace
+
+uint8_t m68k_read_memory_8(uint32_t a) { return mem[at(a)]; }
+uint16_t m68k_read_memory_16(uint32_t a) { return static_cast<uint16_t>(mem[at(a)] << 8 | mem[at(a + 1)]); }
+uint32_t m68k_read_memory_32(uint32_t a) {
+    return static_cast<uint32_t>(m68k_read_memory_16(a)) << 16 | m68k_read_memory_16(a + 2);
+}
+void m68k_write_memory_8(uint32_t a, uint8_t v) { mem[at(a)] = v; }
+void m68k_write_memory_16(uint32_t a, uint16_t v) {
+    mem[at(a)] = static_cast<uint8_t>(v >> 8);
+    mem[at(a + 1)] = static_cast<uint8_t>(v);
+}
+void m68k_write_memory_32(uint32_t a, uint32_t v) {
+    m68k_write_memory_16(a, static_cast<uint16_t>(v >> 16));
+    m68k_write_memory_16(a + 2, static_cast<uint16_t>(v));
+}
+void m68k_reset_instruction() { ++reset_line; }
+
+namespace {
+
+constexpr uint32_t CODE = 0x1000;
+constexpr uint32_t STACK = 0x8000;
+constexpr uint32_t TRACE_HANDLER = 0x4000;
+
+class M68k : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m68k_init();
+        std::fill(mem.begin(), mem.end(), 0);
+        reset_line = 0;
+        // Every exception vector points at its own handler address.
+        for (uint32_t v = 2; v < 64; ++v) m68k_write_memory_32(v * 4, 0x2000 + v * 0x10);
+        m68k_write_memory_32(9 * 4, TRACE_HANDLER);
+        cpu = CpuState{};
+        cpu.supervisor = 1;
+        cpu.int_mask = 7;
+        cpu.a[7] = STACK;
+        cpu.pc = CODE;
+    }
+
+    void code(std::initializer_list<uint16_t> words) {
+        uint32_t a = CODE;
+        for (uint16_t w : words) {
+            m68k_write_memory_16(a, w);
+            a += 2;
+        }
+    }
+
+    // One instruction as the runtime charges it: the total, and the part
+    // charged before it ran.
+    struct Charge {
+        int total;
+        int base;
+    };
+    Charge step() {
+        const uint16_t op = m68k_read_memory_16(cpu.pc);
+        const int base = m68k_cycles(op);
+        const int k = rc_cycle_correction(cpu, op);
+        return {m68k_execute(cpu) + k, base};
+    }
+
+    CpuState cpu;
+};
+
+TEST_F(M68k, ResetInstructionDrivesTheResetLineOnlyInSupervisorMode) {
+    code({0x4E70});
+    EXPECT_EQ(step().total, 132);
+    EXPECT_EQ(reset_line, 1);
+    EXPECT_EQ(cpu.pc, CODE + 2);
+
+    SetUp();
+    code({0x4E70});
+    cpu.supervisor = 0;
+    cpu.ssp = STACK;
+    cpu.a[7] = 0x6000;
+    step();
+    EXPECT_EQ(reset_line, 0);
+    EXPECT_EQ(cpu.pc, 0x2000u + 8 * 0x10) << "privilege violation";
+    EXPECT_EQ(cpu.supervisor, 1);
+    EXPECT_EQ(cpu.usp, 0x6000u);
+}
+
+TEST_F(M68k, PowerOnResetLoadsStackAndProgramCounter) {
+    m68k_write_memory_32(0, 0x00FF00);
+    m68k_write_memory_32(4, 0x012346);
+    cpu.supervisor = 0;
+    cpu.trace = 1;
+    cpu.int_mask = 2;
+    cpu.stopped = 1;
+    cpu.a[7] = 0x5550;
+    m68k_pulse_reset(cpu);
+    EXPECT_EQ(cpu.a[7], 0x00FF00u);
+    EXPECT_EQ(cpu.pc, 0x012346u);
+    EXPECT_EQ(cpu_sr(cpu) & 0xFF00, 0x2700);
+    EXPECT_EQ(cpu.stopped, 0);
+    EXPECT_EQ(cpu.usp, 0x5550u) << "the user stack pointer survives";
+}
+
+// T set at the start of an instruction: the trace exception follows it,
+// stacking the SR and pc the instruction left; refused instructions are not
+// traced.
+TEST_F(M68k, TraceFollowsTheInstructionThatStartedWithTSet) {
+    struct Row {
+        const char* what;
+        std::initializer_list<uint16_t> words;
+        bool traced;
+        uint32_t stacked_pc;  // pc in the trace frame
+    };
+    const Row rows[] = {
+        {"NOP", {0x4E71}, true, CODE + 2},
+        {"MOVEQ #-1,D0", {0x70FF}, true, CODE + 2},
+        {"BRA.S +6", {0x6006}, true, CODE + 8},
+        {"TRAP #3: trace after the trap, from its handler", {0x4E43}, true, 0x2000 + 35 * 0x10},
+        {"STOP #$2700: traced STOP does not stop", {0x4E72, 0x2700}, true, CODE + 4},
+        {"ILLEGAL", {0x4AFC}, false, 0},
+    };
+    for (const Row& r : rows) {
+        SetUp();
+        code(r.words);
+        cpu.trace = 1;
+        const int cycles = m68k_execute(cpu);
+        if (!r.traced) {
+            EXPECT_NE(cpu.pc, TRACE_HANDLER) << r.what;
+            continue;
+        }
+        EXPECT_EQ(cpu.pc, TRACE_HANDLER) << r.what;
+        EXPECT_EQ(cpu.trace, 0) << r.what;
+        EXPECT_EQ(cpu.stopped, 0) << r.what;
+        EXPECT_EQ(m68k_read_memory_32(cpu.a[7] + 2), r.stacked_pc) << r.what;
+        EXPECT_GE(cycles, 34 + 4) << r.what;
+    }
+}
+
+TEST_F(M68k, StopWaitsWithTheNewStatusRegister) {
+    code({0x4E72, 0x2300});
+    EXPECT_EQ(step().total, 4);
+    EXPECT_EQ(cpu.stopped, 1);
+    EXPECT_EQ(cpu.int_mask, 3);
+    EXPECT_EQ(cpu.pc, CODE + 4) << "an interrupt returns after the STOP";
+}
+
+// Hardware cycle counts of instructions whose count the core's table does not
+// know alone: the runtime's correction completes them, and the part charged
+// up front is the table's.
+TEST_F(M68k, CorrectionsCompleteTheHardwareCount) {
+    struct Row {
+        const char* what;
+        std::initializer_list<uint16_t> words;
+        uint32_t d0;
+        int total;
+        int above_base;  // total - base
+    };
+    const Row rows[] = {
+        {"MULS.W #1,D0: two bit changes", {0xC1FC, 0x0001}, 7, 46, 4},
+        {"MULS.W #0,D0", {0xC1FC, 0x0000}, 7, 42, 0},
+        {"MULS.W #$FFFF,D0: one change", {0xC1FC, 0xFFFF}, 7, 44, 2},
+        {"MULU.W #$FFFF,D0: sixteen ones", {0xC0FC, 0xFFFF}, 7, 74, 32},
+        {"DIVU.W #1,D0 overflows", {0x80FC, 0x0001}, 0x00010000, 14, 14 - 144},
+        {"DIVS.W #1,D0 overflows", {0x81FC, 0x0001}, 0x7FFFFFFF, 20, 20 - 162},
+        {"DIVS.W #1,D0 overflows, negative dividend", {0x81FC, 0x0001}, 0x80000000, 22, 22 - 162},
+        {"DIVU.W #7,D0", {0x80FC, 0x0007}, 100, 134, 134 - 144},
+        {"ADDA.L D0,A0", {0xD1C0}, 1, 8, 2},
+        {"ADD.L D1,D0", {0xD081}, 1, 8, 2},
+        {"ADDA.W #2,A0", {0xD0FC, 0x0002}, 0, 12, -2},
+        {"ANDI.L #-1,D0", {0x0280, 0xFFFF, 0xFFFF}, 1, 16, 2},
+        {"ADDQ.W #1,A0", {0x5248}, 0, 8, 4},
+        {"BCHG #3,D0", {0x0840, 0x0003}, 0, 10, -2},
+        {"BCHG #20,D0", {0x0840, 0x0014}, 0, 12, 0},
+        {"BCLR D1,D0 with D1 = 4", {0x0380}, 0, 8, -2},
+    };
+    for (const Row& r : rows) {
+        SetUp();
+        code(r.words);
+        cpu.d[0] = r.d0;
+        cpu.d[1] = 4;
+        const Charge ch = step();
+        EXPECT_EQ(ch.total, r.total) << r.what;
+        EXPECT_EQ(ch.total - ch.base, r.above_base) << r.what;
+    }
+}
+
+TEST_F(M68k, DivideByZeroKeepsTheCoresCount) {
+    code({0x80FC, 0x0000});  // DIVU.W #0,D0
+    EXPECT_EQ(rc_cycle_correction(cpu, 0x80FC), 0);
+    m68k_execute(cpu);
+    EXPECT_EQ(cpu.pc, 0x2000u + 5 * 0x10);
+    EXPECT_EQ(m68k_read_memory_32(cpu.a[7] + 2), CODE + 4);
+}
+
+// Instructions whose time does not depend on their data: the table's base
+// is exactly what the core counts, so the up-front charge is the whole one.
+TEST_F(M68k, BaseTableMatchesFixedTimeInstructions) {
+    struct Row {
+        const char* what;
+        std::initializer_list<uint16_t> words;
+    };
+    const Row rows[] = {
+        {"MOVE.L (A0)+,(A1)+", {0x22D8}},
+        {"MOVE.W D1,-(A1)", {0x3301}},
+        {"MOVE.B 4(A0,D1.W),D2", {0x1430, 0x1004}},
+        {"MOVE.L #imm,$8000.L", {0x23FC, 0x1234, 0x5678, 0x0000, 0x8000}},
+        {"MOVEA.W $10(PC),A2", {0x347A, 0x0010}},
+        {"ADD.W (A0),D1", {0xD250}},
+        {"ADD.L -(A0),D1", {0xD2A0}},
+        {"SUB.B D1,(A0)", {0x9310}},
+        {"CMP.L #1,D0", {0xB0BC, 0x0000, 0x0001}},
+        {"CMPA.W D0,A1", {0xB2C0}},
+        {"ORI.W #1,6(A0)", {0x0068, 0x0001, 0x0006}},
+        {"SUBI.L #1,D3", {0x0483, 0x0000, 0x0001}},
+        {"ADDQ.L #2,(A0)", {0x5490}},
+        {"NEG.L D4", {0x4484}},
+        {"CLR.W (A0)+", {0x4258}},
+        {"TST.B -(A0)", {0x4A20}},
+        {"LEA 8(A0,D1.L),A3", {0x47F0, 0x1808}},
+        {"PEA (A0)", {0x4850}},
+        {"JMP 6(PC)", {0x4EFA, 0x0004}},
+        {"JSR (A0)", {0x4E90}},
+        {"BSR.S", {0x6102}},
+        {"BRA.W", {0x6000, 0x0010}},
+        {"LSL.W #5,D0", {0xEB48}},
+        {"ROXR.L #8,D1", {0xE091}},
+        {"ASR.W (A0)", {0xE0D0}},
+        {"BTST #1,(A0)", {0x0810, 0x0001}},
+        {"BSET D1,(A0)", {0x03D0}},
+        {"MOVEM.L (A0),none", {0x4CD0, 0x0000}},
+        {"MOVEM.W none,-(A0)", {0x48A0, 0x0000}},
+        {"MOVEP.L D0,2(A0)", {0x01C8, 0x0002}},
+        {"EXG D0,A0", {0xC188}},
+        {"LINK A6,#-8", {0x4E56, 0xFFF8}},
+        {"UNLK A6", {0x4E5E}},
+        {"MOVE SR,(A0)", {0x40D0}},
+        {"MOVE (A0),CCR", {0x44D0}},
+        {"ORI #4,CCR", {0x003C, 0x0004}},
+        {"ABCD -(A0),-(A1)", {0xC308}},
+        {"SUBX.L D1,D2", {0x9581}},
+        {"CMPM.W (A0)+,(A1)+", {0xB348}},
+        {"CHK D1,D0 in range", {0x4181}},
+        {"NBCD (A0)", {0x4810}},
+        {"TAS D0", {0x4AC0}},
+        {"SWAP D0", {0x4840}},
+        {"EXT.L D0", {0x48C0}},
+        {"NOP", {0x4E71}},
+        {"TRAP #0", {0x4E40}},
+        {"line A", {0xA123}},
+    };
+    for (const Row& r : rows) {
+        SetUp();
+        code(r.words);
+        cpu.a[0] = 0x6000;
+        cpu.a[1] = 0x7000;
+        cpu.a[6] = 0x7800;
+        cpu.d[1] = 4;
+        m68k_write_memory_32(0x6000, 0x7400);  // a return address for UNLK
+        const uint16_t op = m68k_read_memory_16(CODE);
+        EXPECT_EQ(m68k_execute(cpu), m68k_cycles(op)) << r.what;
+    }
+}
+
+// Branches that do not branch, and shifts by a register count, cost what
+// the hardware takes on top of the table's taken-branch or zero-count base.
+TEST_F(M68k, DataDependentTimes) {
+    struct Row {
+        const char* what;
+        std::initializer_list<uint16_t> words;
+        uint32_t d0;
+        int total;
+    };
+    const Row rows[] = {
+        {"BEQ.S not taken", {0x6702}, 0, 8},
+        {"BEQ.W not taken", {0x6700, 0x0002}, 0, 12},
+        {"DBRA D0 expired", {0x51C8, 0xFFFE}, 0, 14},
+        {"DBRA D0 loops", {0x51C8, 0xFFFE}, 5, 10},
+        {"DBT D0", {0x50C8, 0xFFFE}, 5, 12},
+        {"LSL.L D0,D1 by 10", {0xE1A9}, 10, 28},
+        {"LSL.L D0,D1 by 63", {0xE1A9}, 63, 134},
+        {"ASL.W D0,D1 by 0", {0xE161}, 64, 6},
+        {"SEQ D0 false", {0x57C0}, 0, 4},
+        {"ST D0", {0x50C0}, 0, 6},
+    };
+    for (const Row& r : rows) {
+        SetUp();
+        code(r.words);
+        cpu.d[0] = r.d0;
+        cpu.flag_z = 0;
+        EXPECT_EQ(step().total, r.total) << r.what;
+    }
+}
+
+// Exceptions while stacking an address-error frame halt the processor.
+TEST_F(M68k, AddressErrorWithAnOddStackHalts) {
+    code({0x3010});  // MOVE.W (A0),D0
+    cpu.a[0] = 0x6001;
+    cpu.a[7] = 0x7001;
+    m68k_execute(cpu);
+    EXPECT_EQ(cpu.stopped, 1);
+
+    SetUp();
+    code({0x3010});
+    cpu.a[0] = 0x6001;
+    m68k_execute(cpu);
+    EXPECT_EQ(cpu.stopped, 0);
+    EXPECT_EQ(cpu.pc, 0x2000u + 3 * 0x10);
+    EXPECT_EQ(m68k_read_memory_32(cpu.a[7] + 2), 0x6001u) << "access address";
+}
+
+}  // namespace
