@@ -28,7 +28,10 @@ constexpr int YM_CLOCKS_PER_SAMPLE = 144;
 
 // Construct once at program start (channel mask 0x36: the plain YM2610).
 void ym_core_init();
-// Prescale 2, prescaler update, then the chip's reset.
+// The chip's reset: every register cleared (FM pan to both sides), all
+// channels silent, both timers stopped (the board is told), IRQ released.
+// The YM2610's prescaler is fixed at its native rate of one output sample
+// per 144 clocks, so there is no prescale state to set.
 void ym_reset();
 uint8_t ym_read(int port);               // port 0..3
 void ym_write(int port, uint8_t data);   // port 0..3

@@ -15,7 +15,7 @@ namespace {
 using fake_ym::render;
 using ymt::Op;
 
-class YmFm : public ::testing::Test {
+class Ym2610Fm : public ::testing::Test {
  protected:
   void SetUp() override { fake_ym::power_on(); }
 };
@@ -27,9 +27,9 @@ struct PitchCase {
   double detune;  // the datasheet's detune for this key code, in phase-step units
 };
 
-class YmFmPitch : public YmFm, public ::testing::WithParamInterface<PitchCase> {};
+class Ym2610FmPitch : public Ym2610Fm, public ::testing::WithParamInterface<PitchCase> {};
 
-TEST_P(YmFmPitch, FollowsTheFrequencyFormula) {
+TEST_P(Ym2610FmPitch, FollowsTheFrequencyFormula) {
   const PitchCase& c = GetParam();
   ymt::sine(c.ch, c.fnum, c.block, Op{.mul = c.mul, .dt = c.dt});
   auto x = render(2 * 55555, 0);
@@ -43,7 +43,7 @@ TEST_P(YmFmPitch, FollowsTheFrequencyFormula) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Notes, YmFmPitch,
+    Notes, Ym2610FmPitch,
     ::testing::Values(PitchCase{1, 1084, 4, 1, 0, 0}, PitchCase{2, 644, 4, 1, 0, 0},
                       PitchCase{4, 1024, 2, 2, 0, 0}, PitchCase{5, 700, 3, 0, 0, 0},
                       PitchCase{1, 1500, 6, 3, 0, 0}, PitchCase{2, 2047, 5, 1, 0, 0},
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // key code 29: detune 1 adds 8
                       PitchCase{5, 1400, 7, 1, 1, 8}));
 
-TEST_F(YmFm, AbsentChannelsStaySilent) {
+TEST_F(Ym2610Fm, AbsentChannelsStaySilent) {
   // The plain YM2610 lacks OPNB channels 0 and 3: writes to them do nothing.
   for (int ch : {0, 3}) {
     ymt::sine(ch, 1000, 4, Op{});
@@ -64,7 +64,7 @@ TEST_F(YmFm, AbsentChannelsStaySilent) {
   }
 }
 
-TEST_F(YmFm, PanningPicksTheSides) {
+TEST_F(Ym2610Fm, PanningPicksTheSides) {
   struct Case { uint8_t reg; bool left, right; } cases[] = {
       {0xC0, true, true}, {0x80, true, false}, {0x40, false, true}, {0x00, false, false}};
   for (const auto& c : cases) {
@@ -93,9 +93,9 @@ struct DecayCase {
   double samples;  // to fall by 512 units (48 dB), from the rate table
 };
 
-class YmFmDecay : public YmFm, public ::testing::WithParamInterface<DecayCase> {};
+class Ym2610FmDecay : public Ym2610Fm, public ::testing::WithParamInterface<DecayCase> {};
 
-TEST_P(YmFmDecay, FallsAtTheTableRate) {
+TEST_P(Ym2610FmDecay, FallsAtTheTableRate) {
   // Rate = 2 x DR + key code / 8. Below rate 48 the envelope moves on every
   // 2^(11 - rate/4)-th envelope clock by an average of 4/8, 5/8, 6/8 or 7/8;
   // above it by 1, 1.25, 1.5 or 1.75 doubled every four rates, up to 8. The
@@ -110,13 +110,13 @@ TEST_P(YmFmDecay, FallsAtTheTableRate) {
   EXPECT_NEAR(measured, c.samples, c.samples * 0.03 + 2 * CREST_WINDOW);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, YmFmDecay,
+INSTANTIATE_TEST_SUITE_P(Rates, Ym2610FmDecay,
                          ::testing::Values(DecayCase{14, 28087}, DecayCase{18, 7022},
                                            DecayCase{22, 1755}, DecayCase{24, 878},
                                            DecayCase{26, 439}, DecayCase{28, 219},
                                            DecayCase{30, 192}));
 
-TEST_F(YmFm, SustainLevelStopsTheDecay) {
+TEST_F(Ym2610Fm, SustainLevelStopsTheDecay) {
   // SL 4 is 12 dB (128 units); the decay rate is fast and the sustain rate 0.
   ymt::sine(1, CREST_FNUM, CREST_BLOCK, Op{.dr = 28, .sr = 0, .sl = 4});
   auto att = ymt::attenuation(render(8000, 0), CREST_WINDOW);
@@ -124,7 +124,7 @@ TEST_F(YmFm, SustainLevelStopsTheDecay) {
   EXPECT_NEAR(att[att.size() / 2], 128, 8);
 }
 
-TEST_F(YmFm, ReleaseFollowsKeyOff) {
+TEST_F(Ym2610Fm, ReleaseFollowsKeyOff) {
   ymt::sine(1, CREST_FNUM, CREST_BLOCK, Op{.rr = 6});
   auto on = ymt::attenuation(render(2000, 0), CREST_WINDOW);
   EXPECT_LT(on.back(), 2);
@@ -142,9 +142,9 @@ struct AttackCase {
   double halving;  // samples per halving of the attenuation
 };
 
-class YmFmAttack : public YmFm, public ::testing::WithParamInterface<AttackCase> {};
+class Ym2610FmAttack : public Ym2610Fm, public ::testing::WithParamInterface<AttackCase> {};
 
-TEST_P(YmFmAttack, CurveHalvesTheAttenuationAtASteadyPace) {
+TEST_P(Ym2610FmAttack, CurveHalvesTheAttenuationAtASteadyPace) {
   // The attack adds (~att x step) / 16: the attenuation shrinks by about the
   // same fraction on each move, so a halving takes about 16 ln 2 / average
   // step moves. The rounding of each move towards minus infinity makes the
@@ -168,11 +168,11 @@ TEST_P(YmFmAttack, CurveHalvesTheAttenuationAtASteadyPace) {
   EXPECT_LT(att.back(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, YmFmAttack,
+INSTANTIATE_TEST_SUITE_P(Rates, Ym2610FmAttack,
                          ::testing::Values(AttackCase{8, 4867}, AttackCase{10, 2434},
                                            AttackCase{12, 1217}));
 
-TEST_F(YmFm, TopAttackRateIsImmediate) {
+TEST_F(Ym2610Fm, TopAttackRateIsImmediate) {
   ymt::sine(1, CREST_FNUM, CREST_BLOCK, Op{.ar = 31});
   auto att = ymt::attenuation(render(CREST_WINDOW, 0), CREST_WINDOW);
   EXPECT_LT(att[0], 1);
@@ -183,9 +183,9 @@ struct KeyScaleCase {
   double samples;  // for 512 units at DR 16
 };
 
-class YmFmKeyScale : public YmFm, public ::testing::WithParamInterface<KeyScaleCase> {};
+class Ym2610FmKeyScale : public Ym2610Fm, public ::testing::WithParamInterface<KeyScaleCase> {};
 
-TEST_P(YmFmKeyScale, RaisesTheRateByKeyCode) {
+TEST_P(Ym2610FmKeyScale, RaisesTheRateByKeyCode) {
   // The rate gains key code >> (3 - KS).
   const KeyScaleCase& c = GetParam();
   ymt::sine(1, c.fnum, c.block, Op{.dr = 16, .sl = 15, .ks = c.ks, .mul = c.mul});
@@ -196,7 +196,7 @@ TEST_P(YmFmKeyScale, RaisesTheRateByKeyCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Scales, YmFmKeyScale,
+    Scales, Ym2610FmKeyScale,
     ::testing::Values(KeyScaleCase{1024, 7, 1, 16, 0, 14043},  // key code 30: rate 35
                       KeyScaleCase{1024, 7, 1, 16, 1, 7022},   // rate 39
                       KeyScaleCase{1024, 7, 1, 16, 2, 1755},   // rate 47
@@ -211,9 +211,9 @@ struct TremoloCase {
   double depth_db;
 };
 
-class YmFmTremolo : public YmFm, public ::testing::WithParamInterface<TremoloCase> {};
+class Ym2610FmTremolo : public Ym2610Fm, public ::testing::WithParamInterface<TremoloCase> {};
 
-TEST_P(YmFmTremolo, DepthFollowsAms) {
+TEST_P(Ym2610FmTremolo, DepthFollowsAms) {
   const TremoloCase& c = GetParam();
   fake_ym::write(0, 0x22, 0x08 | 7);  // LFO on, 72.2 Hz
   ymt::sine(1, CREST_FNUM, CREST_BLOCK, Op{.am = 1});
@@ -223,11 +223,11 @@ TEST_P(YmFmTremolo, DepthFollowsAms) {
   EXPECT_NEAR((*hi - *lo) * 0.09375, c.depth_db, 0.25);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, YmFmTremolo,
+INSTANTIATE_TEST_SUITE_P(Depths, Ym2610FmTremolo,
                          ::testing::Values(TremoloCase{0, 0}, TremoloCase{1, 1.4},
                                            TremoloCase{2, 5.9}, TremoloCase{3, 11.8}));
 
-TEST_F(YmFm, TremoloSkipsOperatorsWithoutAm) {
+TEST_F(Ym2610Fm, TremoloSkipsOperatorsWithoutAm) {
   fake_ym::write(0, 0x22, 0x08 | 7);
   ymt::sine(1, CREST_FNUM, CREST_BLOCK, Op{.am = 0});
   ymt::ch_write(1, 0xB4, 0xF0);
@@ -236,9 +236,9 @@ TEST_F(YmFm, TremoloSkipsOperatorsWithoutAm) {
   EXPECT_LT(*hi - *lo, 0.5);
 }
 
-class YmFmLfoRate : public YmFm, public ::testing::WithParamInterface<std::pair<int, double>> {};
+class Ym2610FmLfoRate : public Ym2610Fm, public ::testing::WithParamInterface<std::pair<int, double>> {};
 
-TEST_P(YmFmLfoRate, CyclesAtTheTableFrequency) {
+TEST_P(Ym2610FmLfoRate, CyclesAtTheTableFrequency) {
   auto [rate, hz] = GetParam();
   fake_ym::write(0, 0x22, static_cast<uint8_t>(0x08 | rate));
   ymt::sine(1, CREST_FNUM, CREST_BLOCK, Op{.am = 1});
@@ -251,14 +251,14 @@ TEST_P(YmFmLfoRate, CyclesAtTheTableFrequency) {
   EXPECT_NEAR(f, hz, hz * 0.01);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, YmFmLfoRate,
+INSTANTIATE_TEST_SUITE_P(Rates, Ym2610FmLfoRate,
                          ::testing::Values(std::pair{0, 3.98}, std::pair{1, 5.56}, std::pair{2, 6.02},
                                            std::pair{3, 6.37}, std::pair{4, 6.88}, std::pair{5, 9.63},
                                            std::pair{6, 48.1}, std::pair{7, 72.2}));
 
-class YmFmVibrato : public YmFm, public ::testing::WithParamInterface<std::pair<int, double>> {};
+class Ym2610FmVibrato : public Ym2610Fm, public ::testing::WithParamInterface<std::pair<int, double>> {};
 
-TEST_P(YmFmVibrato, SwingFollowsPms) {
+TEST_P(Ym2610FmVibrato, SwingFollowsPms) {
   auto [pms, cents] = GetParam();
   fake_ym::write(0, 0x22, 0x08 | 0);  // 3.98 Hz
   ymt::sine(1, 2000, 2, Op{.mul = 4});
@@ -275,11 +275,11 @@ TEST_P(YmFmVibrato, SwingFollowsPms) {
   EXPECT_NEAR(swing, cents, cents * 0.1 + 0.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, YmFmVibrato,
+INSTANTIATE_TEST_SUITE_P(Depths, Ym2610FmVibrato,
                          ::testing::Values(std::pair{0, 0.0}, std::pair{4, 14.0}, std::pair{5, 20.0},
                                            std::pair{6, 40.0}, std::pair{7, 80.0}));
 
-TEST_F(YmFm, LfoOffLeavesPitchAndLevelSteady) {
+TEST_F(Ym2610Fm, LfoOffLeavesPitchAndLevelSteady) {
   fake_ym::write(0, 0x22, 0x07);  // rate set, LFO off
   ymt::sine(1, CREST_FNUM, CREST_BLOCK, Op{.am = 1});
   ymt::ch_write(1, 0xB4, 0xF7);
@@ -298,7 +298,7 @@ struct AlgorithmCase {
   std::vector<std::pair<int, int>> edges;
 };
 
-class YmFmAlgorithm : public YmFm, public ::testing::WithParamInterface<AlgorithmCase> {
+class Ym2610FmAlgorithm : public Ym2610Fm, public ::testing::WithParamInterface<AlgorithmCase> {
  protected:
   // Channel 1 with the operators in the mask at full level, the others silent.
   std::vector<int32_t> play(int alg, int loud) {
@@ -319,7 +319,7 @@ class YmFmAlgorithm : public YmFm, public ::testing::WithParamInterface<Algorith
   }
 };
 
-TEST_P(YmFmAlgorithm, ConnectsItsOperators) {
+TEST_P(Ym2610FmAlgorithm, ConnectsItsOperators) {
   const AlgorithmCase& c = GetParam();
   for (int s = 0; s < 4; ++s) {
     auto x = play(c.alg, 1 << s);
@@ -342,7 +342,7 @@ TEST_P(YmFmAlgorithm, ConnectsItsOperators) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    All, YmFmAlgorithm,
+    All, Ym2610FmAlgorithm,
     ::testing::Values(AlgorithmCase{0, 0b1000, {{1, 2}, {2, 3}, {3, 4}}},
                       AlgorithmCase{1, 0b1000, {{1, 3}, {2, 3}, {3, 4}}},
                       AlgorithmCase{2, 0b1000, {{1, 4}, {2, 3}, {3, 4}}},
@@ -351,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AlgorithmCase{5, 0b1110, {{1, 2}, {1, 3}, {1, 4}}},
                       AlgorithmCase{6, 0b1110, {{1, 2}}}, AlgorithmCase{7, 0b1111, {}}));
 
-TEST_F(YmFm, FeedbackAddsHarmonicsStepByStep) {
+TEST_F(Ym2610Fm, FeedbackAddsHarmonicsStepByStep) {
   // S1 alone: with feedback 0 a pure sine; more feedback moves more energy
   // away from the fundamental.
   double last = -1;
@@ -382,9 +382,9 @@ TEST_F(YmFm, FeedbackAddsHarmonicsStepByStep) {
 
 // ------------------------------------------------ channel 3 and CSM
 
-class YmFmSpecial : public YmFm, public ::testing::WithParamInterface<int> {};
+class Ym2610FmSpecial : public Ym2610Fm, public ::testing::WithParamInterface<int> {};
 
-TEST_P(YmFmSpecial, EachOperatorHasItsOwnFrequency) {
+TEST_P(Ym2610FmSpecial, EachOperatorHasItsOwnFrequency) {
   struct { int slot; } c{GetParam()};  // 0..3 = S1..S4
   fake_ym::write(0, 0x27, 0x40);
   ymt::quiet_channel(2);
@@ -405,9 +405,9 @@ TEST_P(YmFmSpecial, EachOperatorHasItsOwnFrequency) {
   EXPECT_NEAR(ymt::frequency(render(55555, 0)), normal, normal * 0.001);
 }
 
-INSTANTIATE_TEST_SUITE_P(Slots, YmFmSpecial, ::testing::Values(0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Slots, Ym2610FmSpecial, ::testing::Values(0, 1, 2, 3));
 
-TEST_F(YmFm, CsmKeysChannel3OnTimerAOverflow) {
+TEST_F(Ym2610Fm, CsmKeysChannel3OnTimerAOverflow) {
   struct Case { uint8_t mode; bool keyed; } cases[] = {
       {0x81, true},   // CSM, timer A loaded
       {0x41, false},  // special frequencies only
@@ -440,7 +440,7 @@ TEST_F(YmFm, CsmKeysChannel3OnTimerAOverflow) {
   }
 }
 
-TEST_F(YmFm, CsmKeyOnReleasesAfterOneSample) {
+TEST_F(Ym2610Fm, CsmKeyOnReleasesAfterOneSample) {
   // With a fast release, a CSM key-on alone fades; a register key-on holds.
   for (bool held : {false, true}) {
     fake_ym::power_on();
@@ -470,9 +470,9 @@ struct SsgEgCase {
   double first, second;  // attenuation a quarter into cycles 1 and 2 (or held)
 };
 
-class YmFmSsgEg : public YmFm, public ::testing::WithParamInterface<SsgEgCase> {};
+class Ym2610FmSsgEg : public Ym2610Fm, public ::testing::WithParamInterface<SsgEgCase> {};
 
-TEST_P(YmFmSsgEg, ShapesTheEnvelope) {
+TEST_P(Ym2610FmSsgEg, ShapesTheEnvelope) {
   // DR 18 at key code 30 is rate 39; SSG-EG moves four times as fast and a
   // cycle ends at 512 units: 512 / (4 x 7/8) x 4 x 3 = 1755 samples.
   const SsgEgCase& c = GetParam();
@@ -487,7 +487,7 @@ TEST_P(YmFmSsgEg, ShapesTheEnvelope) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Shapes, YmFmSsgEg,
+    Shapes, Ym2610FmSsgEg,
     ::testing::Values(SsgEgCase{8, 128, 128}, SsgEgCase{9, 128, 1023}, SsgEgCase{10, 128, 384},
                       SsgEgCase{11, 128, 0}, SsgEgCase{12, 384, 384}, SsgEgCase{13, 384, 0},
                       SsgEgCase{14, 384, 128}, SsgEgCase{15, 384, 1023}));
