@@ -16,6 +16,9 @@ int32_t SSG_AMP[32];
 int32_t ADPCMA_MUL[96];
 
 void tables_init() {
+  static bool built = false;
+  if (built) return;
+  built = true;
   const double pi = std::acos(-1.0);
   for (int i = 0; i < 256; ++i) {
     // Quarter sine as -log2, 8 fractional bits.
@@ -102,6 +105,7 @@ void ym_core_init() {
 }
 
 void ym_reset() {
+  tables_init();  // in case the board resets before constructing
   std::memset(&chip, 0, sizeof chip);
   fm_reset();
   ssg_reset();
