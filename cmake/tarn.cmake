@@ -35,6 +35,9 @@ function(tarn_add_test name)
     TARN_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}"
     TARN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TARN_DEFAULT_VECTORS="${TARN_DEFAULT_VECTORS}")
+  if(TARN_SANITIZE)
+    target_compile_definitions(${name} PRIVATE TARN_SANITIZED=1)
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})

@@ -48,6 +48,7 @@ size_t next_change = 0;
 bool have_input_log = false;
 
 FILE* wav = nullptr;
+const char* wav_path = nullptr;
 uint64_t wav_samples = 0;
 FILE* fingerprint_file = nullptr;
 uint64_t vblank_acks = 0;
@@ -421,6 +422,52 @@ int sound_catalog(const char* path, const char* folder) {
     return 0;
 }
 
+// A run that stops on bad input before any frame leaves no output behind:
+// the WAV file that preparation created is removed again.
+int input_error() {
+    if (wav) {
+        std::fclose(wav);
+        wav = nullptr;
+        std::remove(wav_path);
+    }
+    return 2;
+}
+
+int load_state_file(const char* path) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return -1;
+    std::vector<uint8_t> bytes;
+    uint8_t block[65536];
+    size_t n;
+    // A state is well under a megabyte; a huge file cannot be one.
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0 && bytes.size() < (16u << 20))
+        bytes.insert(bytes.end(), block, block + n);
+    std::fclose(f);
+    return vx_state_load(bytes.data(), bytes.size());
+}
+
+struct SaveStateRequest {
+    unsigned long long frame = 0;
+    char path[1024] = {};
+};
+
+SaveStateRequest parse_save_state(const char* text) {
+    SaveStateRequest r;
+    if (text && std::sscanf(text, "%llu,%1023[^\n]", &r.frame, r.path) != 2) r.path[0] = 0;
+    return r;
+}
+
+void save_state_file(const char* path) {
+    size_t size = 0;
+    uint8_t* snapshot = vx_state_save(&size);
+    if (!snapshot) return;
+    if (FILE* f = std::fopen(path, "wb")) {
+        std::fwrite(snapshot, 1, size, f);
+        std::fclose(f);
+    }
+    std::free(snapshot);
+}
+
 }  // namespace
 
 bool is_token(const char* text, const char* word, const char* other) {
@@ -483,6 +530,7 @@ int save_bmp(const char* path) {
 int headless_prepare(const LaunchOptions& options) {
     if (options.wav) {
         wav = std::fopen(options.wav, "wb");
+        wav_path = options.wav;
         if (!wav) {
             std::fprintf(stderr, "Could not create %s\n", options.wav);
             return 1;
@@ -507,14 +555,17 @@ int headless_run(const LaunchOptions& options) {
         slot.pc_from = 0;
         slot.pc_to = 0;
     }
-    // Diagnostic set-up variables, the cheats and state files act here.
+    // Diagnostic set-up variables and the cheats act here.
+    if (const char* path = std::getenv("QW_LOAD_STATE")) {
+        if (load_state_file(path) != 0) {
+            std::fprintf(stderr, "QW_LOAD_STATE: %s is not a state of this version\n", path);
+            return input_error();
+        }
+    }
+    SaveStateRequest save_request = parse_save_state(std::getenv("QW_SAVE_STATE"));
 
-    if (options.script) {
-        if (int rc = read_script(options.script)) return rc;
-    }
-    if (options.inputs) {
-        if (int rc = read_input_log(options.inputs)) return rc;
-    }
+    if (options.script && read_script(options.script) != 0) return input_error();
+    if (options.inputs && read_input_log(options.inputs) != 0) return input_error();
     // Trace and report switches act here.
 
     if (options.fingerprints) {
@@ -538,6 +589,7 @@ int headless_run(const LaunchOptions& options) {
         // Per-frame input drivers and the cheats' input filter act here.
         vx_run_frame();
         // The cheats' per-frame work and the per-frame reports act here.
+        if (save_request.path[0] && save_request.frame == f) save_state_file(save_request.path);
         if (fingerprint_file) write_fingerprint(f);
         if (listed(dumps, f)) dump_ram(options.output, f);
         if (wav) drain_to_wav();

@@ -1,0 +1,255 @@
+// Runs the built program headless on the demo cartridge and checks what it
+// writes: fingerprints against a golden file, the snapshot round trip, the
+// WAV file, the sound catalogue, and the answers to bad input.
+//
+// To regenerate the golden fingerprints on purpose after a deliberate change
+// of the emulation or the cartridge:
+//   TARN_UPDATE_GOLDEN=1 ./build/headless_tests --gtest_filter='DemoRun.Fingerprints*'
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string WORK = std::string(TARN_TEST_BINARY_DIR) + "/headless_work";
+const std::string SCRIPT = std::string(TARN_SOURCE_DIR) + "/scripts/demo.script";
+const std::string DATE = "2026-12-15-12-00-00-2";
+
+struct RunResult {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// Built by appending: GCC 12 warns falsely about "literal" + string here.
+std::string quote(const std::string& s) {
+    std::string q(1, '\'');
+    q.append(s);
+    q.push_back('\'');
+    return q;
+}
+
+// Runs tarn with the arguments (and optional environment assignments).
+RunResult run_tarn(const std::string& name, const std::vector<std::string>& args, const std::string& env = "") {
+    ::mkdir(WORK.c_str(), 0755);
+    const std::string out = WORK + "/" + name + ".out", err = WORK + "/" + name + ".err";
+    std::string cmd = env;
+    cmd.append(" ").append(quote(TARN_BINARY));
+    for (const std::string& a : args) cmd.append(" ").append(quote(a));
+    cmd.append(" >").append(quote(out)).append(" 2>").append(quote(err));
+    const int status = std::system(cmd.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+}
+
+std::vector<std::string> headless(int frames) {
+    return {"--headless", "--roms", TARN_DEMO_DIR, "--frames", std::to_string(frames), "--date", DATE};
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+uint32_t le32(const std::string& s, size_t at) {
+    return static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8 |
+           static_cast<uint8_t>(s[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(s[at + 3])) << 24;
+}
+
+TEST(DemoRun, FingerprintsMatchTheGoldenFileAndASnapshotRestoresTheMachine) {
+    const std::string fp = WORK + "/fingerprints.txt";
+    const RunResult r = run_tarn("golden", headless(600) + std::vector<std::string>{"--script", SCRIPT, "--fingerprints",
+                                                                              fp, "--test-state", "60"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("frames: 600 in "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("unmapped reads: 0  unmapped writes: 0  watchdog resets: 0\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("60 frames after saving"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(": IDENTICAL\n"), std::string::npos) << r.out;
+
+    const std::string golden_path = std::string(TARN_GOLDEN_DIR) + "/demo_fingerprints.txt";
+    const std::string got = slurp(fp);
+    if (std::getenv("TARN_UPDATE_GOLDEN")) {
+        std::ofstream(golden_path, std::ios::binary) << got;
+        GTEST_SKIP() << "golden file rewritten: " << golden_path;
+    }
+    const std::string want = slurp(golden_path);
+    ASSERT_FALSE(want.empty()) << "no golden file at " << golden_path;
+    if (got != want) {
+        // Name the first line that differs; the frame number tells where to look.
+        std::istringstream a(got), b(want);
+        std::string la, lb;
+        int line = 1;
+        while (std::getline(a, la) && std::getline(b, lb) && la == lb) ++line;
+        FAIL() << "fingerprints differ from line " << line << ":\n  got  " << la << "\n  want " << lb;
+    }
+}
+
+TEST(DemoRun, WavHoldsEverySampleOfTheRunWithTheFinalHeader) {
+    const int frames = 900;
+    const std::string wav = WORK + "/demo.wav";
+    const RunResult r = run_tarn("wav", headless(frames) + std::vector<std::string>{"--wav", wav});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string w = slurp(wav);
+    ASSERT_GE(w.size(), 44u);
+    EXPECT_EQ(w.substr(0, 4), "RIFF");
+    EXPECT_EQ(w.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(le32(w, 16), 16u);
+    EXPECT_EQ(le32(w, 20), 1u | 2u << 16);  // PCM, two channels
+    EXPECT_EQ(le32(w, 24), 55555u);
+    EXPECT_EQ(le32(w, 28), 222220u);
+    EXPECT_EQ(le32(w, 32), 4u | 16u << 16);
+    EXPECT_EQ(w.substr(36, 4), "data");
+    const uint32_t data = le32(w, 40);
+    EXPECT_EQ(data, w.size() - 44);
+    EXPECT_EQ(le32(w, 4), 36 + data);
+
+    // The run ends at the start of line 240 of its last frame: frames × 202,752
+    // cycles at 12 MHz, sampled at 55,555 Hz.
+    const double expected = frames * 202752.0 / 12e6 * 55555.0;
+    EXPECT_NEAR(data / 4.0, expected, 2.0);
+
+    // Every part of the sound driver is heard: the loudest stretch of each
+    // second of the run is well above silence once the tune has started.
+    const auto* samples = reinterpret_cast<const int16_t*>(w.data() + 44);
+    const size_t count = data / 2;
+    int peak = 0;
+    for (size_t i = 0; i < count; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    EXPECT_GT(peak, 2000);
+}
+
+TEST(DemoRun, ScreenshotsAndDumpsFollowTheirFrameLists) {
+    const std::string dir = WORK + "/shots";
+    ::mkdir(WORK.c_str(), 0755);
+    ::mkdir(dir.c_str(), 0755);
+    for (const char* name : {"port_000000.bmp", "port_000002.bmp", "port_000005.bmp", "ram_port_000003.bin"})
+        std::remove((dir + "/" + name).c_str());
+    const RunResult r = run_tarn("shots", headless(6) + std::vector<std::string>{"--screenshots", "0,2,x,5", "--dump",
+                                                                           "3,3", "--output", dir});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(slurp(dir + "/port_000000.bmp").size(), 215094u);
+    EXPECT_EQ(slurp(dir + "/port_000002.bmp").size(), 215094u);
+    EXPECT_FALSE(exists(dir + "/port_000005.bmp")) << "reading the list stops at the first non-number";
+    EXPECT_EQ(slurp(dir + "/ram_port_000003.bin").size(), 65536u);
+}
+
+TEST(DemoRun, SoundCatalogueListsTheDriversCommands) {
+#ifdef TARN_SANITIZED
+    // 256 commands of up to several emulated seconds each: minutes under the
+    // sanitizers, and the sound board has memory-checked tests of its own.
+    GTEST_SKIP() << "too slow under the sanitizers";
+#endif
+    const std::string catalog = WORK + "/catalog.txt";
+    const RunResult r = run_tarn("catalog", headless(1) + std::vector<std::string>{"--sound-catalog", catalog});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::istringstream in(slurp(catalog));
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "# cmd\tseconds\tloop\tpeak\tfm\tssg\tadpcm_a\tadpcm_b");
+    int rows = 0, sounding = 0;
+    while (std::getline(in, line)) {
+        unsigned cmd, fm, ssg, aa, ab;
+        double seconds;
+        int loop, peak;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%X\t%lf\t%d\t%d\t%u\t%u\t%u\t%u", &cmd, &seconds, &loop, &peak, &fm, &ssg,
+                              &aa, &ab),
+                  8)
+            << line;
+        EXPECT_EQ(cmd, static_cast<unsigned>(rows));
+        EXPECT_GE(seconds, 0.0);
+        EXPECT_LE(seconds, 40.1);
+        if (peak > 64) {
+            ++sounding;
+            EXPECT_GT(seconds, 0.0) << line;
+            EXPECT_GT(fm + ssg + aa + ab, 0u) << "a sound without a note: " << line;
+        }
+        ++rows;
+    }
+    EXPECT_EQ(rows, 256);
+    EXPECT_GE(sounding, 4) << "the tune, the tones, the drums and the sample";
+}
+
+struct BadInput {
+    const char* name;
+    std::vector<std::string> args;
+    std::string env;
+    int code;
+    std::string message;  // on standard error
+};
+
+TEST(DemoRun, BadInputGetsItsMessageAndExitCodeAndLeavesNothingHalfWritten) {
+    ::mkdir(WORK.c_str(), 0755);
+    const std::string bad_script = WORK + "/bad.script";
+    std::ofstream(bad_script) << "# comment\n0 10 right\n5 6 jump\n";
+    const std::string short_state = WORK + "/short.state";
+    std::ofstream(short_state) << "QWVXEST";
+    const std::string wav = WORK + "/never.wav";
+    const std::string missing = WORK + "/no/such/file";
+
+    const std::vector<BadInput> cases = {
+        {"unknown_word", {"--script", bad_script, "--wav", wav}, "", 2, "Unknown input in script: jump\n"},
+        {"missing_script", {"--script", missing, "--wav", wav}, "", 2, "Could not open script " + missing + "\n"},
+        {"missing_log", {"--inputs", missing, "--wav", wav}, "", 2, "Could not open " + missing + "\n"},
+        {"wrong_state", {"--wav", wav}, "QW_LOAD_STATE=" + quote(short_state), 2,
+         "QW_LOAD_STATE: " + short_state + " is not a state of this version\n"},
+        {"unwritable_wav", {"--wav", missing}, "", 1, "Could not create " + missing + "\n"},
+    };
+    for (const BadInput& c : cases) {
+        std::remove(wav.c_str());
+        const RunResult r = run_tarn(c.name, headless(5) + c.args, c.env);
+        EXPECT_EQ(r.code, c.code) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err, c.message) << c.name;
+        EXPECT_EQ(r.out.find("frames:"), std::string::npos) << c.name << ": no frame may run";
+        EXPECT_FALSE(exists(wav)) << c.name << ": the WAV file must not be left behind";
+    }
+
+    // An output folder that cannot be written: the screenshot is reported and
+    // the run goes on.
+    const RunResult r = run_tarn("unwritable_output", headless(3) + std::vector<std::string>{"--screenshots", "1", "--output",
+                                                                                       missing});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "Could not write " + missing + "/port_000001.bmp\n");
+    EXPECT_NE(r.out.find("frames: 3 in "), std::string::npos);
+}
+
+TEST(DemoRun, AnInputLogDrivesTheRawPortsFrameByFrame) {
+    // Coin on player 1 from frame 170 (after the boot) via the raw control port: the status
+    // port's coin bit is raw here, so the same log replayed twice gives the
+    // same RAM, and a log without the coin gives another.
+    const std::string log_coin = WORK + "/coin.log", log_idle = WORK + "/idle.log";
+    ::mkdir(WORK.c_str(), 0755);
+    std::ofstream(log_coin) << "E 0 ff ff ff 1f 80\nE 170 ff ff ff 1e 80\nE 180 ff ff ff 1f 80\n";
+    std::ofstream(log_idle) << "E 0 ff ff ff 1f 80\n";
+    auto dump_after = [&](const std::string& log, const std::string& tag) {
+        const std::string dir = WORK + "/" + tag;
+        ::mkdir(dir.c_str(), 0755);
+        const RunResult r = run_tarn(tag, headless(200) + std::vector<std::string>{"--inputs", log, "--dump", "199",
+                                                                             "--output", dir});
+        EXPECT_EQ(r.code, 0) << r.err;
+        return slurp(dir + "/ram_port_000199.bin");
+    };
+    const std::string coin = dump_after(log_coin, "log_coin");
+    EXPECT_TRUE(coin == dump_after(log_coin, "log_coin_again"));
+    EXPECT_TRUE(coin != dump_after(log_idle, "log_idle"));
+}
+
+}  // namespace

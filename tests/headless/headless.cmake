@@ -1,0 +1,9 @@
+# End-to-end runs of the built program on the demo cartridge.
+tarn_add_test(headless_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/demo_run_test.cpp
+  LIBS tarn_lib
+  DEPENDS tarn demo)
+target_compile_definitions(headless_tests PRIVATE
+  TARN_BINARY="$<TARGET_FILE:tarn>"
+  TARN_DEMO_DIR="${CMAKE_BINARY_DIR}/demo"
+  TARN_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")
