@@ -20,3 +20,14 @@ tarn_add_test(board_unit_test
     ${TARN_BOARD_TESTS}/runtime_test.cpp
     ${TARN_BOARD_TESTS}/rtc_test.cpp
   LIBS SDL3::SDL3)
+
+# board_program_test runs the whole board (real 68000 core, video chip and
+# sound board) on a small BIOS of the tests' own, assembled at build time.
+tarn_assemble_m68k(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/board_bios.bin
+  SOURCE ${TARN_BOARD_TESTS}/programs/board_bios.s BASE 0xC00000)
+add_custom_target(board_test_programs DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/board_bios.bin)
+
+tarn_add_test(board_program_test
+  SOURCES ${TARN_BOARD_TESTS}/runtime_program_test.cpp
+  LIBS tarn_lib
+  DEPENDS board_test_programs)
