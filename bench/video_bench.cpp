@@ -30,6 +30,8 @@ void setup_board(int sprites_per_line, bool full_fix) {
     vx_roms.fix_bios.resize(4096 * 32);
     for (size_t i = 0; i < vx_roms.fix_bios.size(); ++i)
         vx_roms.fix_bios[i] = static_cast<uint8_t>(i * 13 + 1);
+    // Tile 0 is the blank tile, as in the board's own fix ROM.
+    std::memset(vx_roms.fix_bios.data(), 0, 32);
     vx_roms.zoom.resize(0x20000);
     for (int vs = 0; vs < 256; ++vs)
         for (int v = 0; v < 256; ++v)

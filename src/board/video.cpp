@@ -11,6 +11,17 @@
 #include "board/timing.h"
 #include "files/romset.h"
 
+// Whole tile rows are blended four pixels at a time with SSE2 where the
+// target has it (every x86-64); elsewhere, and when TARN_VIDEO_SCALAR is
+// defined (the tests build both), one pixel at a time.
+#if !defined(TARN_VIDEO_SCALAR) && \
+    (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
+#define VX_VIDEO_SSE2 1
+#include <emmintrin.h>
+#else
+#define VX_VIDEO_SSE2 0
+#endif
+
 void (*vx_on_vblank_ack)();
 VxDebug vx_dbg;
 
@@ -90,6 +101,72 @@ inline uint64_t reverse_nibbles(uint64_t v) {
     v = ((v >> 8) & 0x00FF00FF00FF00FFull) | ((v & 0x00FF00FF00FF00FFull) << 8);
     v = ((v >> 16) & 0x0000FFFF0000FFFFull) | ((v & 0x0000FFFF0000FFFFull) << 16);
     return (v >> 32) | (v << 32);
+}
+
+// One pixel of a tile: colour 0 leaves the pixel below, any other colour
+// replaces it. Written without a branch: transparency in tile art follows no
+// pattern a predictor could learn.
+inline void paint(uint32_t* dst, const uint32_t* pal, unsigned c) {
+    const uint32_t keep = 0u - static_cast<uint32_t>(c == 0);
+    *dst = (*dst & keep) | (pal[c] & ~keep);
+}
+
+#if VX_VIDEO_SSE2
+// Blends four looked-up colours over dst where the byte mask (0xFF per
+// transparent pixel, in the low four bytes of `clear`) is zero.
+inline void blend4(uint32_t* dst, const uint32_t* colours, __m128i clear) {
+    __m128i m = _mm_unpacklo_epi8(clear, clear);
+    m = _mm_unpacklo_epi16(m, m);
+    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    const __m128i now = _mm_load_si128(reinterpret_cast<const __m128i*>(colours));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                     _mm_or_si128(_mm_and_si128(m, old), _mm_andnot_si128(m, now)));
+}
+#endif
+
+// A sprite row of 16 columns, column 0 in the top nibble, drawn unclipped.
+inline void paint16(uint32_t* dst, const uint32_t* pal, uint64_t bits) {
+#if VX_VIDEO_SSE2
+    // Bytes high first: each byte holds two columns, the left one on top.
+    uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
+    const __m128i packed = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i low4 = _mm_set1_epi8(0x0F);
+    const __m128i left = _mm_and_si128(_mm_srli_epi16(packed, 4), low4);
+    const __m128i right = _mm_and_si128(packed, low4);
+    const __m128i columns = _mm_unpacklo_epi8(left, right);  // colour of column j in byte j
+    alignas(16) uint8_t index[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), columns);
+    alignas(16) uint32_t colours[16];
+    for (int j = 0; j < 16; ++j) colours[j] = pal[index[j]];
+    const __m128i clear = _mm_cmpeq_epi8(columns, _mm_setzero_si128());
+    blend4(dst, colours, clear);
+    blend4(dst + 4, colours + 4, _mm_srli_si128(clear, 4));
+    blend4(dst + 8, colours + 8, _mm_srli_si128(clear, 8));
+    blend4(dst + 12, colours + 12, _mm_srli_si128(clear, 12));
+#else
+    for (int j = 0; j < 16; ++j) paint(dst + j, pal, static_cast<unsigned>(bits >> (60 - 4 * j)) & 0xF);
+#endif
+}
+
+// A fix row of 8 columns, column 0 in the low nibble.
+inline void paint8(uint32_t* dst, const uint32_t* pal, uint32_t bits) {
+#if VX_VIDEO_SSE2
+    const __m128i packed = _mm_cvtsi32_si128(static_cast<int>(bits));
+    const __m128i low4 = _mm_set1_epi8(0x0F);
+    const __m128i right = _mm_and_si128(_mm_srli_epi16(packed, 4), low4);
+    const __m128i left = _mm_and_si128(packed, low4);
+    const __m128i columns = _mm_unpacklo_epi8(left, right);
+    alignas(16) uint8_t index[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), columns);
+    alignas(16) uint32_t colours[8];
+    for (int j = 0; j < 8; ++j) colours[j] = pal[index[j]];
+    const __m128i clear = _mm_cmpeq_epi8(columns, _mm_setzero_si128());
+    blend4(dst, colours, clear);
+    blend4(dst + 4, colours + 4, _mm_srli_si128(clear, 4));
+#else
+    for (int p = 0; p < 8; ++p) paint(dst + p, pal, (bits >> (4 * p)) & 0xF);
+#endif
 }
 
 // A zoom table of zeros stands in while no table is loaded, so the renderer
@@ -222,16 +299,17 @@ void draw_entries(uint32_t* row, const uint32_t* palette, int line, const uint16
         if (attr & 1) bits = reverse_nibbles(bits);
 
         const uint32_t* pal = palette + (attr >> 8) * 16;
+        uint32_t* dst = row + start;
+        if (hshrink == 15 && start >= 0 && start <= VX_SCREEN_W - 16) {
+            // Full width and wholly on screen: the common case, unrolled.
+            paint16(dst, pal, bits);
+            continue;
+        }
         const uint8_t* shifts = COLUMN_PLAN[hshrink].shift;
         int j0 = start < 0 ? -start : 0;
         int j1 = static_cast<int>(hshrink);
         if (start + j1 > VX_SCREEN_W - 1) j1 = VX_SCREEN_W - 1 - start;
-        uint32_t* dst = row + start;
-        for (int j = j0; j <= j1; ++j) {
-            const unsigned c = static_cast<unsigned>(bits >> shifts[j]) & 0xF;
-            const uint32_t old = dst[j];
-            dst[j] = c ? pal[c] : old;
-        }
+        for (int j = j0; j <= j1; ++j) paint(dst + j, pal, static_cast<unsigned>(bits >> shifts[j]) & 0xF);
     }
 }
 
@@ -260,41 +338,77 @@ void draw_fix(uint32_t* row, const uint32_t* palette, int line) {
         if (bits == 0) continue;
         const uint32_t* pal = palette + (word >> 12) * 16;
         uint32_t* dst = row + k * 8;
-        for (int p = 0; p < 8; ++p, bits >>= 4) {
-            const unsigned c = bits & 0xF;
-            const uint32_t old = dst[p];
-            dst[p] = c ? pal[c] : old;
-        }
+        paint8(dst, pal, bits);
     }
 }
 
-// Sprites of line `line`, in sprite order, into `out`; returns how many.
-// A chained sprite takes its chain head's size and position.
-int collect_sprites(int line, uint16_t* out, int limit) {
+// Line coverage of every sprite: its first line and the number of lines it
+// covers (0 for none, 512 for all), a chained sprite taking its chain head's.
+// Derived from the Y words, and derived again whenever they differ from the
+// copy kept here (the check is one compare of 762 bytes per line).
+constexpr int COVERAGE_SLOTS = 384;  // 381 sprites and 3 that never show (height 0)
+struct Coverage {
+    uint16_t yword[VX_SPRITES];
+    alignas(16) uint16_t top[COVERAGE_SLOTS];
+    alignas(16) uint16_t height[COVERAGE_SLOTS];
+    bool valid;
+};
+Coverage coverage;
+
+void refresh_coverage() {
     const uint16_t* ywords = vx.vram + Y_WORDS;
-    int n = 0;
+    if (coverage.valid && std::memcmp(coverage.yword, ywords, sizeof coverage.yword) == 0) return;
+    std::memcpy(coverage.yword, ywords, sizeof coverage.yword);
     unsigned size = 0, top = 0;
-    for (unsigned s = 0; s < static_cast<unsigned>(VX_SPRITES); ++s) {
+    for (int s = 0; s < VX_SPRITES; ++s) {
         const unsigned yword = ywords[s];
         if (!(yword & 0x40)) {
             size = yword & 0x3F;
             top = 512 - (yword >> 7);
         }
-        const bool listed =
-            size != 0 && (size >= 32 || ((static_cast<unsigned>(line) - top) & 0x1FF) < size * 16);
-        out[n] = static_cast<uint16_t>(s);
-        n += listed;
-        if (n == limit) break;
+        coverage.top[s] = static_cast<uint16_t>(top);
+        coverage.height[s] = static_cast<uint16_t>(size >= 32 ? 512 : size * 16);
+    }
+    coverage.valid = true;
+}
+
+// Sprites of line `line`, in sprite order, into `out`; returns how many, at
+// most `limit` (the first ones). The line test is done for 16 sprites at a
+// time into a bit mask whose set bits are then picked out.
+int collect_sprites(int line, uint16_t* out, int limit) {
+    refresh_coverage();
+    int n = 0;
+    for (int base = 0; base < COVERAGE_SLOTS; base += 16) {
+        uint32_t bits = 0;
+#if VX_VIDEO_SSE2
+        const __m128i l = _mm_set1_epi16(static_cast<int16_t>(line));
+        const __m128i wrap = _mm_set1_epi16(0x1FF);
+        const auto* top = reinterpret_cast<const __m128i*>(coverage.top + base);
+        const auto* height = reinterpret_cast<const __m128i*>(coverage.height + base);
+        // Offsets and heights are at most 512: signed compares are exact.
+        const __m128i d0 = _mm_and_si128(_mm_sub_epi16(l, _mm_load_si128(top)), wrap);
+        const __m128i d1 = _mm_and_si128(_mm_sub_epi16(l, _mm_load_si128(top + 1)), wrap);
+        const __m128i in0 = _mm_cmplt_epi16(d0, _mm_load_si128(height));
+        const __m128i in1 = _mm_cmplt_epi16(d1, _mm_load_si128(height + 1));
+        bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(in0, in1)));
+#else
+        for (int i = 0; i < 16; ++i) {
+            const unsigned d = static_cast<unsigned>(line - coverage.top[base + i]) & 0x1FF;
+            bits |= static_cast<uint32_t>(d < coverage.height[base + i]) << i;
+        }
+#endif
+        while (bits) {
+            out[n++] = static_cast<uint16_t>(base + std::countr_zero(bits));
+            if (n == limit) return n;
+            bits &= bits - 1;
+        }
     }
     return n;
 }
 
 void build_line_list(int line) {
     uint16_t* list = vx.vram + LINE_LISTS + (line & 1) * 0x80;
-    // One spare slot: collect_sprites stores the candidate before counting it.
-    uint16_t found[LIST_MAX + 1];
-    int n = collect_sprites(line, found, LIST_MAX);
-    for (int i = 0; i < n; ++i) list[i] = found[i];
+    const int n = collect_sprites(line, list, LIST_MAX);
     for (int i = n; i <= LIST_MAX; ++i) list[i] = 0;
 }
 
@@ -458,9 +572,9 @@ void vx_video_capture_sprites(uint32_t* image, int first, int last) {
     if (first < 0) first = 0;
     if (last < first) return;
     const uint32_t* palette = display_palette();
-    uint16_t list[VX_SPRITES + 1];
+    uint16_t list[VX_SPRITES];
     for (int line = FIRST_VISIBLE; line <= LAST_VISIBLE; ++line) {
-        const int n = collect_sprites(line, list, VX_SPRITES + 1);
+        const int n = collect_sprites(line, list, VX_SPRITES);
         if (n == 0) continue;
         draw_entries(image + (line - FIRST_VISIBLE) * VX_SCREEN_W, palette, line, list, n - 1,
                      static_cast<unsigned>(first), static_cast<unsigned>(last), false);
