@@ -17,8 +17,11 @@ void m68k_init();
 int m68k_cycles(uint16_t opcode);
 
 // Executes exactly one instruction at cpu.pc, including any exception it
-// raises, and returns the cycles it used. Sets cpu.stopped on STOP. Does not
-// touch cpu.cycles, cpu.opcode or cpu.insn_start (the runtime owns them).
+// raises and the trace exception that follows it when T was set at its
+// start, and returns the cycles it used. Sets cpu.stopped on STOP (and on a
+// double address error, which halts the processor). Does not touch
+// cpu.cycles, cpu.opcode or cpu.insn_start (the runtime owns them). The pc
+// it leaves may carry bits 24..31, as the processor's does.
 int m68k_execute(CpuState& cpu);
 
 // Cycle terms of the multiply and divide microcode, shared with the runtime's

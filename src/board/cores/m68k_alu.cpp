@@ -289,7 +289,7 @@ template <int K, int S, int M> struct Unary {
         } else {
             const uint32_t a = ea_address<S, M>(c, op & 7);
             const uint32_t d = read<S, read_fault<S, M>()>(c, a);
-                pi_finish<S, M>(c, op & 7);
+            pi_finish<S, M>(c, op & 7);
             write<S>(c, a, apply_u<K, S>(c, d));
         }
     }

@@ -7,7 +7,12 @@
 // each further bus word adds 4 and internal work adds the idle cycles the
 // processor spends. The order of accesses and idle cycles inside a handler
 // follows the processor's own, so that an address error stops the count at
-// the right place.
+// the right place. For the few instructions where the runtime adds a
+// correction (rc_cycle_correction), the core counts the hardware's time
+// minus that correction.
+//
+// Addresses and the program counter keep all 32 bits, as in the processor
+// (exception frames show the upper byte); the bus sees the low 24.
 #pragma once
 
 #include <array>
@@ -47,8 +52,8 @@ struct Fault {
     int pc = 0;
     int clk = 0;
     int ir = 0;
-    bool program = false;
-    bool at_start = false;  // `pc` is relative to the opcode's address instead
+    bool program = false;   // program space (function code 2 or 6), else data
+    bool at_start = false;
 };
 
 [[noreturn]] void address_error(CpuState& c, uint32_t address, bool read, Fault f);
