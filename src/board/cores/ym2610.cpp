@@ -12,6 +12,8 @@ namespace ym {
 Chip chip;
 uint16_t LOG_SIN[256];
 uint16_t EXP[256];
+uint16_t LOG_SIN_HALF[512];
+uint16_t POW[POW_SIZE];
 int32_t SSG_AMP[32];
 int32_t ADPCMA_MUL[96];
 
@@ -26,6 +28,14 @@ void tables_init() {
     LOG_SIN[i] = static_cast<uint16_t>(std::lround(-std::log2(s) * 256.0));
     // 2^-x for the fraction x = i / 256, scaled to 11 bits (1024..2047).
     EXP[i] = static_cast<uint16_t>(std::lround(std::exp2((255 - i) / 256.0) * 1024.0));
+  }
+  // The operator's lookups unrolled: the second quarter mirrors the first,
+  // and the exponent's shift is folded into one table over every sum of a
+  // sine value and an attenuation.
+  for (int i = 0; i < 512; ++i) LOG_SIN_HALF[i] = LOG_SIN[(i & 0x100) ? (~i & 0xFF) : (i & 0xFF)];
+  for (int x = 0; x < POW_SIZE; ++x) {
+    int shift = x >> 8;
+    POW[x] = static_cast<uint16_t>(shift < 16 ? (EXP[x & 0xFF] << 2) >> shift : 0);
   }
   SSG_AMP[0] = 0;
   for (int i = 1; i < 32; ++i)

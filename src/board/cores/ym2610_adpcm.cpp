@@ -22,6 +22,14 @@ constexpr int32_t ADPCMB_SCALE[8] = {57, 57, 57, 57, 77, 102, 128, 153};
 constexpr uint8_t ENDING = 2;
 constexpr uint8_t HOLDING = 3;
 
+// Output of channel c from its sample, its level, the total level and pan.
+void adpcma_scale(int c) {
+  AdpcmA& a = chip.pa[c];
+  int32_t v = (a.acc * ADPCMA_MUL[(63 - chip.adpcma_total) + (31 - a.level)]) >> 10;
+  a.out_left = (a.pan & 2) ? v : 0;
+  a.out_right = (a.pan & 1) ? v : 0;
+}
+
 void adpcma_keyon(int c) {
   AdpcmA& a = chip.pa[c];
   const uint8_t* r = chip.regs + 0x100;
@@ -31,6 +39,7 @@ void adpcma_keyon(int c) {
   a.step = 0;
   a.low = 0;
   a.playing = 1;
+  adpcma_scale(c);
 }
 
 void adpcma_decode(int c) {
@@ -49,6 +58,7 @@ void adpcma_decode(int c) {
   int32_t acc = (a.acc + delta) & 0xFFF;
   a.acc = acc >= 0x800 ? acc - 0x1000 : acc;
   a.step = static_cast<uint8_t>(std::clamp(a.step + ADPCMA_INDEX[nibble & 7], 0, 48));
+  adpcma_scale(c);
   if (!a.low) {
     a.low = 1;
     return;
@@ -126,16 +136,19 @@ void adpcma_write(uint8_t addr, uint8_t data) {
       if (data & 0x80) {
         chip.pa[c].playing = 0;
         chip.pa[c].acc = 0;
+        adpcma_scale(c);
       } else {
         adpcma_keyon(c);
       }
     }
   } else if (addr == 0x01) {
     chip.adpcma_total = data & 63;
+    for (int c = 0; c < 6; ++c) adpcma_scale(c);
   } else if (addr >= 0x08 && addr <= 0x0D) {
-    AdpcmA& a = chip.pa[addr - 0x08];
-    a.pan = data >> 6;
-    a.level = data & 31;
+    int c = addr - 0x08;
+    chip.pa[c].pan = data >> 6;
+    chip.pa[c].level = data & 31;
+    adpcma_scale(c);
   }
 }
 
@@ -173,7 +186,6 @@ void adpcmb_write(uint8_t addr, uint8_t data) {
 void adpcm_render(int32_t& left, int32_t& right) {
   bool tick = ++chip.adpcma_div >= 3;
   if (tick) chip.adpcma_div = 0;
-  int total = 63 - chip.adpcma_total;
   for (int c = 0; c < 6; ++c) {
     AdpcmA& a = chip.pa[c];
     if (!a.playing) continue;
@@ -181,14 +193,14 @@ void adpcm_render(int32_t& left, int32_t& right) {
       if (a.playing == ENDING) {
         a.playing = 0;
         a.acc = 0;
+        adpcma_scale(c);
         if (!(chip.adpcm_mask & (1 << c))) chip.adpcm_status |= static_cast<uint8_t>(1 << c);
         continue;
       }
       adpcma_decode(c);
     }
-    int32_t v = (a.acc * ADPCMA_MUL[total + 31 - a.level]) >> 10;
-    if (a.pan & 2) left += v;
-    if (a.pan & 1) right += v;
+    left += a.out_left;
+    right += a.out_right;
   }
   AdpcmB& b = chip.pb;
   if (b.playing) {

@@ -46,6 +46,7 @@ struct Ssg {
   uint32_t env_count;
   uint32_t env_period;       // at least 1
   uint32_t lfsr;             // 17-bit noise shift register
+  int32_t amp[3];            // each channel's amplitude when its gate is open
   uint8_t tone_out;          // bit per channel
   uint8_t tone_off;          // mixer: tone disabled, bit per channel
   uint8_t noise_off;         // mixer: noise disabled, bit per channel
@@ -69,6 +70,8 @@ struct AdpcmA {
   uint8_t pan;         // bit 1 left, bit 0 right
   uint8_t level;       // 0..31
   uint8_t pad[2];
+  int32_t out_left;    // the scaled sample on each side while it lasts
+  int32_t out_right;
 };
 
 struct AdpcmB {
@@ -119,8 +122,13 @@ static_assert(std::is_trivially_copyable_v<Chip>);
 extern Chip chip;
 
 // Built once by ym_core_init.
-extern uint16_t LOG_SIN[256];
-extern uint16_t EXP[256];
+extern uint16_t LOG_SIN[256];  // -log2 of a quarter sine, 8 fractional bits
+extern uint16_t EXP[256];      // 2^-x over one octave, 11 bits
+// Half a sine as LOG_SIN, and 13-bit magnitudes of 2^-x for every x that a
+// sine value (at most 2137) plus an attenuation (at most 4092) can reach.
+constexpr int POW_SIZE = 26 * 256;
+extern uint16_t LOG_SIN_HALF[512];
+extern uint16_t POW[POW_SIZE];
 extern int32_t SSG_AMP[32];
 extern int32_t ADPCMA_MUL[96];
 

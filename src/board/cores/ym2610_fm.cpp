@@ -182,10 +182,7 @@ void eg_clock(FmOp& op) {
 
 inline int32_t op_out(uint32_t phase, int32_t mod, uint32_t atten) {
   uint32_t p = (phase + static_cast<uint32_t>(mod)) & 0x3FF;
-  uint32_t idx = (p & 0x100) ? (~p & 0xFF) : (p & 0xFF);
-  uint32_t x = LOG_SIN[idx] + (atten << 2);
-  uint32_t shift = x >> 8;
-  int32_t v = shift < 16 ? static_cast<int32_t>((uint32_t{EXP[x & 0xFF]} << 2) >> shift) : 0;
+  int32_t v = POW[LOG_SIN_HALF[p & 0x1FF] + (atten << 2)];
   return (p & 0x200) ? -v : v;
 }
 

@@ -5,35 +5,52 @@
 namespace ym {
 namespace {
 
+// Amplitudes follow the volume registers and, for channels in envelope
+// mode, the envelope level.
+void amp_update(Ssg& s) {
+  for (int c = 0; c < 3; ++c) {
+    uint8_t v = s.volume[c];
+    int idx = (v & 0x10) ? s.env_level : ((v & 15) ? (v & 15) * 2 + 1 : 0);
+    s.amp[c] = SSG_AMP[idx];
+  }
+}
+
 void env_restart(Ssg& s) {
   s.env_count = 0;
   s.env_step = 0;
   s.env_attack = (s.env_shape >> 2) & 1;
   s.env_holding = 0;
   s.env_level = s.env_attack ? 0 : 31;
+  amp_update(s);
+}
+
+inline void env_level(Ssg& s, uint8_t level) {
+  if (level == s.env_level) return;
+  s.env_level = level;
+  amp_update(s);
 }
 
 inline void env_step(Ssg& s) {
   if (s.env_holding) return;
   if (++s.env_step < 32) {
-    s.env_level = s.env_attack ? s.env_step : 31 - s.env_step;
+    env_level(s, static_cast<uint8_t>(s.env_attack ? s.env_step : 31 - s.env_step));
     return;
   }
   uint8_t shape = s.env_shape;
   if (!(shape & 8)) {
     // Without "continue" every shape ends silent.
     s.env_holding = 1;
-    s.env_level = 0;
+    env_level(s, 0);
     return;
   }
   if (shape & 2) s.env_attack ^= 1;
   if (shape & 1) {
     s.env_holding = 1;
-    s.env_level = s.env_attack ? 31 : 0;
+    env_level(s, s.env_attack ? 31 : 0);
     return;
   }
   s.env_step = 0;
-  s.env_level = s.env_attack ? 0 : 31;
+  env_level(s, s.env_attack ? 0 : 31);
 }
 
 inline void step(Ssg& s) {
@@ -55,16 +72,11 @@ inline void step(Ssg& s) {
 }
 
 inline int32_t level(const Ssg& s) {
-  uint8_t noise = (s.lfsr & 1) ? 7 : 0;
-  uint8_t gate = (s.tone_out | s.tone_off) & (noise | s.noise_off);
-  int32_t sum = 0;
-  for (int c = 0; c < 3; ++c) {
-    if (!(gate & (1 << c))) continue;
-    uint8_t v = s.volume[c];
-    int idx = (v & 0x10) ? s.env_level : ((v & 15) ? (v & 15) * 2 + 1 : 0);
-    sum += SSG_AMP[idx];
-  }
-  return sum;
+  uint32_t noise = (s.lfsr & 1) ? 7 : 0;
+  uint32_t gate = (s.tone_out | s.tone_off) & (noise | s.noise_off);
+  return (s.amp[0] & -static_cast<int32_t>(gate & 1)) +
+         (s.amp[1] & -static_cast<int32_t>((gate >> 1) & 1)) +
+         (s.amp[2] & -static_cast<int32_t>((gate >> 2) & 1));
 }
 
 }  // namespace
@@ -98,7 +110,10 @@ void ssg_write(uint8_t addr, uint8_t data) {
       s.tone_off = data & 7;
       s.noise_off = (data >> 3) & 7;
       break;
-    case 8: case 9: case 10: s.volume[addr - 8] = data & 0x1F; break;
+    case 8: case 9: case 10:
+      s.volume[addr - 8] = data & 0x1F;
+      amp_update(s);
+      break;
     case 11: case 12: {
       uint32_t ep = (uint32_t{r[12]} << 8) | r[11];
       s.env_period = ep ? ep : 1;
@@ -120,14 +135,15 @@ void ssg_clock(int n) {
 int32_t ssg_render() {
   Ssg& s = chip.ssg;
   // 4.5 SSG clocks per output sample: 5 and 4 in turn, averaged.
-  int n = s.phase ? 4 : 5;
-  s.phase ^= 1;
   int32_t sum = 0;
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < 4; ++i) {
     step(s);
     sum += level(s);
   }
-  return sum / n;
+  s.phase ^= 1;
+  if (!s.phase) return sum >> 2;
+  step(s);
+  return (sum + level(s)) / 5;
 }
 
 }  // namespace ym
