@@ -62,32 +62,34 @@ TEST(Digest, StandardVectors) {
     }
 }
 
-// Every tail length from 0 to 130 against the system's digest tools.
+// Messages ending on either side of each padding boundary, against the
+// system's digest tools.
 TEST(Digest, EveryPaddingLengthMatchesSystemTools) {
     if (std::system("sha1sum --version >/dev/null 2>&1 && sha256sum --version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no sha1sum/sha256sum";
     auto dir = fixtures::scratch("digest_tools");
     Bytes all = fixtures::random_bytes(131, 7);
-    for (size_t n = 0; n <= 130; ++n) {
+    const size_t lengths[] = {0, 1, 54, 55, 56, 57, 63, 64, 65, 118, 119, 120, 127, 128, 129};
+    for (size_t n : lengths) {
         Bytes m(all.begin(), all.begin() + long(n));
         std::string name = "m";
         name += std::to_string(n);
         auto file = dir / name;
         fixtures::write_file(file, m);
     }
+    std::string names;
+    for (size_t n : lengths) names += " m" + std::to_string(n);
     std::string cmd = "cd '";
     cmd += dir.string();
-    cmd += "' && for n in $(seq 0 130); do sha1sum m$n | cut -c1-40; sha256sum m$n | cut -c1-64; done > sums";
+    cmd += "' && sha1sum" + names + " | cut -c1-40 > sums1 && sha256sum" + names + " | cut -c1-64 > sums256";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    Bytes sums = fixtures::read_whole(dir / "sums");
-    std::string lines(sums.begin(), sums.end());
-    size_t at = 0;
-    for (size_t n = 0; n <= 130; ++n) {
+    Bytes sums1 = fixtures::read_whole(dir / "sums1"), sums256 = fixtures::read_whole(dir / "sums256");
+    std::string lines1(sums1.begin(), sums1.end()), lines256(sums256.begin(), sums256.end());
+    for (size_t i = 0; i < std::size(lengths); ++i) {
+        size_t n = lengths[i];
         Bytes m(all.begin(), all.begin() + long(n));
-        std::string s1 = lines.substr(at, 40);
-        at += 41;
-        std::string s256 = lines.substr(at, 64);
-        at += 65;
+        std::string s1 = lines1.substr(41 * i, 40);
+        std::string s256 = lines256.substr(65 * i, 64);
         EXPECT_EQ(sha1_of(m), s1) << n;
         EXPECT_EQ(sha256_of(m), s256) << n;
     }

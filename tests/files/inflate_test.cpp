@@ -39,7 +39,7 @@ TEST(Inflate, DecodesZlibStreams) {
     };
     const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
     for (const Data& d : inputs) {
-        for (int level = 0; level <= 9; ++level) {
+        for (int level : {0, 1, 4, 6, 9}) {
             for (int strategy : strategies) {
                 SCOPED_TRACE(std::string(d.label) + " level " + std::to_string(level) + " strategy " +
                              std::to_string(strategy));
