@@ -1,5 +1,7 @@
 #include "board/rc_cycles.h"
 
+#include <array>
+
 #include "board/board.h"
 #include "board/cores/m68k.h"
 
@@ -47,60 +49,70 @@ bool source_word(const CpuState& c, uint16_t op, uint16_t ext, uint16_t& out) {
     return true;
 }
 
+// Corrections known from the opcode alone, and a marker for the few that
+// depend on operands (worked out when the instruction comes).
+constexpr int8_t OPERAND_DEPENDENT = -128;
+
+constexpr int8_t static_correction(uint16_t op) {
+    const bool reg_source = ((op >> 3) & 7) < 2;
+    switch (op & 0xF1C0) {
+    case 0xD1C0: case 0x91C0:  // ADDA.L, SUBA.L
+    case 0xD080: case 0x9080:  // ADD.L, SUB.L <ea>,Dn
+    case 0xC080: case 0x8080:  // AND.L, OR.L <ea>,Dn
+        return reg_source ? 2 : 0;
+    case 0xC1C0: case 0x80C0: case 0x81C0:  // MULS.W, DIVU.W, DIVS.W
+        return OPERAND_DEPENDENT;
+    default:
+        break;
+    }
+    if ((op & 0xB1FF) == 0x90FC) return -2;  // ADDA.W/SUBA.W #imm
+    if ((op & 0xFFF8) == 0x0280) return 2;   // ANDI.L #imm,Dn
+    if ((op & 0xF1F8) == 0x5048) return 4;   // ADDQ.W #,An
+    switch (op & 0xFFF8) {
+    case 0x0840: case 0x0880: case 0x08C0: return OPERAND_DEPENDENT;  // BCHG/BCLR/BSET #n,Dn
+    default: break;
+    }
+    switch (op & 0xF1F8) {
+    case 0x0140: case 0x0180: case 0x01C0: return OPERAND_DEPENDENT;  // BCHG/BCLR/BSET Dm,Dn
+    default: return 0;
+    }
+}
+
+constexpr auto STATIC_CORRECTION = [] {
+    std::array<int8_t, 65536> t{};
+    for (uint32_t op = 0; op < t.size(); ++op) t[op] = static_correction(static_cast<uint16_t>(op));
+    return t;
+}();
+
+int operand_correction(const CpuState& c, uint16_t op) {
+    switch (op & 0xF1C0) {
+    case 0xC1C0: {  // MULS.W
+        uint16_t src;
+        if (!source_word(c, op, word_at(c.pc + 2), src)) return 0;
+        return m68k_muls_cycles(src) - m68k_muls_table_cycles(src);
+    }
+    case 0x80C0: {  // DIVU.W
+        uint16_t src;
+        if (!source_word(c, op, word_at(c.pc + 2), src) || src == 0) return 0;
+        return m68k_divu_cycles(c.d[(op >> 9) & 7], src) - 140;
+    }
+    case 0x81C0: {  // DIVS.W
+        uint16_t src;
+        if (!source_word(c, op, word_at(c.pc + 2), src) || src == 0) return 0;
+        return m68k_divs_cycles(static_cast<int32_t>(c.d[(op >> 9) & 7]), static_cast<int16_t>(src)) - 158;
+    }
+    default:
+        break;
+    }
+    // BCHG/BCLR/BSET on a data register: 2 less below bit 16.
+    const uint32_t bit = (op & 0x0100) ? c.d[(op >> 9) & 7] : word_at(c.pc + 2);
+    return (bit & 0x10) ? 0 : -2;
+}
+
 }  // namespace
 
 int rc_cycle_correction(const CpuState& c, uint16_t op) {
-    const bool reg_source = ((op >> 3) & 7) < 2;
-    switch (op >> 12) {
-    case 0x0:
-        if ((op & 0xFFF8) == 0x0280) return 2;  // ANDI.L #imm,Dn
-        switch (op & 0xFFF8) {
-        case 0x0840: case 0x0880: case 0x08C0:  // BCHG/BCLR/BSET #n,Dn
-            return (word_at(c.pc + 2) & 0x10) ? 0 : -2;
-        default: break;
-        }
-        switch (op & 0xF1F8) {
-        case 0x0140: case 0x0180: case 0x01C0:  // BCHG/BCLR/BSET Dm,Dn
-            return (c.d[(op >> 9) & 7] & 0x10) ? 0 : -2;
-        default: return 0;
-        }
-    case 0x5:
-        return (op & 0xF1F8) == 0x5048 ? 4 : 0;  // ADDQ.W #,An
-    case 0x8:
-        switch (op & 0xF1C0) {
-        case 0x8080: return reg_source ? 2 : 0;  // OR.L <ea>,Dn
-        case 0x80C0: {                           // DIVU.W
-            uint16_t src;
-            if (!source_word(c, op, word_at(c.pc + 2), src) || src == 0) return 0;
-            return m68k_divu_cycles(c.d[(op >> 9) & 7], src) - 140;
-        }
-        case 0x81C0: {  // DIVS.W
-            uint16_t src;
-            if (!source_word(c, op, word_at(c.pc + 2), src) || src == 0) return 0;
-            return m68k_divs_cycles(static_cast<int32_t>(c.d[(op >> 9) & 7]), static_cast<int16_t>(src)) - 158;
-        }
-        default: return 0;
-        }
-    case 0xC:
-        switch (op & 0xF1C0) {
-        case 0xC080: return reg_source ? 2 : 0;  // AND.L <ea>,Dn
-        case 0xC1C0: {                           // MULS.W
-            uint16_t src;
-            if (!source_word(c, op, word_at(c.pc + 2), src)) return 0;
-            return m68k_muls_cycles(src) - m68k_muls_table_cycles(src);
-        }
-        default: return 0;
-        }
-    case 0x9:
-    case 0xD:
-        switch (op & 0xF1C0) {
-        case 0x9080: case 0xD080:  // SUB.L, ADD.L <ea>,Dn
-        case 0x91C0: case 0xD1C0:  // SUBA.L, ADDA.L
-            return reg_source ? 2 : 0;
-        default:
-            return (op & 0xB1FF) == 0x90FC ? -2 : 0;  // ADDA.W/SUBA.W #imm
-        }
-    default:
-        return 0;
-    }
+    const int8_t k = STATIC_CORRECTION[op];
+    if (k != OPERAND_DEPENDENT) [[likely]] return k;
+    return operand_correction(c, op);
 }
