@@ -515,7 +515,7 @@ init_objects:
         move.w d7,d1
         mulu #24,d1
         addq.w #8,d1
-        moveq #26,d2
+        moveq #24,d2
         moveq #1,d3
         move.w #0x0FFF,d4
         bsr put_sprite
@@ -1174,11 +1174,9 @@ update_scroller:
         move.w d7,d1
         lsl.w #4,d1
         sub.w d5,d1                     | x
-        move.w d1,d0
+        move.w frame + 2,d0
         add.w d0,d0
-        add.w frame + 2,d0
-        add.w frame + 2,d0
-        add.w frame + 2,d0
+        add.w d1,d0
         and.w #255,d0
         add.w d0,d0
         move.w (a4,d0.w),d2

@@ -1,0 +1,12 @@
+# Tests of the demo cartridge: its asset tool on its own, and the built
+# cartridge running on the emulated board.
+
+tarn_add_test(demo_assets_test
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/demo/assets_test.cpp
+  LIBS demo_assets_lib)
+
+tarn_add_test(demo_cart_test
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/demo/cart_test.cpp
+  LIBS tarn_lib
+  DEPENDS demo)
+target_compile_definitions(demo_cart_test PRIVATE TARN_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
