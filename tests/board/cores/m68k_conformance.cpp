@@ -322,6 +322,10 @@ int main(int argc, char** argv) {
     for (const auto& e : fs::directory_iterator(folder))
         if (e.path().filename().string().ends_with(".json.bin")) files.push_back(e.path());
     std::sort(files.begin(), files.end());
+    if (files.empty()) {
+        std::printf("m68000: no *.json.bin files in %s\n", folder.string().c_str());
+        return 1;
+    }
 
     m68k_init();
     long passed = 0, failed = 0, uncertain_failed = 0;
