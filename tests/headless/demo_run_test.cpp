@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -128,13 +130,39 @@ TEST(DemoRun, WavHoldsEverySampleOfTheRunWithTheFinalHeader) {
     const double expected = frames * 202752.0 / 12e6 * 55555.0;
     EXPECT_NEAR(data / 4.0, expected, 2.0);
 
-    // Every part of the sound driver is heard: the loudest stretch of each
-    // second of the run is well above silence once the tune has started.
+    // Every part of the sound driver is heard where the cartridge plays it
+    // (its timeline is in demo/README.md): each part makes the left channel
+    // louder than the same span just before it, or brighter (more energy in
+    // the sample-to-sample differences) for the drums and the noise, which
+    // sit on top of a tune that is already playing.
     const auto* samples = reinterpret_cast<const int16_t*>(w.data() + 44);
-    const size_t count = data / 2;
-    int peak = 0;
-    for (size_t i = 0; i < count; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
-    EXPECT_GT(peak, 2000);
+    const size_t count = data / 4;
+    const double per_frame = 202752.0 / 12e6 * 55555.0;
+    auto measure = [&](int from, int to, bool bright) {
+        const size_t a = static_cast<size_t>(from * per_frame), b = std::min(count, size_t(to * per_frame));
+        double sum = 0;
+        for (size_t i = a + 1; i < b; ++i) {
+            const double v = bright ? samples[2 * i] - samples[2 * i - 2] : samples[2 * i];
+            sum += v * v;
+        }
+        return b > a + 1 ? std::sqrt(sum / double(b - a - 1)) : 0.0;
+    };
+    struct Part {
+        const char* name;
+        int start, frames;
+        bool bright;
+    };
+    const Part parts[] = {
+        {"ADPCM-A drums", 408, 60, true}, {"SSG arpeggio", 648, 50, false},
+        {"SSG noise", 738, 35, true},     {"ADPCM-B voice", 828, 70, false},
+    };
+    EXPECT_LT(measure(20, 160, false), 50.0) << "silence before the tune";
+    EXPECT_GT(measure(168, 228, false), 1000.0) << "the FM tune";
+    for (const Part& p : parts) {
+        const double before = measure(p.start - p.frames, p.start, p.bright);
+        const double during = measure(p.start, p.start + p.frames, p.bright);
+        EXPECT_GT(during, before * 1.12) << p.name << ": " << before << " before, " << during << " during";
+    }
 }
 
 TEST(DemoRun, ScreenshotsAndDumpsFollowTheirFrameLists) {
@@ -165,27 +193,45 @@ TEST(DemoRun, SoundCatalogueListsTheDriversCommands) {
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "# cmd\tseconds\tloop\tpeak\tfm\tssg\tadpcm_a\tadpcm_b");
-    int rows = 0, sounding = 0;
-    while (std::getline(in, line)) {
-        unsigned cmd, fm, ssg, aa, ab;
+    struct Row {
         double seconds;
-        int loop, peak;
-        ASSERT_EQ(std::sscanf(line.c_str(), "%X\t%lf\t%d\t%d\t%u\t%u\t%u\t%u", &cmd, &seconds, &loop, &peak, &fm, &ssg,
-                              &aa, &ab),
-                  8)
+        int peak;
+        unsigned notes[4];  // FM, SSG, ADPCM-A, ADPCM-B
+    };
+    std::vector<Row> rows;
+    while (std::getline(in, line)) {
+        unsigned cmd;
+        Row r{};
+        ASSERT_EQ(std::sscanf(line.c_str(), "%X\t%lf\t%*d\t%d\t%u\t%u\t%u\t%u", &cmd, &r.seconds, &r.peak,
+                              &r.notes[0], &r.notes[1], &r.notes[2], &r.notes[3]),
+                  7)
             << line;
-        EXPECT_EQ(cmd, static_cast<unsigned>(rows));
-        EXPECT_GE(seconds, 0.0);
-        EXPECT_LE(seconds, 40.1);
-        if (peak > 64) {
-            ++sounding;
-            EXPECT_GT(seconds, 0.0) << line;
-            EXPECT_GT(fm + ssg + aa + ab, 0u) << "a sound without a note: " << line;
-        }
-        ++rows;
+        ASSERT_EQ(cmd, rows.size());
+        rows.push_back(r);
     }
-    EXPECT_EQ(rows, 256);
-    EXPECT_GE(sounding, 4) << "the tune, the tones, the drums and the sample";
+    ASSERT_EQ(rows.size(), 256u);
+    // The driver's commands (demo/README.md) with the part each one plays.
+    struct Expect {
+        unsigned cmd;
+        int part;
+        double min_seconds, max_seconds;
+    };
+    const Expect sounds[] = {
+        {0x01, 0, 10.0, 41.0},  // the FM tune, 15.5 s and looping
+        {0x10, 1, 0.5, 3.0},    // SSG arpeggio
+        {0x11, 1, 0.2, 3.0},    // SSG noise burst
+        {0x20, 3, 0.8, 4.0},    // ADPCM-B voice
+        {0x21, 2, 0.1, 4.0},    // ADPCM-A explosion
+    };
+    for (const Expect& e : sounds) {
+        const Row& r = rows[e.cmd];
+        EXPECT_GT(r.peak, 64) << "command " << e.cmd;
+        EXPECT_GT(r.notes[e.part], 0u) << "command " << e.cmd;
+        EXPECT_GE(r.seconds, e.min_seconds) << "command " << e.cmd;
+        EXPECT_LE(r.seconds, e.max_seconds) << "command " << e.cmd;
+    }
+    EXPECT_EQ(rows[0x7F].peak, 0) << "the ping makes no sound";
+    EXPECT_EQ(rows[0x7F].seconds, 0.0);
 }
 
 struct BadInput {
