@@ -86,6 +86,13 @@ inline uint32_t px(int x, int row) { return vx.frame[row * 320 + x]; }
 
 void write_png(const std::string& name, const uint32_t* pixels);
 
+// The same cases run against both renderers; the suite names tell them apart.
+#ifdef TARN_VIDEO_SCALAR
+#define VIDEO_SUITE(name) name##Scalar
+#else
+#define VIDEO_SUITE(name) name
+#endif
+
 class VideoTest : public ::testing::Test {
   protected:
     void SetUp() override;

@@ -7,7 +7,7 @@
 namespace vt {
 namespace {
 
-using Regs = VideoTest;
+using VIDEO_SUITE(VideoRegs) = VideoTest;
 
 // Intensities of the board's DAC for v = 0..31: normal, dark, shadow, dark
 // and shadow, as measured on the board.
@@ -22,14 +22,14 @@ constexpr uint8_t LEVELS[32][4] = {
     {233, 230, 130, 129}, {241, 238, 134, 133}, {247, 244, 138, 137}, {255, 251, 142, 141},
 };
 
-TEST_F(Regs, LevelTableMatchesTheBoard) {
+TEST_F(VIDEO_SUITE(VideoRegs), LevelTableMatchesTheBoard) {
     for (int v = 0; v < 32; ++v)
         for (int variant = 0; variant < 4; ++variant)
             EXPECT_EQ(vx_video_level(v, variant), LEVELS[v][variant])
                 << "v=" << v << " variant=" << variant;
 }
 
-TEST_F(Regs, PaletteWriteConvertsBothHalves) {
+TEST_F(VIDEO_SUITE(VideoRegs), PaletteWriteConvertsBothHalves) {
     struct Case {
         uint16_t word;
         int r, g, b;  // 5-bit channel values
@@ -65,7 +65,7 @@ TEST_F(Regs, PaletteWriteConvertsBothHalves) {
     EXPECT_EQ(vx.palette_argb[0x123], 0xFF000000u | 0x123);
 }
 
-TEST_F(Regs, InitClearsChipAndLeavesFrame) {
+TEST_F(VIDEO_SUITE(VideoRegs), InitClearsChipAndLeavesFrame) {
     vx.vram[0x1234] = 7;
     vx.vram[0x87FF] = 7;
     vx.palette[8191] = 0x7FFF;
@@ -98,7 +98,7 @@ struct AddressCase {
     uint16_t after;          // after `count` data writes
 };
 
-TEST_F(Regs, VramAddressRules) {
+TEST_F(VIDEO_SUITE(VideoRegs), VramAddressRules) {
     const AddressCase cases[] = {
         {"lower area steps", 0x1000, 0x20, 3, 0x1000, 0x1060},
         {"lower area wraps below 0x8000", 0x7FFF, 1, 1, 0x7FFF, 0x0000},
@@ -122,7 +122,7 @@ TEST_F(Regs, VramAddressRules) {
     }
 }
 
-TEST_F(Regs, LatchFollowsAddress) {
+TEST_F(VIDEO_SUITE(VideoRegs), LatchFollowsAddress) {
     vx.vram[0x0100] = 0x1111;
     vx.vram[0x0101] = 0x2222;
     vx.vram[0x8000] = 0x3333;
@@ -142,7 +142,7 @@ TEST_F(Regs, LatchFollowsAddress) {
     EXPECT_EQ(vx_video_read(1), 0x3333);
 }
 
-TEST_F(Regs, ModeRegisterFields) {
+TEST_F(VIDEO_SUITE(VideoRegs), ModeRegisterFields) {
     vx_video_write(3, 0x05F8);
     EXPECT_EQ(vx.anim_speed, 5);
     EXPECT_EQ(vx.anim_off, 1);
@@ -153,7 +153,7 @@ TEST_F(Regs, ModeRegisterFields) {
     EXPECT_EQ(vx.timer_control, 0);
 }
 
-TEST_F(Regs, TimerReloadHalves) {
+TEST_F(VIDEO_SUITE(VideoRegs), TimerReloadHalves) {
     vx_cpu.cycles = 1000;
     // Without reload-on-write the timer is not touched.
     vx_video_write(4, 0x0001);
@@ -174,7 +174,7 @@ TEST_F(Regs, TimerReloadHalves) {
     EXPECT_EQ(vx.timer_next, 1000 + int64_t{0x2FFFF} * 2 + 2);
 }
 
-TEST_F(Regs, InterruptAcknowledge) {
+TEST_F(VIDEO_SUITE(VideoRegs), InterruptAcknowledge) {
     static int acks;
     acks = 0;
     struct Case {
@@ -210,7 +210,7 @@ TEST_F(Regs, InterruptAcknowledge) {
     EXPECT_EQ(vx.irq_pending[0], 0);
 }
 
-TEST_F(Regs, LineCounterRead) {
+TEST_F(VIDEO_SUITE(VideoRegs), LineCounterRead) {
     struct Case {
         int64_t since_frame;  // cycles - frame_base
         int anim;
@@ -235,7 +235,7 @@ TEST_F(Regs, LineCounterRead) {
     }
 }
 
-TEST_F(Regs, UnusedRegisterIgnored) {
+TEST_F(VIDEO_SUITE(VideoRegs), UnusedRegisterIgnored) {
     std::vector<uint8_t> before(sizeof vx);
     std::memcpy(before.data(), &vx, sizeof vx);
     vx_video_write(7, 0xFFFF);

@@ -8,7 +8,7 @@
 namespace vt {
 namespace {
 
-using Render = VideoTest;
+using VIDEO_SUITE(VideoRender) = VideoTest;
 
 // Fills every pixel of a sprite tile with one colour.
 void solid_tile(int tile, int colour) {
@@ -19,7 +19,7 @@ void solid_tile(int tile, int colour) {
 // ---------------------------------------------------------------------------
 // Fix layer
 
-TEST_F(Render, FixTilePixelsFromEitherRom) {
+TEST_F(VIDEO_SUITE(VideoRender), FixTilePixelsFromEitherRom) {
     struct Case {
         const char* name;
         int cart_fix;
@@ -62,7 +62,7 @@ TEST_F(Render, FixTilePixelsFromEitherRom) {
 // ---------------------------------------------------------------------------
 // Sprite tile and flips
 
-TEST_F(Render, SpriteTileEveryFlip) {
+TEST_F(VIDEO_SUITE(VideoRender), SpriteTileEveryFlip) {
     const int tile = 5;
     for (int r = 0; r < 16; ++r)
         for (int p = 0; p < 16; ++p) set_sprite_pixel(tile, r, p, (r + 3 * p) % 16);
@@ -91,7 +91,7 @@ TEST_F(Render, SpriteTileEveryFlip) {
 // Line mapping: vertical shrink through the zoom table, the lower half of the
 // 512-line space, sizes above 32 with their mirrored repetition.
 
-TEST_F(Render, LineMapping) {
+TEST_F(VIDEO_SUITE(VideoRender), LineMapping) {
     // Tile 10 + slot for each slot; row r is identified by its first two
     // columns: (r & 7) + 1 and (r >> 3) + 1. The palette names the slot.
     for (int slot = 0; slot < 32; ++slot)
@@ -153,7 +153,7 @@ TEST_F(Render, LineMapping) {
 // ---------------------------------------------------------------------------
 // Horizontal shrink
 
-TEST_F(Render, HorizontalShrinkColumns) {
+TEST_F(VIDEO_SUITE(VideoRender), HorizontalShrinkColumns) {
     // Masks of drawn columns, bit 15 = leftmost column.
     const uint16_t masks[16] = {0x0080, 0x0880, 0x0888, 0x2888, 0x288A, 0x2A8A, 0x2AAA, 0xAAAA,
                                 0xAAEA, 0xBAEA, 0xBAEB, 0xBBEB, 0xBBEF, 0xFBEF, 0xFBFF, 0xFFFF};
@@ -186,7 +186,7 @@ TEST_F(Render, HorizontalShrinkColumns) {
 // ---------------------------------------------------------------------------
 // Horizontal position: clipping and the wrap of sprites left of the screen
 
-TEST_F(Render, HorizontalPositionAndWrap) {
+TEST_F(VIDEO_SUITE(VideoRender), HorizontalPositionAndWrap) {
     const int tile = 2;
     for (int p = 0; p < 16; ++p) set_sprite_pixel(tile, 0, p, p);  // column 0 clear
     struct Case {
@@ -227,7 +227,7 @@ TEST_F(Render, HorizontalPositionAndWrap) {
 // ---------------------------------------------------------------------------
 // Chains
 
-TEST_F(Render, ChainedSprites) {
+TEST_F(VIDEO_SUITE(VideoRender), ChainedSprites) {
     solid_tile(1, 1);
     struct Case {
         const char* name;
@@ -276,7 +276,7 @@ std::vector<int> listed(int line) {
     return out;
 }
 
-TEST_F(Render, SpriteListSelection) {
+TEST_F(VIDEO_SUITE(VideoRender), SpriteListSelection) {
     struct Case {
         const char* name;
         int line;
@@ -310,7 +310,7 @@ TEST_F(Render, SpriteListSelection) {
     }
 }
 
-TEST_F(Render, AtMost96SpritesPerLine) {
+TEST_F(VIDEO_SUITE(VideoRender), AtMost96SpritesPerLine) {
     solid_tile(1, 1);
     for (int s = 1; s <= 100; ++s) {
         set_sprite(s, s * 3, 50, 1, 255, 0);  // one column each, at x = 3s + 0
@@ -329,7 +329,7 @@ TEST_F(Render, AtMost96SpritesPerLine) {
     EXPECT_EQ(vx.vram[0x8600 + 97], 0xBEEF);
 }
 
-TEST_F(Render, ListEndDrawsTheNextEntryAsSpriteZero) {
+TEST_F(VIDEO_SUITE(VideoRender), ListEndDrawsTheNextEntryAsSpriteZero) {
     solid_tile(1, 1);
     // Sprites 0, 7, 8 and 9 all cover line 99 at x 100; their palettes name them.
     for (int s : {0, 7, 8, 9}) {
@@ -366,7 +366,7 @@ TEST_F(Render, ListEndDrawsTheNextEntryAsSpriteZero) {
 // ---------------------------------------------------------------------------
 // Tile numbers: the high bits from the attributes, the mask and the limit
 
-TEST_F(Render, TileNumberMaskAndLimit) {
+TEST_F(VIDEO_SUITE(VideoRender), TileNumberMaskAndLimit) {
     struct Case {
         uint32_t tile_count;
         uint32_t tile;    // 20-bit number in the slot
@@ -403,7 +403,7 @@ TEST_F(Render, TileNumberMaskAndLimit) {
 // ---------------------------------------------------------------------------
 // Auto-animation
 
-TEST_F(Render, AnimationCounterTicks) {
+TEST_F(VIDEO_SUITE(VideoRender), AnimationCounterTicks) {
     vx_video_write(3, 0x0200);  // a step every third tick
     const int want[] = {1, 1, 1, 2, 2, 2, 3, 3, 3, 4};
     for (int i = 0; i < 10; ++i) {
@@ -423,7 +423,7 @@ TEST_F(Render, AnimationCounterTicks) {
     EXPECT_EQ(vx.anim_counter, 0);
 }
 
-TEST_F(Render, AutoAnimationFrames) {
+TEST_F(VIDEO_SUITE(VideoRender), AutoAnimationFrames) {
     for (int t = 16; t < 31; ++t) solid_tile(t, t - 15);
     struct Case {
         int attr;      // attribute bits 2-3
@@ -453,7 +453,7 @@ TEST_F(Render, AutoAnimationFrames) {
 // ---------------------------------------------------------------------------
 // Layers, palette selection, raster changes
 
-TEST_F(Render, LayerOrderAndHiding) {
+TEST_F(VIDEO_SUITE(VideoRender), LayerOrderAndHiding) {
     solid_tile(1, 1);
     solid_tile(2, 2);
     set_sprite(1, 100, 32, 1);
@@ -484,7 +484,7 @@ TEST_F(Render, LayerOrderAndHiding) {
     }
 }
 
-TEST_F(Render, ShadowAndBankChooseThePaletteHalf) {
+TEST_F(VIDEO_SUITE(VideoRender), ShadowAndBankChooseThePaletteHalf) {
     solid_tile(1, 4);
     set_sprite(1, 0, 16, 1);
     set_slot(1, 0, 1, 8);
@@ -502,7 +502,7 @@ TEST_F(Render, ShadowAndBankChooseThePaletteHalf) {
         }
 }
 
-TEST_F(Render, PaletteWriteBetweenLines) {
+TEST_F(VIDEO_SUITE(VideoRender), PaletteWriteBetweenLines) {
     vx_palette_write(4095, 0x0F00);  // backdrop of bank 0: red
     vx_palette_write(4096 + 4095, 0x000F);
     run_lines(0, 120);               // lines up to 119 drawn
@@ -515,7 +515,7 @@ TEST_F(Render, PaletteWriteBetweenLines) {
     }
 }
 
-TEST_F(Render, OnlyVisibleLinesAreDrawn) {
+TEST_F(VIDEO_SUITE(VideoRender), OnlyVisibleLinesAreDrawn) {
     for (uint32_t& p : vx.frame) p = 0x12345678;
     run_lines(0, 16);
     run_lines(241, 263);
@@ -530,7 +530,7 @@ TEST_F(Render, OnlyVisibleLinesAreDrawn) {
 // ---------------------------------------------------------------------------
 // Debug boxes and the sprite capture
 
-TEST_F(Render, DebugBoxesOfTheLastFrame) {
+TEST_F(VIDEO_SUITE(VideoRender), DebugBoxesOfTheLastFrame) {
     solid_tile(1, 1);
     set_sprite(1, 500, 20, 1);        // rows 4-19, x -12..3
     set_slot(1, 0, 1, 1);
@@ -561,7 +561,7 @@ TEST_F(Render, DebugBoxesOfTheLastFrame) {
     EXPECT_LT(vx_dbg.boxes[3].x1, vx_dbg.boxes[3].x0);
 }
 
-TEST_F(Render, CaptureSelectedSprites) {
+TEST_F(VIDEO_SUITE(VideoRender), CaptureSelectedSprites) {
     solid_tile(1, 1);
     // 100 sprites on line 50, a chain whose head lies outside the range.
     for (int s = 1; s <= 100; ++s) {
