@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <map>
 #include <numbers>
-#include <regex>
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -299,9 +300,12 @@ TEST_F(DemoBuilt, RegionsHaveTheReleaseSizes) {
 
 TEST_F(DemoBuilt, SamplesSitWhereTheDriverPlaysThem) {
     std::map<std::string, long> equ;
-    std::regex line(R"(\.equ (\w+), 0x([0-9A-F]+))");
-    for (std::sregex_iterator it(assets->z80_layout.begin(), assets->z80_layout.end(), line), end; it != end; ++it)
-        equ[(*it)[1]] = std::stol((*it)[2], nullptr, 16);
+    std::istringstream text(assets->z80_layout);
+    for (std::string line; std::getline(text, line);) {
+        char name[64];
+        long value;
+        if (std::sscanf(line.c_str(), " .equ %63[A-Z_0-9], %lx", name, &value) == 2) equ[name] = value;
+    }
     struct Sample {
         const char* name;
         bool type_b;
