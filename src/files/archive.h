@@ -32,5 +32,8 @@ int inflate_raw(const uint8_t* src, size_t src_len, uint8_t* dst, size_t dst_len
 uint32_t crc32_update(uint32_t crc, const uint8_t* data, size_t len);
 void sha1(const uint8_t* data, size_t len, uint8_t out[20]);
 void sha256(const uint8_t* data, size_t len, uint8_t out[32]);
+// SHA-1 and SHA-256 use the processor's SHA instructions where it has them; clearing
+// this selects the portable code (the tests check both).
+extern bool digest_cpu_extensions;
 // Writes 2n lower-case hex digits and a NUL into `out` (2n + 1 bytes).
 void hex_string(const uint8_t* bytes, size_t n, char* out);

@@ -2,6 +2,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "files/archive.h"
 
 namespace {
@@ -32,10 +36,10 @@ inline void store_be32(uint8_t* p, uint32_t v) {
 // Both digests pad the same way: the message, 0x80, zeros, and the length in
 // bits as a big-endian 64-bit number, in 64-byte blocks. Whole blocks are
 // taken straight from the message; only the last one or two are copied.
-template <typename Block>
-void md_blocks(const uint8_t* data, size_t len, Block&& block) {
+template <typename Blocks>
+void md_blocks(const uint8_t* data, size_t len, Blocks&& blocks) {
     size_t whole = len / 64;
-    for (size_t i = 0; i < whole; ++i) block(data + 64 * i);
+    if (whole) blocks(data, whole);
     uint8_t tail[128] = {};
     size_t rest = len % 64;
     if (rest) std::memcpy(tail, data + 64 * whole, rest);
@@ -43,8 +47,7 @@ void md_blocks(const uint8_t* data, size_t len, Block&& block) {
     size_t tail_len = rest + 1 + 8 <= 64 ? 64 : 128;
     uint64_t bits = uint64_t(len) * 8;
     for (int i = 0; i < 8; ++i) tail[tail_len - 1 - i] = uint8_t(bits >> (8 * i));
-    block(tail);
-    if (tail_len == 128) block(tail + 64);
+    blocks(tail, tail_len / 64);
 }
 
 constexpr uint32_t SHA256_K[64] = {
@@ -94,28 +97,18 @@ void sha1_block(uint32_t h[5], const uint8_t* p) {
     for (int i = 0; i < 16; ++i) w[i] = load_be32(p + 4 * i);
     for (int i = 16; i < 80; ++i) w[i] = rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
     uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
-    for (int i = 0; i < 80; ++i) {
-        uint32_t f, k;
-        if (i < 20) {
-            f = (b & c) | (~b & d);
-            k = 0x5A827999;
-        } else if (i < 40) {
-            f = b ^ c ^ d;
-            k = 0x6ED9EBA1;
-        } else if (i < 60) {
-            f = (b & c) | (b & d) | (c & d);
-            k = 0x8F1BBCDC;
-        } else {
-            f = b ^ c ^ d;
-            k = 0xCA62C1D6;
-        }
-        uint32_t t = rol(a, 5) + f + e + k + w[i];
+    auto round = [&](uint32_t f, uint32_t k, uint32_t wi) {
+        uint32_t t = rol(a, 5) + f + e + k + wi;
         e = d;
         d = c;
         c = rol(b, 30);
         b = a;
         a = t;
-    }
+    };
+    for (int i = 0; i < 20; ++i) round((b & c) | (~b & d), 0x5A827999, w[i]);
+    for (int i = 20; i < 40; ++i) round(b ^ c ^ d, 0x6ED9EBA1, w[i]);
+    for (int i = 40; i < 60; ++i) round((b & c) | (b & d) | (c & d), 0x8F1BBCDC, w[i]);
+    for (int i = 60; i < 80; ++i) round(b ^ c ^ d, 0xCA62C1D6, w[i]);
     h[0] += a;
     h[1] += b;
     h[2] += c;
@@ -123,7 +116,82 @@ void sha1_block(uint32_t h[5], const uint8_t* p) {
     h[4] += e;
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TARN_SHA_EXTENSIONS 1
+// The x86 SHA extensions: two rounds per instruction with the state held as
+// ABEF and CDGH, and the message schedule in four registers of four words.
+__attribute__((target("sha,sse4.1"))) void sha256_blocks_x86(uint32_t h[8], const uint8_t* p, size_t count) {
+    const __m128i BYTE_SWAP = _mm_set_epi64x(0x0c0d0e0f08090a0bll, 0x0405060700010203ll);
+    __m128i cdab = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)), 0xB1);
+    __m128i hgfe = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + 4)), 0x1B);
+    __m128i abef = _mm_alignr_epi8(cdab, hgfe, 8);
+    __m128i cdgh = _mm_blend_epi16(hgfe, cdab, 0xF0);
+    for (; count; --count, p += 64) {
+        const __m128i abef_in = abef, cdgh_in = cdgh;
+        __m128i w[4];
+#pragma GCC unroll 16
+        for (int g = 0; g < 16; ++g) {
+            if (g < 4) {
+                w[g] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * g)), BYTE_SWAP);
+            } else {
+                __m128i sum = _mm_add_epi32(_mm_sha256msg1_epu32(w[g & 3], w[(g + 1) & 3]),
+                                            _mm_alignr_epi8(w[(g + 3) & 3], w[(g + 2) & 3], 4));
+                w[g & 3] = _mm_sha256msg2_epu32(sum, w[(g + 3) & 3]);
+            }
+            __m128i m = _mm_add_epi32(w[g & 3], _mm_loadu_si128(reinterpret_cast<const __m128i*>(SHA256_K + 4 * g)));
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, m);
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(m, 0x0E));
+        }
+        abef = _mm_add_epi32(abef, abef_in);
+        cdgh = _mm_add_epi32(cdgh, cdgh_in);
+    }
+    __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(h), _mm_blend_epi16(feba, dchg, 0xF0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(h + 4), _mm_alignr_epi8(dchg, feba, 8));
+}
+
+// SHA-1 the same way: four rounds per instruction, the fifth state word
+// carried in the top lane of a register.
+__attribute__((target("sha,sse4.1"))) void sha1_blocks_x86(uint32_t h[5], const uint8_t* p, size_t count) {
+    const __m128i REVERSE = _mm_set_epi64x(0x0001020304050607ll, 0x08090a0b0c0d0e0fll);
+    __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)), 0x1B);
+    __m128i e0 = _mm_set_epi32(int(h[4]), 0, 0, 0);
+    for (; count; --count, p += 64) {
+        const __m128i abcd_in = abcd, e_in = e0;
+        __m128i m[4], before = abcd;
+#pragma GCC unroll 20
+        for (int g = 0; g < 20; ++g) {
+            if (g < 4)
+                m[g] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * g)), REVERSE);
+            else
+                m[g & 3] = _mm_sha1msg2_epu32(
+                    _mm_xor_si128(_mm_sha1msg1_epu32(m[g & 3], m[(g + 1) & 3]), m[(g + 2) & 3]), m[(g + 3) & 3]);
+            __m128i e = g == 0 ? _mm_add_epi32(e0, m[0]) : _mm_sha1nexte_epu32(before, m[g & 3]);
+            before = abcd;
+            switch (g / 5) {
+            case 0: abcd = _mm_sha1rnds4_epu32(abcd, e, 0); break;
+            case 1: abcd = _mm_sha1rnds4_epu32(abcd, e, 1); break;
+            case 2: abcd = _mm_sha1rnds4_epu32(abcd, e, 2); break;
+            default: abcd = _mm_sha1rnds4_epu32(abcd, e, 3); break;
+            }
+        }
+        e0 = _mm_sha1nexte_epu32(before, e_in);
+        abcd = _mm_add_epi32(abcd, abcd_in);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(h), _mm_shuffle_epi32(abcd, 0x1B));
+    h[4] = uint32_t(_mm_extract_epi32(e0, 3));
+}
+
+bool cpu_has_sha() {
+    static const bool has = __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+    return has;
+}
+#endif
+
 }  // namespace
+
+bool digest_cpu_extensions = true;
 
 uint32_t crc32_update(uint32_t crc, const uint8_t* data, size_t len) {
     crc = ~crc;
@@ -133,14 +201,32 @@ uint32_t crc32_update(uint32_t crc, const uint8_t* data, size_t len) {
 
 void sha1(const uint8_t* data, size_t len, uint8_t out[20]) {
     uint32_t h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-    md_blocks(data, len, [&](const uint8_t* block) { sha1_block(h, block); });
+#ifdef TARN_SHA_EXTENSIONS
+    if (digest_cpu_extensions && cpu_has_sha()) {
+        md_blocks(data, len, [&](const uint8_t* p, size_t n) { sha1_blocks_x86(h, p, n); });
+    } else
+#endif
+    {
+        md_blocks(data, len, [&](const uint8_t* p, size_t n) {
+            for (size_t i = 0; i < n; ++i) sha1_block(h, p + 64 * i);
+        });
+    }
     for (int i = 0; i < 5; ++i) store_be32(out + 4 * i, h[i]);
 }
 
 void sha256(const uint8_t* data, size_t len, uint8_t out[32]) {
     uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                      0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    md_blocks(data, len, [&](const uint8_t* block) { sha256_block(h, block); });
+#ifdef TARN_SHA_EXTENSIONS
+    if (digest_cpu_extensions && cpu_has_sha()) {
+        md_blocks(data, len, [&](const uint8_t* p, size_t n) { sha256_blocks_x86(h, p, n); });
+    } else
+#endif
+    {
+        md_blocks(data, len, [&](const uint8_t* p, size_t n) {
+            for (size_t i = 0; i < n; ++i) sha256_block(h, p + 64 * i);
+        });
+    }
     for (int i = 0; i < 8; ++i) store_be32(out + 4 * i, h[i]);
 }
 

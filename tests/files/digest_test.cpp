@@ -55,11 +55,15 @@ TEST(Digest, StandardVectors) {
         {"million a", Bytes(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f",
          "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
-    for (const DigestCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        EXPECT_EQ(sha1_of(c.message), c.sha1);
-        EXPECT_EQ(sha256_of(c.message), c.sha256);
+    for (bool extensions : {true, false}) {
+        digest_cpu_extensions = extensions;
+        for (const DigestCase& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (extensions ? "" : ", portable"));
+            EXPECT_EQ(sha1_of(c.message), c.sha1);
+            EXPECT_EQ(sha256_of(c.message), c.sha256);
+        }
     }
+    digest_cpu_extensions = true;
 }
 
 // Messages ending on either side of each padding boundary, against the
@@ -90,8 +94,12 @@ TEST(Digest, EveryPaddingLengthMatchesSystemTools) {
         Bytes m(all.begin(), all.begin() + long(n));
         std::string s1 = lines1.substr(41 * i, 40);
         std::string s256 = lines256.substr(65 * i, 64);
-        EXPECT_EQ(sha1_of(m), s1) << n;
-        EXPECT_EQ(sha256_of(m), s256) << n;
+        for (bool extensions : {true, false}) {
+            digest_cpu_extensions = extensions;
+            EXPECT_EQ(sha1_of(m), s1) << n << (extensions ? "" : ", portable");
+            EXPECT_EQ(sha256_of(m), s256) << n << (extensions ? "" : ", portable");
+        }
+        digest_cpu_extensions = true;
     }
 }
 
