@@ -12,7 +12,7 @@
         .equ ANIM_SPEED, 5              | auto-animation: a new frame every 6 frames
         .equ MODE_FIRST, (ANIM_SPEED << 8) + 0xB0   | timer: interrupt, restart on write, repeat
         .equ MODE_REPEAT, (ANIM_SPEED << 8) + 0x90  | timer: interrupt, repeat
-        .equ RASTER_FIRST, 15269        | from the vblank handler to line 16 (2R + 2 cycles)
+        .equ RASTER_FIRST, 15329        | from the vblank handler to line 16 (2R + 2 cycles)
         .equ RASTER_PERIOD, 3071        | 6,144 cycles: eight lines
 
         .equ STACK, 0x10F000
@@ -133,9 +133,12 @@ _start:
 | ---- interrupts
 
 vblank_irq:
+        | Nothing may delay the timer restart: its moment sets where the
+        | bands fall.
+        move.w #0x2700,sr
         move.w #4,IRQ_ACK
-        | Raster timer: first interrupt near the top of the picture, then
-        | every eight lines.
+        | Raster timer: first interrupt early in line 16, then every eight
+        | lines.
         move.w #MODE_FIRST,VIDEO_MODE
         move.w #0,TIMER_HIGH
         move.w #RASTER_FIRST,TIMER_LOW
