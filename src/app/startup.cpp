@@ -12,10 +12,12 @@
 #include "board/bus.h"
 #include "board/rtc.h"
 #include "board/runtime.h"
+#include "board/sound.h"
 #include "board/timing.h"
 #include "files/archive.h"
 #include "files/install.h"
 #include "files/manifest.h"
+#include "features/profile.h"
 #include "frontend/window.h"
 #include "headless/headless.h"
 
@@ -65,16 +67,9 @@ bool on_list(const char* list, const char* name) {
     }
 }
 
-// The game version profile's check of the loaded program; reports an
-// unrecognised version until the profile module provides it.
-int loaded_profile_supported() { return 0; }
-
-// The sound board's trace file (--trace); a path that cannot be opened
-// simply leaves the trace off.
-FILE* sound_trace_file = nullptr;
-
+// Trace files that cannot be opened simply leave their trace off.
 void open_traces(const LaunchOptions& o) {
-    if (o.trace) sound_trace_file = std::fopen(o.trace, "w");
+    if (o.trace) vx_trace = std::fopen(o.trace, "w");
     if (o.trace_io) {
         vx_trace_io = std::fopen(o.trace_io, "w");
         vx_trace_from = o.trace_from;
@@ -115,7 +110,7 @@ int machine_start(const LaunchOptions& options) {
 
 void roms_report(const RomSet& set, FILE* out) {
     std::fprintf(out, "%s\n%s\nprofile %s\n", set.description, machine_recompiled() ? "recompiled" : "interpreter",
-                 loaded_profile_supported() ? "supported" : "not supported");
+                 profile_supported() ? "supported" : "not supported");
 }
 
 int compare_sets(const RomSet& a, const RomSet& b, const char* known, FILE* out) {
