@@ -222,10 +222,12 @@ void widen_box(unsigned s, int x0, int x1, int y) {
 }
 
 // The sprite loop shared by the line renderer and the capture: entries
-// 0..last of `list`, each painted only when its sprite number lies in
-// [lo, hi] (the chain state is carried through all of them).
+// 0..last of `list`. With Filtered, only sprites numbered lo..hi are painted
+// (the chain state is carried through all of them); with Boxes, the debug
+// boxes of the painted sprites are widened.
+template <bool Filtered, bool Boxes>
 void draw_entries(uint32_t* row, const uint32_t* palette, int line, const uint16_t* list, int last,
-                  unsigned lo, unsigned hi, bool boxes) {
+                  unsigned lo = 0, unsigned hi = 0) {
     const uint16_t* vram = vx.vram;
     const SpriteSource src = sprite_source();
     const bool animate = vx.anim_off == 0;
@@ -252,7 +254,7 @@ void draw_entries(uint32_t* row, const uint32_t* palette, int line, const uint16
         if (x >= 320 && x <= 496) continue;
         const unsigned d = static_cast<unsigned>(line - top) & 0x1FF;
         if (size - 1 < 31 && d >= size * 16) continue;
-        if (s < lo || s > hi) continue;
+        if (Filtered && (s < lo || s > hi)) continue;
 
         unsigned v, flip;
         if (d & 0x100) {
@@ -291,7 +293,7 @@ void draw_entries(uint32_t* row, const uint32_t* palette, int line, const uint16
         if (attr & 2) r ^= 15;
 
         const int start = x > 496 ? static_cast<int>(x) - 512 : static_cast<int>(x);
-        if (boxes) widen_box(s, start, start + static_cast<int>(hshrink), line - FIRST_VISIBLE);
+        if (Boxes) widen_box(s, start, start + static_cast<int>(hshrink), line - FIRST_VISIBLE);
 
         const uint8_t* bytes = src.tiles + static_cast<size_t>(tile) * 128 + r * 8;
         uint64_t bits = (static_cast<uint64_t>(load_le32(bytes)) << 32) | load_le32(bytes + 4);
@@ -437,7 +439,10 @@ void draw_line(int line) {
             last = 0;
         else if (last < LIST_MAX - 1)
             last += 1;
-        draw_entries(row, palette, line, list, last, 0, 0x1FF, vx_dbg.enabled != 0);
+        if (vx_dbg.enabled)
+            draw_entries<false, true>(row, palette, line, list, last);
+        else
+            draw_entries<false, false>(row, palette, line, list, last);
     }
     if (!(vx_dbg.hide & 2)) draw_fix(row, palette, line);
 }
@@ -564,7 +569,7 @@ void vx_video_init() {
 }
 
 void draw_list(uint32_t* row, const uint32_t* palette, int line, const uint16_t* list, int last) {
-    draw_entries(row, palette, line, list, last, 0, 0x1FF, false);
+    draw_entries<false, false>(row, palette, line, list, last);
 }
 
 void vx_video_capture_sprites(uint32_t* image, int first, int last) {
@@ -576,8 +581,8 @@ void vx_video_capture_sprites(uint32_t* image, int first, int last) {
     for (int line = FIRST_VISIBLE; line <= LAST_VISIBLE; ++line) {
         const int n = collect_sprites(line, list, VX_SPRITES);
         if (n == 0) continue;
-        draw_entries(image + (line - FIRST_VISIBLE) * VX_SCREEN_W, palette, line, list, n - 1,
-                     static_cast<unsigned>(first), static_cast<unsigned>(last), false);
+        draw_entries<true, false>(image + (line - FIRST_VISIBLE) * VX_SCREEN_W, palette, line, list,
+                                  n - 1, static_cast<unsigned>(first), static_cast<unsigned>(last));
     }
 }
 
