@@ -10,6 +10,8 @@
 #include <string>
 
 #include "app/startup.h"
+#include "board/rtc.h"
+#include "board/runtime.h"
 #include "files/archive.h"
 #include "files/manifest.h"
 
@@ -175,6 +177,26 @@ TEST(TranslatedProgram, FitsOnlyTheSetItWasMadeFrom) {
     testing::internal::CaptureStdout();
     roms_report(vx_roms, stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "small set\ninterpreter\nprofile not supported\n");
+    vx_roms_free(vx_roms);
+}
+
+// The date preset reaches the calendar with the weekday in its place, and
+// without translated functions the interpreter is chosen.
+TEST(MachineStart, PresetsTheCalendarBeforePowerOn) {
+    vx_roms = small_set();
+    LaunchOptions o;
+    const int32_t date[7] = {2024, 5, 6, 7, 8, 9, 1};
+    std::memcpy(o.date, date, sizeof date);
+    o.date_given = 1;
+    machine_start(o);
+    EXPECT_EQ(rc_interpreter_only, 1);
+    EXPECT_EQ(rtc.preset, 1u);
+    EXPECT_EQ(rtc.year, 0x24);
+    EXPECT_EQ(rtc.month_weekday, (5 << 4) | 1);
+    EXPECT_EQ(rtc.day, 0x06);
+    EXPECT_EQ(rtc.hours, 0x07);
+    EXPECT_EQ(rtc.minutes, 0x08);
+    EXPECT_EQ(rtc.seconds, 0x09);
     vx_roms_free(vx_roms);
 }
 
