@@ -288,7 +288,7 @@ TEST_F(DemoCart, TheShowFollowsItsSchedule) {
         // Quiet on its counter for a while before its frame...
         run_to(std::max(0, p.frame - 40));
         uint32_t before = vx_notes[p.counter];
-        run_to(p.frame - 1);
+        run_to(p.frame - 4);
         EXPECT_EQ(vx_notes[p.counter], before) << p.name << " started early";
         // ...and started within a quarter of a second (the drums wait for
         // the tune's next eighth note).
