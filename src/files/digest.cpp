@@ -3,6 +3,7 @@
 #include <cstring>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -184,7 +185,11 @@ __attribute__((target("sha,sse4.1"))) void sha1_blocks_x86(uint32_t h[5], const 
 }
 
 bool cpu_has_sha() {
-    static const bool has = __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+    static const bool has = [] {
+        unsigned a, b, c, d;
+        if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & (1u << 19))) return false;  // SSE4.1
+        return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 29));     // SHA
+    }();
     return has;
 }
 #endif

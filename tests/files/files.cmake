@@ -8,3 +8,20 @@ tarn_add_test(files_test
     ${CMAKE_CURRENT_LIST_DIR}/zip_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/loader_test.cpp
   LIBS tarn_lib ZLIB::ZLIB)
+
+# A libFuzzer target for the archive code, by hand only:
+#   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTARN_FUZZ=ON -DTARN_BENCH=OFF
+#   cmake --build build-fuzz --target archive_fuzz && build-fuzz/archive_fuzz -max_total_time=300
+option(TARN_FUZZ "Build the archive fuzzer (clang only)" OFF)
+if(TARN_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_executable(archive_fuzz
+    ${CMAKE_CURRENT_LIST_DIR}/archive_fuzz.cpp
+    ${PROJECT_SOURCE_DIR}/src/files/zip.cpp
+    ${PROJECT_SOURCE_DIR}/src/files/inflate.cpp
+    ${PROJECT_SOURCE_DIR}/src/files/digest.cpp
+    ${PROJECT_SOURCE_DIR}/src/files/fileio.cpp)
+  target_include_directories(archive_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(archive_fuzz PRIVATE -fsanitize=fuzzer,address,undefined ${TARN_WARNINGS})
+  target_link_options(archive_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(archive_fuzz PRIVATE SDL3::SDL3)
+endif()
