@@ -4,6 +4,7 @@
 // data descriptor read the same. No ZIP64, multi-disk or encryption.
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "files/archive.h"
 #include "files/fileio.h"
@@ -28,8 +29,9 @@ inline uint32_t le32(const uint8_t* p) {
 
 }  // namespace
 
-int zip_list(const char* path, std::vector<ZipEntry>& entries) {
-    entries.clear();
+namespace {
+
+int list_archive(const char* path, std::vector<ZipEntry>& entries) {
     FileHandle file;
     if (file.open_read(path) != 0) return -1;
     int64_t size = file.size();
@@ -82,8 +84,7 @@ int zip_list(const char* path, std::vector<ZipEntry>& entries) {
     return int(entries.size());
 }
 
-int zip_read(const char* path, const ZipEntry& entry, std::vector<uint8_t>& out) {
-    out.clear();
+int read_member(const char* path, const ZipEntry& entry, std::vector<uint8_t>& out) {
     if (entry.method != 0 && entry.method != 8) return -1;
     if (entry.method == 0 && entry.compressed_size != entry.size) return -1;
     if (entry.method == 8 && entry.size > (uint64_t(entry.compressed_size) + 1) * DEFLATE_MAX_RATIO) return -1;
@@ -110,4 +111,27 @@ int zip_read(const char* path, const ZipEntry& entry, std::vector<uint8_t>& out)
     if (crc32_update(0, result.data(), result.size()) != entry.crc32) return -1;
     out = std::move(result);
     return 0;
+}
+
+}  // namespace
+
+// Allocation failures end in the same silent -1 as any other failure.
+int zip_list(const char* path, std::vector<ZipEntry>& entries) {
+    entries.clear();
+    try {
+        return list_archive(path, entries);
+    } catch (const std::bad_alloc&) {
+        entries.clear();
+        return -1;
+    }
+}
+
+int zip_read(const char* path, const ZipEntry& entry, std::vector<uint8_t>& out) {
+    out.clear();
+    try {
+        return read_member(path, entry, out);
+    } catch (const std::bad_alloc&) {
+        out.clear();
+        return -1;
+    }
 }
