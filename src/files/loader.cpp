@@ -170,7 +170,6 @@ struct Loader {
             }
             if (!digest_matches(data[i], f.sha256)) verified = 0;
         }
-        set.bios_label[0] = 0;
         std::snprintf(set.bios_label, sizeof set.bios_label, "%s",
                       digest_matches(data[FILE_BIOS], game.files[FILE_BIOS].sha256) ? "us" : "unknown");
         set.program = std::move(data[FILE_PROGRAM]);

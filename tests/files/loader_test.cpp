@@ -215,6 +215,13 @@ TEST_F(Loader, ReleaseVariantsThatStillLoad) {
                               i % 3 == 0});
              fixtures::write_file(d / "release.zip", fixtures::make_zip(m).bytes);
          }, "PC release files (Dovrel), GOG program, BIOS us"},
+        {"member names climbing out of the archive or absolute", [](Game& g, const fs::path& d) {
+             std::vector<fixtures::Member> m;
+             for (int i = 0; i < 8; ++i)
+                 m.push_back({std::string("../../../") + Game::RELEASE_NAMES[i], g.release[size_t(i)], 8});
+             m.push_back({"/etc/t_program.bin", g.release[FILE_PROGRAM], 8});
+             fixtures::write_file(d / "hostile.zip", fixtures::make_zip(m).bytes);
+         }, "PC release files (Dovrel), GOG program, BIOS us"},
         {"a broken archive beside it", [](Game& g, const fs::path& d) {
              g.write_release(d);
              fixtures::write_file(d / "broken.zip", fixtures::random_bytes(5000, 1));
@@ -240,6 +247,8 @@ TEST_F(Loader, ReleaseVariantsThatStillLoad) {
         EXPECT_STREQ(l.set.description, c.description);
         EXPECT_TRUE(l.set.tiles == g.release[FILE_TILES]);
     }
+    // Loading only reads: nothing appeared beside or above the folders.
+    EXPECT_FALSE(fs::exists(dir.parent_path() / "t_program.bin"));
 }
 
 TEST_F(Loader, ReleaseFailures) {
