@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "board/board.h"
 #include "board/bus.h"
@@ -15,6 +16,7 @@
 #include "board/rc_cycles.h"
 #include "board/sound.h"
 #include "board/timing.h"
+#include "files/romset.h"
 
 RcFunction table_p1[524288];
 RcFunction table_bios[65536];
@@ -108,6 +110,52 @@ void take_interrupt(CpuState& cpu, int level) {
     int64_t h = (cpu.cycles - vx.last_reset_cycle + 10) % 10;
     if (h < 0) h += 10;
     cpu.cycles += ((h < 7 ? 10 : 20) - h + 45) >> cpu_turbo;
+}
+
+// Instruction groups (opcode bits 12-15) in which the interpreter's count
+// can differ from the hardware's: bit operations and ANDI.L (0), ADDQ (5),
+// OR/DIV (8), SUB (9), AND/MUL (12), ADD (13). The others are never
+// corrected, which spares the per-step call for most instructions.
+constexpr uint16_t CORRECTED_GROUPS = (1u << 0x0) | (1u << 0x5) | (1u << 0x8) | (1u << 0x9) | (1u << 0xC) | (1u << 0xD);
+
+// The core's base counts, copied once so that the per-step lookup is an
+// index, with bit 15 marking the opcodes that may need a correction.
+constexpr uint16_t MAY_CORRECT = 0x8000;
+uint16_t step_table[65536];
+
+// The opcode fetch, with direct reads where code normally runs (program
+// and BIOS ROM); anything else goes through the bus.
+inline uint16_t fetch_opcode(uint32_t pc) {
+    const std::vector<uint8_t>* region = nullptr;
+    uint32_t offset = pc;
+    if (pc < 0x100000) {
+        if (pc >= 0x80 || vx.cart_vectors) region = &vx_roms.program;
+    } else if ((pc >> 20) == 0xC) {
+        region = &vx_roms.bios;
+        offset = pc & 0x1FFFE;
+    }
+    if (region && offset + 1 < region->size()) {
+        const uint8_t* p = region->data() + offset;
+        return static_cast<uint16_t>((p[0] << 8) | p[1]);
+    }
+    return bus_r16(pc);
+}
+
+// One interpreted instruction.
+[[gnu::always_inline]] inline uint32_t interpret(CpuState& cpu) {
+    const uint16_t opcode = fetch_opcode(cpu.pc);
+    const uint16_t entry = step_table[opcode];
+    const int base = entry & 0x7FFF;
+    const int k = (entry & MAY_CORRECT) ? rc_cycle_correction(cpu, opcode) : 0;
+    cpu.opcode = opcode;
+    cpu.insn_start = cpu.cycles;
+    // Charge the expected whole cost first: the bus times the instruction's
+    // writes back from its end.
+    cpu.cycles += (base + k) >> cpu_turbo;
+    const int used = m68k_execute(cpu);
+    cpu.cycles += (used >> cpu_turbo) - (base >> cpu_turbo);
+    cpu.pc &= 0xFFFFFF;
+    return cpu.pc;
 }
 
 // Earliest raise time among the pending levels the mask admits.
@@ -229,7 +277,10 @@ int64_t rc_event(CpuState& cpu) {
     return rc_cycle_limit;
 }
 
-void rc_step(CpuState& cpu) {
+namespace {
+
+// One runtime step; rc_run and rc_call loop over it without a call per step.
+[[gnu::always_inline]] inline void step(CpuState& cpu) {
     if (cpu.cycles >= rc_cycle_limit || rc_irq_level > cpu.int_mask) {
         rc_event(cpu);
         if (rc_exit) return;
@@ -240,7 +291,7 @@ void rc_step(CpuState& cpu) {
     }
     cpu.pc &= 0xFFFFFF;
     if (rc_trace) rc_trace(cpu);
-    if (cpu.cycles < rc_cycle_limit && !rc_interpreter_only && !(cpu.pc & 1)) {
+    if (!rc_interpreter_only && !(cpu.pc & 1) && cpu.cycles < rc_cycle_limit) {
         RcFunction function = nullptr;
         if (cpu.pc < 0x100000)
             function = table_p1[cpu.pc >> 1];
@@ -253,11 +304,15 @@ void rc_step(CpuState& cpu) {
         }
     }
     ++rc_interpreted_steps;
-    rc_interpreter_step(cpu);
+    interpret(cpu);
 }
 
+}  // namespace
+
+void rc_step(CpuState& cpu) { step(cpu); }
+
 void rc_run(CpuState& cpu) {
-    while (!rc_exit) rc_step(cpu);
+    while (!rc_exit) step(cpu);
 }
 
 int rc_call(CpuState& cpu, uint32_t target, uint32_t return_address) {
@@ -266,23 +321,17 @@ int rc_call(CpuState& cpu, uint32_t target, uint32_t return_address) {
     for (;;) {
         if (cpu.pc == return_address && cpu.a[7] == base) return 1;
         if (rc_exit || cpu.a[7] > base) return 0;
-        rc_step(cpu);
+        step(cpu);
     }
 }
 
-void rc_interpreter_init() { m68k_init(); }
-
-uint32_t rc_interpreter_step(CpuState& cpu) {
-    const uint16_t opcode = bus_r16(cpu.pc);
-    const int base = m68k_cycles(opcode);
-    const int k = rc_cycle_correction(cpu, opcode);
-    cpu.opcode = opcode;
-    cpu.insn_start = cpu.cycles;
-    // Charge the expected whole cost first: the bus times the instruction's
-    // writes back from its end.
-    cpu.cycles += (base + k) >> cpu_turbo;
-    const int used = m68k_execute(cpu);
-    cpu.cycles += (used >> cpu_turbo) - (base >> cpu_turbo);
-    cpu.pc &= 0xFFFFFF;
-    return cpu.pc;
+void rc_interpreter_init() {
+    m68k_init();
+    for (uint32_t op = 0; op < 65536; ++op) {
+        const uint16_t opcode = static_cast<uint16_t>(op);
+        step_table[op] = static_cast<uint16_t>(m68k_cycles(opcode) & 0x7FFF);
+        if ((CORRECTED_GROUPS >> (op >> 12)) & 1) step_table[op] |= MAY_CORRECT;
+    }
 }
+
+uint32_t rc_interpreter_step(CpuState& cpu) { return interpret(cpu); }

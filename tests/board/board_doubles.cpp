@@ -6,6 +6,7 @@
 #include "board/bus.h"
 #include "board/cores/m68k.h"
 #include "board/rc_cycles.h"
+#include "board/runtime.h"
 #include "board/sound.h"
 #include "board/state.h"
 #include "board/timing.h"
@@ -37,7 +38,12 @@ void put16(std::vector<uint8_t>& region, uint32_t offset, uint16_t value) {
 }
 }  // namespace
 
-void define_op(uint16_t opcode, FakeOp op) { ops[opcode] = std::move(op); }
+// The runtime copies the core's base counts when it is initialised, so it
+// is initialised again whenever the stand-in's table changes.
+void define_op(uint16_t opcode, FakeOp op) {
+    ops[opcode] = std::move(op);
+    rc_interpreter_init();
+}
 
 void put_program16(uint32_t offset, uint16_t value) { put16(vx_roms.program, offset, value); }
 void put_program32(uint32_t offset, uint32_t value) {
@@ -91,6 +97,7 @@ void reset() {
     sound_replies = 0;
     sound_resets = 0;
     ops.clear();
+    rc_interpreter_init();
 
     vx_roms = RomSet{};
     vx_roms.program.assign(5u << 20, 0);

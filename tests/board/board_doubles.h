@@ -52,7 +52,9 @@ struct FakeOp {
     int length = 2;
     std::function<void(CpuState&)> action;
 };
-// Opcodes not in the table behave as a 4-cycle, one-word no-op.
+// Opcodes not in the table behave as a 4-cycle, one-word no-op. The
+// runtime asks for corrections only in the groups the hardware needs them
+// (0, 5, 8, 9, 12, 13), so a `k` elsewhere is never applied.
 void define_op(uint16_t opcode, FakeOp op);
 
 // Common instructions of the stand-in core:

@@ -57,8 +57,8 @@ TEST_F(Runtime, InstructionChargeIsBasePlusCorrectionThenTheCoresOwnCount) {
         op.used = c.used;
         op.k = c.k;
         op.action = [](CpuState& cpu) { during = cpu.cycles - cpu.insn_start; };
-        define_op(0x1234, op);
-        put_bios16(0x400, 0x1234);
+        define_op(0xD234, op);
+        put_bios16(0x400, 0xD234);
         vx_cpu.pc = 0xC00400;
         cpu_turbo = c.turbo;
         rc_cycle_limit = INT64_MAX;
@@ -67,7 +67,7 @@ TEST_F(Runtime, InstructionChargeIsBasePlusCorrectionThenTheCoresOwnCount) {
         EXPECT_EQ(during, c.during);
         EXPECT_EQ(vx_cpu.cycles - start, c.total);
         EXPECT_EQ(vx_cpu.insn_start, start);
-        EXPECT_EQ(vx_cpu.opcode, 0x1234);
+        EXPECT_EQ(vx_cpu.opcode, 0xD234);
     }
 }
 
