@@ -243,8 +243,11 @@ TEST(Program, VersionUsageAndMissingGame) {
         {"install places, none found", "QW_FIND_PLACES=1 @ --headless --frames 1", 0, "", ""},
     };
     int n = 0;
+    // A build that lays a game beside the program changes the case without a location.
+    bool beside = fs::exists(base + "game") || fs::exists(base + "roms");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        if (beside && std::string(c.label) == "no game beside the program") continue;
         RunResult r = run(c.command, "case" + std::to_string(n++));
         EXPECT_EQ(r.code, c.code);
         EXPECT_EQ(r.out, c.out);
