@@ -23,6 +23,7 @@ RomSet vx_roms;
 
 // ---- idle stand-ins: the video chip only acknowledges interrupts ----
 void (*vx_on_vblank_ack)();
+VxDebug vx_dbg;
 uint16_t vx_video_read(int) { return 0; }
 void vx_video_write(int reg, uint16_t value) {
     if (reg != 6) return;

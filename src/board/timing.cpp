@@ -120,11 +120,18 @@ int process_event(int64_t t) {
             reload_done = 0;
         }
         const int line = vx.next_line;
+        // The debug panel's load figure: lines that start while the game
+        // waits in its idle loop.
+        if (vx_dbg.enabled && vx_cpu.pc >= vx_dbg.pc_from && vx_cpu.pc < vx_dbg.pc_to) ++vx_dbg.idle_counting;
         vx_video_line_start(line);
         if (line == 256) vx_video_anim_tick();
         ++vx.next_line;
         if (line == 240) {
             ++vx.frame_counter;
+            if (vx_dbg.enabled) {
+                vx_dbg.idle_lines = vx_dbg.idle_counting;
+                vx_dbg.idle_counting = 0;
+            }
             return 1;
         }
     }

@@ -124,6 +124,7 @@ using namespace doubles;
 
 // ---- video chip: the registers the scheduler depends on ----
 void (*vx_on_vblank_ack)();
+VxDebug vx_dbg;
 
 uint16_t vx_video_read(int reg) { return video_registers[reg & 3]; }
 

@@ -14,6 +14,7 @@
 #include "board/runtime.h"
 #include "board/sound.h"
 #include "board/timing.h"
+#include "board/video.h"
 #include "board_doubles.h"
 
 using namespace doubles;
@@ -259,6 +260,38 @@ TEST_F(Timing, WatchdogKickPostponesTheReset) {
     for (int frame = 0; frame < 20; ++frame) vx_run_frame();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(vx.watchdog_resets, 0u);
+}
+
+TEST_F(Timing, IdleLinesCountLineStartsInsideTheDebugRange) {
+    // A stopped 68000: the PC stays at 0xC00404 all frame.
+    struct Case {
+        int32_t enabled;
+        uint32_t from, to;
+        int32_t idle_lines;
+    };
+    const Case cases[] = {
+        {1, 0xC00400, 0xC00500, 264},
+        {1, 0xC00404, 0xC00405, 264},
+        {1, 0xC00400, 0xC00404, 0},  // the end of the range is outside
+        {0, 0xC00400, 0xC00500, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.from << "-" << c.to << " enabled " << c.enabled);
+        doubles::reset();
+        define_common_ops();
+        put_stop(0x400, 0x2700);
+        vx_power_on();
+        rc_exit = 0;
+        vx_dbg.enabled = c.enabled;
+        vx_dbg.pc_from = c.from;
+        vx_dbg.pc_to = c.to;
+        vx_dbg.idle_lines = -1;
+        vx_dbg.idle_counting = 0;
+        vx_run_frame();
+        EXPECT_EQ(vx_dbg.idle_lines, c.idle_lines);
+        EXPECT_EQ(vx_dbg.idle_counting, 0);
+    }
+    vx_dbg = VxDebug{};
 }
 
 struct CallCase {
