@@ -165,8 +165,9 @@ int64_t admitted_raise(const CpuState& cpu, int64_t limit) {
     return limit;
 }
 
-}  // namespace
-
+// The cycle within the last instruction (cpu.opcode, started at
+// cpu.insn_start, ending at cpu.cycles) at which the 68000 sampled its
+// interrupt lines: an interrupt raised later is taken after the next one.
 int64_t rc_sample_point(const CpuState& cpu) {
     const uint16_t r = cpu.opcode;
     const int64_t s = cpu.insn_start;
@@ -222,6 +223,8 @@ int64_t rc_sample_point(const CpuState& cpu) {
     default: return e - 4;  // line A, line F
     }
 }
+
+}  // namespace
 
 void program_register() {}
 

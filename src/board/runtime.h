@@ -30,8 +30,3 @@ int rc_call(CpuState& cpu, uint32_t target, uint32_t return_address);
 void rc_interpreter_init();
 uint32_t rc_interpreter_step(CpuState& cpu);
 int64_t rc_event(CpuState& cpu);
-
-// The cycle within the last instruction (cpu.opcode, started at
-// cpu.insn_start, ending at cpu.cycles) at which the 68000 sampled its
-// interrupt lines: an interrupt raised later is taken after the next one.
-int64_t rc_sample_point(const CpuState& cpu);
