@@ -10,6 +10,7 @@
 #include "board/board.h"
 #include "board/cores/m68k.h"
 #include "board/rtc.h"
+#include "board/runtime.h"
 #include "board/sound.h"
 #include "board/timing.h"
 #include "board/video.h"
@@ -166,6 +167,10 @@ void io_write(uint32_t b, uint16_t value, uint16_t mask) {
             vx_video_write((b >> 1) & 7, value);
         else if (mask != 0x00FF)  // a high-byte write reaches both halves
             vx_video_write((b >> 1) & 7, static_cast<uint16_t>((value & 0xFF00) | (value >> 8)));
+        // A raster timer started by this write may fire before whatever the
+        // runtime planned to look at next: let it look then, so the
+        // interrupt comes on time instead of at the next line.
+        if (vx.timer_next >= 0 && vx.timer_next < rc_cycle_limit) rc_cycle_limit = vx.timer_next;
         break;
     default: ++vx.unmapped_writes; break;
     }

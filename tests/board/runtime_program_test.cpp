@@ -262,9 +262,9 @@ TEST_F(Program, RasterTimerProgrammedThroughTheVideoChip) {
         // cycles after their reload point (line 240 + 573).
         {"reload at the frame's reload point", 0x50, 99, 3, 0, 2, 0},
         {"no reload source", 0x90, 99, 2, 0, 0, 0},
-        // The scheduler sees a new timer at its next event check (here the
-        // start of line 241, cycle 768): the raise keeps the timer's time.
-        {"programmed to fire before the next event", 0x30, 99, 1, 1, 0, 768},
+        // Due before the scheduler's next event (the start of line 241,
+        // cycle 768): it is still taken at its own time.
+        {"programmed to fire before the next event", 0x30, 99, 1, 1, 0, 0},
     };
     for (const TimerCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,6 +296,10 @@ TEST_F(Program, RasterTimerProgrammedThroughTheVideoChip) {
         }
         if (!expected.empty()) {
             EXPECT_GT(first_entry, c.first_entry_after);
+            // The handler starts once the instruction under way ends and the
+            // acknowledge is over: well within 100 cycles of the raise.
+            EXPECT_GT(first_entry, expected.front());
+            EXPECT_LT(first_entry, expected.front() + 100);
         }
     }
 }
