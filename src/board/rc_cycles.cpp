@@ -51,7 +51,7 @@ bool source_word(const CpuState& c, uint16_t op, uint16_t ext, uint16_t& out) {
 
 // Corrections known from the opcode alone, and a marker for the few that
 // depend on operands (worked out when the instruction comes).
-constexpr int8_t OPERAND_DEPENDENT = -128;
+constexpr int8_t OPERAND_DEPENDENT = RC_OPERAND_DEPENDENT;
 
 constexpr int8_t static_correction(uint16_t op) {
     const bool reg_source = ((op >> 3) & 7) < 2;
@@ -116,3 +116,5 @@ int rc_cycle_correction(const CpuState& c, uint16_t op) {
     if (k != OPERAND_DEPENDENT) [[likely]] return k;
     return operand_correction(c, op);
 }
+
+int rc_opcode_correction(uint16_t op) { return STATIC_CORRECTION[op]; }

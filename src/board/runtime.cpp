@@ -112,16 +112,16 @@ void take_interrupt(CpuState& cpu, int level) {
     cpu.cycles += ((h < 7 ? 10 : 20) - h + 45) >> cpu_turbo;
 }
 
-// Instruction groups (opcode bits 12-15) in which the interpreter's count
-// can differ from the hardware's: bit operations and ANDI.L (0), ADDQ (5),
-// OR/DIV (8), SUB (9), AND/MUL (12), ADD (13). The others are never
-// corrected, which spares the per-step call for most instructions.
-constexpr uint16_t CORRECTED_GROUPS = (1u << 0x0) | (1u << 0x5) | (1u << 0x8) | (1u << 0x9) | (1u << 0xC) | (1u << 0xD);
-
-// The core's base counts, copied once so that the per-step lookup is an
-// index, with bit 15 marking the opcodes that may need a correction.
-constexpr uint16_t MAY_CORRECT = 0x8000;
-uint16_t step_table[65536];
+// Per opcode, in one load: the core's base count, and the correction when
+// the opcode alone settles it. Only the few opcodes whose correction
+// depends on their operands (MULS, DIVU, DIVS, BCHG/BCLR/BSET on a
+// register) call out per step.
+struct StepEntry {
+    uint16_t base;
+    int8_t k;
+    uint8_t operand_dependent;
+};
+StepEntry step_table[65536];
 
 // The opcode fetch, with direct reads where code normally runs (program
 // and BIOS ROM); anything else goes through the bus.
@@ -144,16 +144,17 @@ inline uint16_t fetch_opcode(uint32_t pc) {
 // One interpreted instruction.
 [[gnu::always_inline]] inline uint32_t interpret(CpuState& cpu) {
     const uint16_t opcode = fetch_opcode(cpu.pc);
-    const uint16_t entry = step_table[opcode];
-    const int base = entry & 0x7FFF;
-    const int k = (entry & MAY_CORRECT) ? rc_cycle_correction(cpu, opcode) : 0;
+    const StepEntry entry = step_table[opcode];
+    const int base = entry.base;
+    const int k = entry.operand_dependent ? rc_cycle_correction(cpu, opcode) : entry.k;
+    const int turbo = cpu_turbo;
     cpu.opcode = opcode;
     cpu.insn_start = cpu.cycles;
     // Charge the expected whole cost first: the bus times the instruction's
     // writes back from its end.
-    cpu.cycles += (base + k) >> cpu_turbo;
-    const int used = m68k_execute(cpu);
-    cpu.cycles += (used >> cpu_turbo) - (base >> cpu_turbo);
+    cpu.cycles += (base + k) >> turbo;
+    const int used = m68k_execute_fetched(cpu, opcode);
+    cpu.cycles += (used >> turbo) - (base >> turbo);
     cpu.pc &= 0xFFFFFF;
     return cpu.pc;
 }
@@ -332,8 +333,10 @@ void rc_interpreter_init() {
     m68k_init();
     for (uint32_t op = 0; op < 65536; ++op) {
         const uint16_t opcode = static_cast<uint16_t>(op);
-        step_table[op] = static_cast<uint16_t>(m68k_cycles(opcode) & 0x7FFF);
-        if ((CORRECTED_GROUPS >> (op >> 12)) & 1) step_table[op] |= MAY_CORRECT;
+        const int k = rc_opcode_correction(opcode);
+        const bool dependent = k == RC_OPERAND_DEPENDENT;
+        step_table[op] = {static_cast<uint16_t>(m68k_cycles(opcode)), static_cast<int8_t>(dependent ? 0 : k),
+                          static_cast<uint8_t>(dependent)};
     }
 }
 

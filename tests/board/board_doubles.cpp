@@ -1,5 +1,7 @@
 #include "board_doubles.h"
 
+#include <gtest/gtest.h>
+
 #include <limits>
 #include <unordered_map>
 
@@ -196,7 +198,16 @@ int m68k_execute(CpuState& cpu) {
     if (op->action) op->action(cpu);
     return op->used;
 }
+int m68k_execute_fetched(CpuState& cpu, uint16_t opcode) {
+    // The runtime hands over the word at pc; the stand-in reads it again to
+    // check that it was the right one.
+    EXPECT_EQ(opcode, m68k_read_memory_16(cpu.pc));
+    return m68k_execute(cpu);
+}
 void m68k_pulse_reset(CpuState&) {}
+// The fake instructions are set up after the runtime reads its tables, so
+// every correction is asked for as the instruction comes.
+int rc_opcode_correction(uint16_t) { return RC_OPERAND_DEPENDENT; }
 int rc_cycle_correction(const CpuState&, uint16_t opcode) {
     const FakeOp* op = find_op(opcode);
     return op ? op->k : 0;

@@ -114,18 +114,23 @@ void m68k_init() {
 
 int m68k_cycles(uint16_t opcode) { return base_table[opcode]; }
 
-int m68k_execute(CpuState& c) {
+namespace {
+
+// One instruction; with Fetched, `given` is the word at the (even) pc,
+// already read by the caller.
+template <bool Fetched>
+[[gnu::always_inline]] inline int execute(CpuState& c, uint16_t given) {
     cur.clk = 4;
     cur.no_trace = 0;
     const uint32_t pc = c.pc;
     cur.start = pc;
     const bool traced = c.trace;
     try {
-        if (pc & 1) [[unlikely]] {
+        if (!Fetched && (pc & 1)) [[unlikely]] {
             cur.ir = 0;
             address_error(c, pc, true, Fault{.pc = 0, .clk = -4, .ir = 0, .program = true});
         }
-        const uint16_t op = m68k_read_memory_16(pc & ADDR);
+        const uint16_t op = Fetched ? given : m68k_read_memory_16(pc & ADDR);
         cur.ir = op;
         c.pc = pc + 2;
         table[op](c, op);
@@ -140,6 +145,16 @@ int m68k_execute(CpuState& c) {
         in_group0 = false;
     }
     return cur.clk;
+}
+
+}  // namespace
+
+int m68k_execute(CpuState& c) { return execute<false>(c, 0); }
+
+int m68k_execute_fetched(CpuState& c, uint16_t opcode) {
+    if (c.pc & 1) [[unlikely]]
+        return execute<false>(c, 0);
+    return execute<true>(c, opcode);
 }
 
 void m68k_pulse_reset(CpuState& c) {

@@ -34,6 +34,11 @@ int m68k_divs_cycles(int32_t dividend, int16_t divisor);
 int m68k_muls_cycles(uint16_t source);
 int m68k_muls_table_cycles(uint16_t source);
 
+// The same with the opcode already read by the caller: `opcode` must be
+// the word at cpu.pc. Saves the runtime, which reads it anyway for its
+// cycle accounting, a second fetch.
+int m68k_execute_fetched(CpuState& cpu, uint16_t opcode);
+
 // The RESET exception as the processor takes it at power-on: SSP and PC
 // from vectors 0 and 1, supervisor mode, mask 7, trace off.
 void m68k_pulse_reset(CpuState& cpu);
