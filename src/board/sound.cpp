@@ -73,12 +73,12 @@ void restore_registers(Z80& cpu, const KeptRegisters& k) {
 // Opens the Z80 trace named by QW_TRACE_Z80 ("file,start_us,end_us"), once.
 void open_z80_trace() {
     z80_trace_ready = 1;
-    const char* spec = std::getenv("QW_TRACE_Z80");
-    if (!spec || !*spec) return;
+    const char* setting = std::getenv("QW_TRACE_Z80");
+    if (!setting || !*setting) return;
     char name[1024] = {};
     double from_us = 0.0;
     double to_us = 0.0;
-    const int fields = std::sscanf(spec, "%1023[^,],%lf,%lf", name, &from_us, &to_us);
+    const int fields = std::sscanf(setting, "%1023[^,],%lf,%lf", name, &from_us, &to_us);
     if (fields < 1) return;
     z80_trace_from = fields >= 2 ? static_cast<int64_t>(from_us * 24.0) : 0;
     z80_trace_to = fields >= 3 ? static_cast<int64_t>(to_us * 24.0)
