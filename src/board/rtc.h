@@ -61,11 +61,6 @@ void vx_rtc_init();
 // Presets the time (weekday 0 = Sunday); every later power-on of the process
 // starts the clock from it instead of the host's local time.
 void vx_rtc_set(int year, int month, int day, int weekday, int hour, int minute, int second);
-// The same preset in the order of the command line's --date value
-// (YYYY-MM-DD-hh-mm-ss-D).
-inline void vx_rtc_preset(int year, int month, int day, int hour, int minute, int second, int weekday) {
-    vx_rtc_set(year, month, day, weekday, hour, minute, second);
-}
 void vx_rtc_write(uint8_t bits);  // bit 0 data, bit 1 clock, bit 2 strobe
 int vx_rtc_tp();
 int vx_rtc_data();

@@ -115,7 +115,7 @@ TEST_F(Calendar, PartialSecondsAreKeptForTheNextUpdate) {
 }
 
 TEST_F(Calendar, PresetSurvivesPowerOnAndRestartsEveryTime) {
-    vx_rtc_preset(2000, 1, 1, 0, 0, 0, 6);
+    vx_rtc_set(2000, 1, 1, 6, 0, 0, 0);
     for (int64_t at : {int64_t{0}, 50 * SECOND}) {
         SCOPED_TRACE(at);
         vx_cpu.cycles = at;
