@@ -87,34 +87,32 @@ uint64_t frame_hash() {
     return h;
 }
 
+// Little-endian fields of the WAV and BMP headers.
+void put_le(uint8_t* at, int bytes, uint32_t value) {
+    for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 void write_wav_header(FILE* f, uint64_t samples) {
     const uint32_t data = static_cast<uint32_t>(samples * 4);
     uint8_t h[44];
-    auto put32 = [&](int at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) h[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    auto put16 = [&](int at, uint16_t v) {
-        h[at] = static_cast<uint8_t>(v);
-        h[at + 1] = static_cast<uint8_t>(v >> 8);
-    };
     std::memcpy(h, "RIFF", 4);
-    put32(4, 36 + data);
+    put_le(h + 4, 4, 36 + data);
     std::memcpy(h + 8, "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, 2);
-    put32(24, SAMPLE_RATE);
-    put32(28, SAMPLE_RATE * 4);
-    put16(32, 4);
-    put16(34, 16);
+    put_le(h + 16, 4, 16);
+    put_le(h + 20, 2, 1);
+    put_le(h + 22, 2, 2);
+    put_le(h + 24, 4, SAMPLE_RATE);
+    put_le(h + 28, 4, SAMPLE_RATE * 4);
+    put_le(h + 32, 2, 4);
+    put_le(h + 34, 2, 16);
     std::memcpy(h + 36, "data", 4);
-    put32(40, data);
+    put_le(h + 40, 4, data);
     std::fseek(f, 0, SEEK_SET);
     std::fwrite(h, 1, sizeof h, f);
     std::fseek(f, 0, SEEK_END);
 }
 
-// Drains every ready sample; each block goes to `sink` (may be null).
+// Drains every ready sample, handing each block to `sink`.
 template <typename Sink>
 void drain_samples(Sink&& sink) {
     int16_t block[DRAIN_BLOCK * 2];
@@ -499,19 +497,16 @@ int save_bmp(const char* path) {
     FILE* f = std::fopen(path, "wb");
     if (!f) return -1;
     uint8_t header[54] = {};
-    auto put32 = [&](int at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) header[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
     header[0] = 'B';
     header[1] = 'M';
-    put32(2, 215094);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, VX_SCREEN_W);
-    put32(22, VX_SCREEN_H);
+    put_le(header + 2, 4, 215094);
+    put_le(header + 10, 4, 54);
+    put_le(header + 14, 4, 40);
+    put_le(header + 18, 4, VX_SCREEN_W);
+    put_le(header + 22, 4, VX_SCREEN_H);
     header[26] = 1;
     header[28] = 24;
-    put32(34, 215040);
+    put_le(header + 34, 4, 215040);
     std::fwrite(header, 1, sizeof header, f);
     uint8_t row[VX_SCREEN_W * 3];
     for (int y = VX_SCREEN_H - 1; y >= 0; --y) {
