@@ -73,3 +73,18 @@ int read_file(const char* path, size_t len, std::vector<uint8_t>& out) {
     out = std::move(data);
     return 0;
 }
+
+int write_file_atomic(const char* path, const void* data, size_t len) {
+    if (!path || !*path || (len && !data)) return -1;
+    std::string temporary = std::string(path) + ".tmp";
+    SDL_IOStream* io = SDL_IOFromFile(temporary.c_str(), "wb");
+    if (!io) return -1;
+    bool ok = len == 0 || SDL_WriteIO(io, data, len) == len;
+    // Flushing a file stream also asks the system to put it on the disk, so
+    // that the rename below cannot overtake the data.
+    ok = SDL_FlushIO(io) && ok;
+    ok = SDL_CloseIO(io) && ok;
+    if (ok && SDL_RenamePath(temporary.c_str(), path)) return 0;
+    SDL_RemovePath(temporary.c_str());
+    return -1;
+}

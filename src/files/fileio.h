@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct SDL_IOStream;
@@ -37,3 +39,16 @@ int list_folder(const char* path, std::vector<std::string>& names);
 // Reads `len` bytes from the start of a file into `out`. 0, or -1 with `out`
 // empty when the file is shorter or unreadable.
 int read_file(const char* path, size_t len, std::vector<uint8_t>& out);
+
+// Replaces the file at `path` with `len` bytes as a whole: they go to a
+// temporary file in the same folder (path + ".tmp"), reach the disk, and the
+// temporary is renamed over `path`. A crash or a full disk leaves either the
+// old file or the new one, never a part. 0, or -1 with the old file intact and
+// no temporary left behind.
+int write_file_atomic(const char* path, const void* data, size_t len);
+inline int write_file_atomic(const char* path, std::span<const uint8_t> bytes) {
+    return write_file_atomic(path, bytes.data(), bytes.size());
+}
+inline int write_file_atomic(const char* path, std::string_view text) {
+    return write_file_atomic(path, text.data(), text.size());
+}
