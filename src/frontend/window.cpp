@@ -1,8 +1,453 @@
+// The windowed program: start-up, the main loop with its pacing, and an
+// orderly shutdown that keeps the backup RAM and the settings.
 #include "frontend/window.h"
 
-#include <cstdio>
+#include <SDL3/SDL.h>
 
-int window_run(const LaunchOptions&) {
-    std::fputs("the windowed program is not available in this build\n", stderr);
-    return 1;
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "app/startup.h"
+#include "board/board.h"
+#include "board/runtime.h"
+#include "board/sound.h"
+#include "board/state.h"
+#include "features/actions.h"
+#include "features/hooks.h"
+#include "features/profile.h"
+#include "files/fileio.h"
+#include "files/install.h"
+#include "files/manifest.h"
+#include "files/romset.h"
+#include "frontend/audio_out.h"
+#include "frontend/frame_step.h"
+#include "frontend/frontend.h"
+#include "frontend/input.h"
+#include "frontend/pacing.h"
+#include "frontend/png.h"
+#include "frontend/present.h"
+#include "settings/settings.h"
+#include "ui/tr.h"
+
+SDL_Window* window = nullptr;
+SDL_Renderer* render = nullptr;
+SDL_Texture* tex = nullptr;
+SDL_Texture* tex_big = nullptr;
+SDL_AudioStream* audio = nullptr;
+SDL_Gamepad* pads[2] = {};
+std::string pref_dir;
+bool no_wait = false;
+bool quit = false;
+bool paused = false;
+bool focus_paused = false;
+bool step = false;
+bool pad_mode = false;
+uint64_t boot_until = 0;
+uint64_t power_on_frame = 0;
+bool resume_writes = false;
+uint64_t resume_next = 0;
+bool rush_prep = false;
+uint64_t rush_prep_since = 0;
+double hz = 60.0;
+bool synced = false;
+
+std::string pref_file(const char* name) { return pref_dir + name; }
+
+namespace {
+
+constexpr size_t ERROR_SIZE = 1200;
+constexpr int PLACE_COUNT = 16;
+constexpr size_t SRAM_SIZE = sizeof vx.backup_ram;
+
+// QW_WINDOW_TEST: after `frames` iterations the picture goes to `path` and
+// the program quits; `page` names the screen to open first.
+struct TestMode {
+    long frames = 0;
+    char path[1024] = {};
+    char page[16] = {};
+};
+
+TestMode test;
+bool prefs_writable = true;
+// The backup RAM file is written back only when it was read or absent, or
+// once the game has run, so an old file that failed to read is not lost
+// before the player has played.
+bool sram_keep_old = false;
+
+bool env_number(const char* name, double& out) {
+    const char* text = std::getenv(name);
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (end == text || !std::isfinite(v)) {
+        std::fprintf(stderr, "%s: \"%s\" is not a number; ignored\n", name, text);
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+void choose_pref_dir() {
+    if (const char* p = std::getenv("QW_PREF")) {
+        pref_dir = p;
+        return;
+    }
+    const char* base = SDL_GetBasePath();
+    if (base) {
+        std::string save = std::string(base) + "save";
+        if (path_kind(save.c_str()) == PathKind::folder) {
+            pref_dir = save + "/";
+            return;
+        }
+    }
+    if (char* p = SDL_GetPrefPath("Quillwork", vx_game().short_name)) {
+        pref_dir = p;
+        SDL_free(p);
+        return;
+    }
+    pref_dir.clear();
+}
+
+// Whether files can be made in the preferences folder: a small probe file,
+// removed at once.
+bool check_prefs_writable() {
+    const std::string probe = pref_file(".tarn-write-test");
+    const uint8_t byte = 0;
+    if (write_file_atomic(probe.c_str(), &byte, 1) != 0) return false;
+    SDL_RemovePath(probe.c_str());
+    return true;
+}
+
+int find_game(const LaunchOptions& options, char* error) {
+    if (const char* base = SDL_GetBasePath()) vx_roms_system_path = std::string(base) + "game";
+    const char* tried = nullptr;
+    if (options.roms) {
+        tried = options.roms;
+    } else if (cfg.roms[0]) {
+        tried = cfg.roms;
+    }
+    if (tried) {
+        if (vx_roms_load(vx_roms, tried, error, ERROR_SIZE) == 0) {
+            SDL_strlcpy(cfg.roms, tried, sizeof cfg.roms);
+            return 0;
+        }
+        return -1;
+    }
+    static char places[PLACE_COUNT][1024];
+    const char* base = SDL_GetBasePath();
+    const int n = game_places(base ? base : "", places, PLACE_COUNT);
+    char first_error[ERROR_SIZE] = {};
+    for (int i = 0; i < n; ++i) {
+        if (vx_roms_load(vx_roms, places[i], error, ERROR_SIZE) == 0) {
+            SDL_strlcpy(cfg.roms, places[i], sizeof cfg.roms);
+            return 0;
+        }
+        if (!first_error[0]) SDL_strlcpy(first_error, error, sizeof first_error);
+    }
+    if (first_error[0])
+        SDL_strlcpy(error, first_error, ERROR_SIZE);
+    else if (!error[0])
+        SDL_strlcpy(error, "No copy of the game was found beside the program or in a store install.", ERROR_SIZE);
+    return -1;
+}
+
+void load_sram() {
+    const std::string path = pref_file("sram.bin");
+    uint64_t size = 0;
+    const PathKind kind = path_kind(path.c_str(), &size);
+    if (kind == PathKind::none) return;  // first run: the board starts empty
+    std::vector<uint8_t> bytes;
+    if (kind != PathKind::file || size != SRAM_SIZE || read_file(path.c_str(), SRAM_SIZE, bytes) != 0) {
+        std::fprintf(stderr, "%s: not a backup RAM file of %zu bytes; the game starts with empty backup RAM\n",
+                     path.c_str(), SRAM_SIZE);
+        std::memset(vx.backup_ram, 0, SRAM_SIZE);
+        sram_keep_old = true;
+        return;
+    }
+    std::memcpy(vx.backup_ram, bytes.data(), SRAM_SIZE);
+}
+
+void save_sram() {
+    // A file that could not be read is replaced only once the game has
+    // booted and had the chance to set up its backup RAM itself.
+    if (sram_keep_old && vx.frame_counter < power_on_frame + game_profile.boot_frames) return;
+    write_file_atomic(pref_file("sram.bin").c_str(), vx.backup_ram, SRAM_SIZE);
+}
+
+void load_state_at_start() {
+    const char* path = std::getenv("QW_LOAD_STATE");
+    if (!path) return;
+    std::vector<uint8_t> bytes;
+    uint64_t size = 0;
+    if (path_kind(path, &size) != PathKind::file || size > (64u << 20) ||
+        read_file(path, static_cast<size_t>(size), bytes) != 0) {
+        std::fprintf(stderr, "QW_LOAD_STATE: %s cannot be read; normal start\n", path);
+        return;
+    }
+    if (vx_state_load(bytes.data(), bytes.size()) != 0) {
+        std::fprintf(stderr, "QW_LOAD_STATE: %s is not a state of this version; normal start\n", path);
+        return;
+    }
+    boot_until = 0;
+}
+
+void read_hz() {
+    double value = 0;
+    if (env_number("QW_HZ", value) && value > 0) {
+        hz = value;
+        return;
+    }
+    hz = 60.0;
+    if (!window) return;
+    const SDL_DisplayMode* mode = SDL_GetCurrentDisplayMode(SDL_GetDisplayForWindow(window));
+    if (mode && mode->refresh_rate > 1.0f) hz = mode->refresh_rate;
+}
+
+void parse_test_mode() {
+    const char* text = std::getenv("QW_WINDOW_TEST");
+    if (!text) return;
+    if (std::sscanf(text, "%ld,%1023[^,],%15s", &test.frames, test.path, test.page) < 1) test.frames = 0;
+    if (test.frames > 0) no_wait = true;
+}
+
+void save_test_picture() {
+    SDL_Surface* shot = SDL_RenderReadPixels(render, nullptr);
+    SDL_Surface* argb = shot ? SDL_ConvertSurface(shot, SDL_PIXELFORMAT_ARGB8888) : nullptr;
+    if (!argb || png_write_argb(test.path, static_cast<const uint32_t*>(argb->pixels), argb->w, argb->h,
+                                argb->pitch) != 0)
+        std::fprintf(stderr, "Could not write %s\n", test.path);
+    SDL_DestroySurface(argb);
+    SDL_DestroySurface(shot);
+}
+
+// The notice box in the top-right corner of a 960 x 720 scaled space.
+void draw_notice(int w, int h) {
+    if (!notice[0] || SDL_GetTicksNS() >= notice_until) return;
+    float s = h / 720.0f;
+    if (w / s < 960.0f) s = w / 960.0f;
+    SDL_SetRenderScale(render, s, s);
+    // Until the embedded fonts arrive the box uses SDL's 8 x 8 debug font,
+    // scaled to about the same size.
+    const float text_w = static_cast<float>(std::strlen(notice)) * 8.0f * 1.25f;
+    const float x = w / s - 24 - text_w - 36;
+    const float y = 20;
+    SDL_SetRenderDrawBlendMode(render, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(render, 10, 12, 13, 235);
+    const SDL_FRect box{x, y, text_w + 36, 40};
+    SDL_RenderFillRect(render, &box);
+    SDL_SetRenderDrawColor(render, 242, 169, 0, 255);
+    const SDL_FRect line{x, y + 38, text_w + 36, 2};
+    SDL_RenderFillRect(render, &line);
+    SDL_SetRenderScale(render, s * 1.25f, s * 1.25f);
+    SDL_SetRenderDrawColor(render, 0xEC, 0xE6, 0xD8, 255);
+    SDL_RenderDebugText(render, (x + 18) / 1.25f, (y + 19) / 1.25f - 4, notice);
+    SDL_SetRenderScale(render, 1, 1);
+}
+
+void update_cursor(uint64_t now, uint64_t last_mouse, bool& shown) {
+    bool show;
+    if (pad_mode)
+        show = false;
+    else
+        show = menu_open() || sounds_open() || now - last_mouse < 2000000000ull;
+    if (show == shown) return;
+    shown = show;
+    if (show)
+        SDL_ShowCursor();
+    else
+        SDL_HideCursor();
+}
+
+void shutdown_sdl() {
+    input_close();
+    if (tex_big) SDL_DestroyTexture(tex_big);
+    if (tex) SDL_DestroyTexture(tex);
+    if (render) SDL_DestroyRenderer(render);
+    if (window) SDL_DestroyWindow(window);
+    tex_big = tex = nullptr;
+    render = nullptr;
+    window = nullptr;
+    SDL_Quit();
+}
+
+}  // namespace
+
+int window_run(const LaunchOptions& options) {
+    SDL_InitFlags flags = SDL_INIT_VIDEO | SDL_INIT_GAMEPAD;
+    if (!options.no_audio) flags |= SDL_INIT_AUDIO;
+    if (!SDL_Init(flags)) {
+        std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+        return 1;
+    }
+
+    choose_pref_dir();
+    cfg_path = pref_file(vx_game().short_name) + ".ini";
+    config_defaults(cfg);
+    std::string message;
+    config_load(cfg, cfg_path.c_str(), &message);
+    if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+    lang_set(cfg.language);
+    if (options.scale > 0) cfg.scale = std::min(options.scale, 16);
+    if (options.turbo >= 0) cfg.turbo = options.turbo;
+
+    char error[ERROR_SIZE] = {};
+    if (find_game(options, error) != 0) {
+        // The game-location prompt takes over here once it exists.
+        std::fprintf(stderr, "%s\n", error);
+        std::fputs("Pass your copy of the game (a folder or a zip) as the first argument or with --roms.\n", stderr);
+        SDL_Quit();
+        return 1;
+    }
+    prefs_writable = check_prefs_writable();
+    if (prefs_writable) {
+        fe_save_config();
+    } else {
+        std::fprintf(stderr, "%s: cannot write there; settings and backup RAM will not be kept\n",
+                     pref_dir.empty() ? "(current folder)" : pref_dir.c_str());
+    }
+
+    vx_audio_enabled = !options.no_audio;
+    cpu_turbo = cfg.turbo;
+    machine_start(options);
+    power_on_frame = vx.frame_counter;
+    boot_until = cfg.fast_boot ? power_on_frame + game_profile.boot_frames : 0;
+    load_state_at_start();
+
+    debug_enable(cfg.debug);
+    fe_apply_blood();
+    cheats_devmode = cfg.devmode;
+    cheats_apply();
+
+    if (!options.empty_sram) load_sram();
+
+    const int scale = std::clamp(cfg.scale, 1, 16);
+    const int win_w = cfg.aspect == 1 ? 320 * scale : 896 * scale / 3;
+    if (!SDL_CreateWindowAndRenderer(vx_game().title, win_w, 224 * scale, SDL_WINDOW_RESIZABLE, &window, &render)) {
+        std::fprintf(stderr, "SDL_CreateWindowAndRenderer: %s\n", SDL_GetError());
+        vx_roms_free(vx_roms);
+        SDL_Quit();
+        return 1;
+    }
+    SDL_SetWindowMinimumSize(window, 320, 224);
+    if (vx_trace) {
+        const char* name = SDL_GetRendererName(render);
+        std::fprintf(vx_trace, "renderer: %s\n", name ? name : "?");
+    }
+    tex = SDL_CreateTexture(render, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, VX_SCREEN_W, VX_SCREEN_H);
+    parse_test_mode();
+    fe_apply_video();
+    std::fprintf(stderr, "Preferences: %s\nTitle logo: %s\n", pref_dir.empty() ? "(none)" : pref_dir.c_str(),
+                 "not available (the title screen was not found)");
+
+    if (vx_audio_enabled) audio_open(cfg.volume);
+
+    auto key_name = [](int scancode) {
+        const char* n = scancode ? SDL_GetScancodeName(static_cast<SDL_Scancode>(scancode)) : "";
+        return n && *n ? n : "-";
+    };
+    fe_notify(tr("%s: menu   %s/%s: save/load game"), key_name(cfg.hotkey_keys[HK_MENU]),
+              key_name(cfg.hotkey_keys[HK_QUICK_SAVE]), key_name(cfg.hotkey_keys[HK_QUICK_LOAD]));
+    if (!profile_supported()) fe_notify("%s", tr("Unrecognized game version: cheats and debug are off"));
+
+    resume_writes = !(test.frames > 0) || std::getenv("QW_PREF") != nullptr;
+    resume_next = vx.frame_counter + 3551;
+    read_hz();
+    double quit_after = 0;
+    env_number("QW_QUIT_AFTER", quit_after);
+
+    const uint64_t start = SDL_GetTicksNS();
+    const uint64_t start_frame = vx.frame_counter;
+    uint64_t iterations = 0;
+    uint64_t last_mouse = start;
+    bool cursor_shown = true;
+    Pacing pacing;
+    long test_iteration = 0;
+
+    while (!quit) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+            case SDL_EVENT_QUIT: quit = true; break;
+            case SDL_EVENT_WINDOW_FOCUS_LOST:
+                if (cfg.focus_pause && test.frames <= 0) {
+                    focus_paused = true;
+                    audio_pause(true);
+                }
+                break;
+            case SDL_EVENT_WINDOW_FOCUS_GAINED:
+                if (focus_paused) audio_pause(false);
+                focus_paused = false;
+                break;
+            case SDL_EVENT_WINDOW_DISPLAY_CHANGED: read_hz(); break;
+            case SDL_EVENT_WINDOW_ENTER_FULLSCREEN:
+            case SDL_EVENT_WINDOW_LEAVE_FULLSCREEN:
+                cfg.fullscreen = e.type == SDL_EVENT_WINDOW_ENTER_FULLSCREEN;
+                read_hz();
+                break;
+            case SDL_EVENT_MOUSE_MOTION:
+            case SDL_EVENT_MOUSE_BUTTON_DOWN:
+            case SDL_EVENT_MOUSE_WHEEL:
+                if (pad_mode && e.type == SDL_EVENT_MOUSE_MOTION &&
+                    std::fabs(e.motion.xrel) + std::fabs(e.motion.yrel) < 4)
+                    break;
+                pad_mode = false;
+                last_mouse = SDL_GetTicksNS();
+                break;
+            default: input_event(e); break;
+            }
+        }
+
+        const uint64_t now = SDL_GetTicksNS();
+        update_cursor(now, last_mouse, cursor_shown);
+
+        int frames = pacing_frames(pacing, now, synced, hz);
+        bool fast = false;
+        if (!arc.active && !menu_open() && !sounds_open() && !paused && input_fast_forward_held()) {
+            frames *= 4;
+            fast = true;
+        }
+        if (focus_paused) frames = 0;
+        if (quit_after > 0 && double(now - start) / 1e9 >= quit_after) quit = true;
+
+        const FrameResult ran = frame_step(frames);
+        audio_feed(focus_paused || ran.booted || fast || rush_prep, synced, hz);
+
+        int out_w = 0, out_h = 0;
+        SDL_GetRenderOutputSize(render, &out_w, &out_h);
+        SDL_SetRenderDrawColor(render, 0, 0, 0, 255);
+        SDL_RenderClear(render);
+        present_picture(out_w, out_h, !ran.booted && !rush_prep);
+        if (fast) fe_notify("%s", tr("Fast forward"));
+        if (focus_paused) fe_notify("%s", tr("Paused (window not active)"));
+        draw_notice(out_w, out_h);
+
+        if (test.frames > 0 && ++test_iteration == test.frames) {
+            save_test_picture();
+            quit = true;
+        }
+        SDL_RenderPresent(render);
+        ++iterations;
+
+        if (!synced && !no_wait) {
+            const uint64_t wait = pacing_wait(pacing, SDL_GetTicksNS());
+            if (wait) SDL_DelayPrecise(wait);
+        }
+    }
+
+    // Shutdown: the player's files first, then everything in reverse order.
+    if (!options.empty_sram && prefs_writable) save_sram();
+    if (prefs_writable) fe_save_config();
+    if (vx_trace) {
+        const double seconds = std::max(double(SDL_GetTicksNS() - start) / 1e9, 1e-9);
+        std::fprintf(vx_trace, "pacing: monitor %.2f Hz, vsync %d, %.2f loops/s, %.3f emulated frames/s\n", hz,
+                     cfg.vsync, double(iterations) / seconds, double(vx.frame_counter - start_frame) / seconds);
+    }
+    audio_close(vx_trace);
+    shutdown_sdl();
+    vx_roms_free(vx_roms);
+    return 0;
 }

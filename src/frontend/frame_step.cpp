@@ -1,0 +1,111 @@
+#include "frontend/frame_step.h"
+
+#include "board/board.h"
+#include "board/timing.h"
+#include "features/actions.h"
+#include "features/hooks.h"
+#include "features/profile.h"
+#include "frontend/frontend.h"
+#include "frontend/input.h"
+#include "ui/tr.h"
+
+namespace {
+
+// The boot runs unseen at up to this many frames an iteration, so the game
+// shows after a few iterations without freezing the window.
+constexpr int BOOT_FRAMES_PER_ITERATION = 120;
+
+void release_all() {
+    BoardInputs& in = vx.inputs;
+    in.player[0] = in.player[1] = 0;
+    in.control[0] = in.control[1] = 0;
+    in.test_port = 0x80;
+}
+
+constexpr uint8_t COIN = 0x04;
+constexpr uint8_t START = 0x01;
+
+}  // namespace
+
+void frame_coin_and_start(uint8_t control[2]) {
+    if (arc.active) {
+        const uint8_t coin = (control[0] | control[1]) & COIN;
+        if (coin && !arc.coin_last) {
+            if (arc.continues == 0) {
+                fe_notify("%s", tr("No continues left"));
+                arc.coin_blocked = 1;
+            } else if (arc.continues > 0) {
+                --arc.continues;
+            }
+            ++arc.continues_used;
+        }
+        arc.coin_last = coin;
+        if (arc.coin_blocked) {
+            if (!coin) arc.coin_blocked = 0;
+            control[0] &= static_cast<uint8_t>(~COIN);
+            control[1] &= static_cast<uint8_t>(~COIN);
+        }
+    }
+    if (play_frame >= 0 && vx.frame_counter >= power_on_frame + static_cast<uint64_t>(play_ready)) {
+        if (play_frame <= 5) control[0] |= COIN;
+        if (play_frame >= 50 && play_frame <= 55) control[0] |= START;
+        play_frame = play_frame >= 55 ? -1 : play_frame + 1;
+    }
+}
+
+void frame_play() {
+    BoardInputs& in = vx.inputs;
+    input_frame(in.player, in.control);
+    cheats_input(in.player, in.control);
+    frame_coin_and_start(in.control);
+    in.test_port = input_service_held() || test_frames > 0 ? 0x00 : 0x80;
+    if (test_frames > 0) --test_frames;
+
+    vx_run_frame();
+
+    cheats_frame();
+    debug_frame();
+    rumble_frame();
+    bool resume_due = false;
+    if (!(arc.active && arc.rush)) {
+        if (const int unlocked = progress_frame(); unlocked > 0) {
+            fe_notify(tr("Mission %d unlocked"), unlocked);
+            resume_due = true;
+        }
+    }
+    if (!resume_due) resume_due = vx.frame_counter >= resume_next;
+    if (resume_due && resume_writes && !arc.active && !menu_game_runs()) {
+        const bool playing = fe_player_state(0) == 1 || fe_player_state(0) == 2 || fe_player_state(1) == 1 ||
+                             fe_player_state(1) == 2;
+        // With a recognised game, only during one of its missions.
+        if (playing && (!profile_supported() || fe_mission_now() != 0)) resume_save();
+    }
+    progress_take_completed();
+    bossbar_frame();
+    if (arc.active && arc.rush) records_invalidate();
+    records_frame();
+    // The Arcade rules join here with the Arcade mode itself.
+    step = false;
+}
+
+FrameResult frame_step(int frames) {
+    FrameResult result;
+    if (vx.frame_counter < boot_until && !sounds_open()) {
+        release_all();
+        for (int i = 0; i < BOOT_FRAMES_PER_ITERATION && vx.frame_counter < boot_until; ++i) vx_run_frame();
+        result.booted = true;
+        return result;
+    }
+    for (int i = 0; i < frames; ++i) {
+        if (sounds_open()) {
+            sounds_frame();
+        } else if (menu_game_runs()) {
+            release_all();
+            vx_run_frame();
+        } else if ((!paused || step) && !menu_open()) {
+            frame_play();
+            ++result.played;
+        }
+    }
+    return result;
+}

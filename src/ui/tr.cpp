@@ -1,0 +1,3 @@
+#include "ui/tr.h"
+const char* tr(const char* english) { return english; }
+void lang_set(int) {}

@@ -1,0 +1,3 @@
+#pragma once
+const char* tr(const char* english);
+void lang_set(int language);
