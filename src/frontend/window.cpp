@@ -31,6 +31,7 @@
 #include "frontend/png.h"
 #include "frontend/present.h"
 #include "settings/settings.h"
+#include "ui/font.h"
 #include "ui/tr.h"
 
 SDL_Window* window = nullptr;
@@ -230,9 +231,7 @@ void draw_notice(int w, int h) {
     float s = h / 720.0f;
     if (w / s < 960.0f) s = w / 960.0f;
     SDL_SetRenderScale(render, s, s);
-    // Until the embedded fonts arrive the box uses SDL's 8 x 8 debug font,
-    // scaled to about the same size.
-    const float text_w = static_cast<float>(std::strlen(notice)) * 8.0f * 1.25f;
+    const float text_w = ui_text_width(2, 16, 0.5f, notice);
     const float x = w / s - 24 - text_w - 36;
     const float y = 20;
     SDL_SetRenderDrawBlendMode(render, SDL_BLENDMODE_BLEND);
@@ -242,9 +241,7 @@ void draw_notice(int w, int h) {
     SDL_SetRenderDrawColor(render, 242, 169, 0, 255);
     const SDL_FRect line{x, y + 38, text_w + 36, 2};
     SDL_RenderFillRect(render, &line);
-    SDL_SetRenderScale(render, s * 1.25f, s * 1.25f);
-    SDL_SetRenderDrawColor(render, 0xEC, 0xE6, 0xD8, 255);
-    SDL_RenderDebugText(render, (x + 18) / 1.25f, (y + 19) / 1.25f - 4, notice);
+    ui_text(render, 2, 16, 0.5f, x + 18, y + 19, 0xFFD8E6EC, notice);
     SDL_SetRenderScale(render, 1, 1);
 }
 
@@ -264,6 +261,7 @@ void update_cursor(uint64_t now, uint64_t last_mouse, bool& shown) {
 
 void shutdown_sdl() {
     input_close();
+    font_destroy();
     if (tex_big) SDL_DestroyTexture(tex_big);
     if (tex) SDL_DestroyTexture(tex);
     if (render) SDL_DestroyRenderer(render);
@@ -340,6 +338,7 @@ int window_run(const LaunchOptions& options) {
     tex = SDL_CreateTexture(render, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, VX_SCREEN_W, VX_SCREEN_H);
     parse_test_mode();
     fe_apply_video();
+    font_create(render);
     std::fprintf(stderr, "Preferences: %s\nTitle logo: %s\n", pref_dir.empty() ? "(none)" : pref_dir.c_str(),
                  "not available (the title screen was not found)");
 
