@@ -23,6 +23,8 @@ const char *const LINES[] = {
 // that every frame pays, to tell the text's own share.
 void run(benchmark::State &state, bool text) {
     SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Window *window = nullptr;
     SDL_Renderer *renderer = nullptr;
     if (!SDL_Init(SDL_INIT_VIDEO) ||
