@@ -66,7 +66,11 @@ std::string quote(const std::string& s) {
 // Runs tarn in `dir` with the offscreen video driver and the given extra
 // environment (assignments) and arguments.
 RunResult run_tarn(const fs::path& dir, const std::string& env, const std::vector<std::string>& args) {
-    std::string cmd = "cd " + quote(dir.string()) + " && SDL_VIDEO_DRIVER=offscreen ";
+    // SDL's own software renderer: the same pictures on every machine, and
+    // no GL driver whose start-up allocations the leak checker would blame
+    // on us.
+    std::string cmd = "cd " + quote(dir.string()) +
+                      " && SDL_VIDEO_DRIVER=offscreen SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 ";
     if (env.find("SDL_AUDIO_DRIVER") == std::string::npos) cmd.append("SDL_AUDIO_DRIVER=dummy ");
     cmd.append(env).append(" ").append(quote(TARN_BINARY));
     for (const std::string& a : args) cmd.append(" ").append(quote(a));
