@@ -331,6 +331,9 @@ std::vector<float> mono_s16(const std::string& bytes, size_t from_frame, size_t 
 // headless WAV has it at the same board time. The device takes the stream's
 // own format (16-bit stereo at 55,555 Hz), so the file is read that way.
 TEST(Window, TheTunePlaysAtItsPitch) {
+#ifdef TARN_SANITIZED
+    GTEST_SKIP() << "needs the emulation to keep up with real time";
+#endif
     const fs::path dir = scratch("pitch");
     const fs::path prefs = dir / "prefs";
     fs::create_directories(prefs);
