@@ -115,11 +115,19 @@ SDL_EnumerationResult match_name(void* data, const char*, const char* name) {
 // a case-sensitive file system keeps apart: then the folder is searched for
 // the name in any case.
 bool child(const std::string& dir, const char* name, PathKind want, std::string& out) {
+#ifdef _WIN32
+    out = join(dir, name);
+    return kind(out) == want;
+#else
+    // A folder's link count is two plus its subfolders on the usual Linux
+    // file systems (others report one): with two there is no subfolder to
+    // look for. Looking at the folder first keeps a Steam library full of
+    // other games at one look per game.
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (want == PathKind::folder && st.st_nlink == 2) return false;
     out = join(dir, name);
     if (kind(out) == want) return true;
-#ifdef _WIN32
-    return false;
-#else
     CaseMatch m{&dir, name, want, {}};
     SDL_EnumerateDirectory(dir.c_str(), match_name, &m);
     if (m.found.empty()) return false;
