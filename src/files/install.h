@@ -17,9 +17,12 @@
 //  4. common folders: ~/Games/T, then in every prefix drive_c/T and
 //     drive_c/Games/T.
 // Prefixes: $WINEPREFIX, ~/.wine, Heroic's ~/Games/Heroic/Prefixes/default/T
-// and ~/Games/Heroic/Prefixes/T, Lutris's ~/Games/t, every bottle of Bottles
-// (~/.local/share/bottles/bottles and its Flatpak twin) and every Proton
-// prefix steamapps/compatdata/<id>/pfx of the Steam libraries.
+// and ~/Games/Heroic/Prefixes/T, Lutris's ~/Games/t and ~/Games/T, every
+// bottle of Bottles (~/.local/share/bottles/bottles and its Flatpak twin
+// ~/.var/app/com.usebottles.bottles/data/bottles/bottles) and every Proton
+// prefix steamapps/compatdata/<id>/pfx of the Steam libraries; a prefix
+// counts when it holds a drive_c folder. Names beginning with a dot are
+// skipped wherever a folder is listed, and the layout test ignores case.
 // On Windows: beside the program, the GOG registry, Steam (QW_STEAM_ROOT or
 // the registry) and the four usual folders of every fixed or removable drive.
 #pragma once
