@@ -1,0 +1,30 @@
+# The stand-in game: a second cartridge beside the demo, built from the
+# demo's BIOS, sound driver and generated graphics with its own game program,
+# laid out in ${CMAKE_BINARY_DIR}/standin as the eight PC release files.
+# Needs demo.cmake (the asset tool, the generated includes, bios.bin and
+# driver.bin), which the top-level glob includes first.
+
+set(STANDIN_SRC ${PROJECT_SOURCE_DIR}/demo/standin)
+set(STANDIN_GEN ${CMAKE_BINARY_DIR}/standin_build)
+set(STANDIN_OUT ${CMAKE_BINARY_DIR}/standin)
+file(MAKE_DIRECTORY ${STANDIN_GEN} ${STANDIN_OUT})
+
+add_custom_command(OUTPUT ${STANDIN_GEN}/game.bin
+  COMMAND ${TARN_M68K_AS} -m68000 --register-prefix-optional -I ${STANDIN_SRC} -I ${DEMO_SRC} -I ${DEMO_GEN}
+          -a=${STANDIN_GEN}/game.lst -o ${STANDIN_GEN}/game.m68k.o ${STANDIN_SRC}/game.s
+  COMMAND ${TARN_M68K_LD} -Ttext=0x0 -o ${STANDIN_GEN}/game.m68k.elf ${STANDIN_GEN}/game.m68k.o
+  COMMAND ${TARN_M68K_OBJCOPY} -O binary -j .text ${STANDIN_GEN}/game.m68k.elf ${STANDIN_GEN}/game.bin
+  DEPENDS ${STANDIN_SRC}/game.s ${DEMO_SRC}/board.inc ${DEMO_INCLUDES}
+  COMMENT "Assembling 68000 demo/standin/game.s"
+  VERBATIM)
+
+set(STANDIN_FILES
+  ${STANDIN_OUT}/tarn_program.bin ${STANDIN_OUT}/tarn_bios.bin ${STANDIN_OUT}/tarn_fix.bin
+  ${STANDIN_OUT}/tarn_biosfix.bin ${STANDIN_OUT}/tarn_tiles.bin ${STANDIN_OUT}/tarn_zoom.bin
+  ${STANDIN_OUT}/tarn_z80.bin ${STANDIN_OUT}/tarn_adpcm.bin)
+add_custom_command(OUTPUT ${STANDIN_FILES}
+  COMMAND demo_assets pack-standin ${STANDIN_OUT} ${STANDIN_GEN}/game.bin ${DEMO_GEN}/bios.bin ${DEMO_GEN}/driver.bin
+  DEPENDS demo_assets ${STANDIN_GEN}/game.bin ${DEMO_GEN}/bios.bin ${DEMO_GEN}/driver.bin
+  COMMENT "Laying out the stand-in game in ${STANDIN_OUT}"
+  VERBATIM)
+add_custom_target(standin ALL DEPENDS ${STANDIN_FILES})
