@@ -449,8 +449,8 @@ draw_logo:
 | d0 = players (1 or 2). A new game from the title.
 start_game:
         move.w d0,d7
-        moveq #0x10,d1
-        bsr queue_sound
+        move.w #0x30,d1
+        bsr effect
         clr.l SCORE1
         clr.l SCORE2
         clr.b PLAY_STATE
@@ -552,8 +552,8 @@ begin_mission:
         add.w d0,d0
         lea mission_colours,a0
         move.w (a0,d0.w),BACKDROP
-        moveq #0x01,d1
-        bsr queue_sound
+        move.w #0x20,d1
+        bsr music
         bsr relink
         rts
 
@@ -688,8 +688,7 @@ go_game_over:
         bsr clear_pool
         bsr clear_shots
         bsr relink
-        moveq #0x02,d1
-        bsr queue_sound
+        bsr stop_sounds
         rts
 
 | Stage, boss and mission clear.
@@ -721,8 +720,8 @@ run_phase:
         moveq #12,d1
         move.w #A_GREEN,d2
         bsr print
-        moveq #0x20,d1
-        bsr queue_sound
+        move.w #0x40,d1
+        bsr voice
 8:      cmp.w #100,phase_time
         bne 9f
         clr.b SECTION
@@ -970,6 +969,8 @@ boss_common:
         bra draw_block
 boss_dies:
         clr.w O_HEALTH(a0)
+        move.w #0x22,d1
+        bsr effect
         moveq #5,d7
 1:      move.w O_X(a0),d1
         move.w O_Y(a0),d2
@@ -1130,8 +1131,8 @@ player_hit:
         move.w O_Y(a1),d2
         movea.l a1,a0
         bsr add_explosion
-        moveq #0x21,d1
-        bsr queue_sound
+        move.w #0x25,d1
+        bsr effect
         move.w O_INDEX(a1),d0
         move.w d0,d1
         mulu #OBJ_SIZE,d1
@@ -1296,8 +1297,8 @@ player_fire:
         bsr new_shot
         add.w #12,d2
 4:      bsr new_shot
-        moveq #0x12,d1
-        bsr queue_sound
+        move.w #0x8C,d1
+        bsr effect
 9:      rts
 
 | A shot of player d7 at the ship's nose, height d2.
@@ -1332,8 +1333,8 @@ player_bomb:
         beq 9f
         subq.b #1,PS_BOMBS(a1,d7.w)
         move.w #1,bomb_due
-        moveq #0x11,d1
-        bsr queue_sound
+        move.w #0xF2,d1
+        bsr effect
         move.l boss_obj,d0
         beq 9f
         movea.l d0,a1
@@ -1453,8 +1454,8 @@ add_explosion:
         bne 4f
         move.w #PAL_BULLET2 << 8,d3
 4:      move.w d3,6(a1)
-        moveq #0x21,d1
-        bsr queue_sound
+        move.w #0x21,d1
+        bsr effect
 3:      movem.l (sp)+,d0-d3/a1
         rts
 
@@ -1716,8 +1717,8 @@ do_ending:
         moveq #13,d1
         move.w #A_LABEL,d2
         bsr print
-        moveq #0x01,d1
-        bsr queue_sound
+        move.w #0x21,d1
+        bsr music
 1:      bsr update_stars
         bsr draw_hud
         cmp.w #240,ticks
@@ -1730,8 +1731,7 @@ do_ending:
         clr.b PLAY_STATE + 1
         clr.b NEXT_MISSION
         clr.b NEXT_MISSION + 1
-        moveq #0x02,d1
-        bsr queue_sound
+        bsr stop_sounds
 2:      rts
 
 do_game_over:
@@ -1788,8 +1788,8 @@ coins:
         not.w d0
         and.w in_coin,d0
         beq 9f
-        moveq #0x13,d1
-        bsr queue_sound
+        move.w #0x37,d1
+        bsr effect
         btst #0,d0
         beq 1f
         bsr add_credit
@@ -1804,7 +1804,48 @@ add_credit:
         addq.w #1,credits
 1:      rts
 
-| Queues command d1 for the sound board; one command goes out per frame.
+| The sound driver takes a mode byte (00 music, 10 effect, 11 voice) and
+| then the command; 03 03 06 silences it. A pair goes into the queue whole
+| or not at all.
+music:
+        move.w d0,-(sp)
+        moveq #0x00,d0
+        bra.s queue_pair
+effect:
+        move.w d0,-(sp)
+        moveq #0x10,d0
+        bra.s queue_pair
+voice:
+        move.w d0,-(sp)
+        moveq #0x11,d0
+queue_pair:
+        movem.l d1/a0,-(sp)
+        move.w snd_q_rd,d1
+        sub.w snd_q_wr,d1
+        subq.w #1,d1
+        and.w #15,d1                    | free places
+        cmp.w #2,d1
+        bcs 1f
+        move.l (sp),d1
+        exg d0,d1
+        bsr queue_sound
+        exg d0,d1
+        bsr queue_sound
+1:      movem.l (sp)+,d1/a0
+        move.w (sp)+,d0
+        rts
+
+stop_sounds:
+        move.w d1,-(sp)
+        moveq #0x03,d1
+        bsr queue_sound
+        bsr queue_sound
+        moveq #0x06,d1
+        bsr queue_sound
+        move.w (sp)+,d1
+        rts
+
+| Queues byte d1 for the sound board; one byte goes out per frame.
 queue_sound:
         movem.l d0/a0,-(sp)
         move.w snd_q_wr,d0

@@ -42,7 +42,7 @@ static_assert(window_bytes() == 2490);
 constexpr const char* VERSION_DIGEST_UNKNOWN = "";
 constexpr ProfileVersion VERSIONS[] = {
     {"Tarnhelm", VERSION_DIGEST_UNKNOWN},
-    {"Tarnhelm stand-in", "35295f824b3e15808da69c2138fee4e5abe8d56bd97b1ead1a06f434acff753b"},
+    {"Tarnhelm stand-in", "9983f7a573f2edc9d44aef3ea2b15a0897b83b32d1e8cd505a62058a621e4a5b"},
 };
 
 constexpr const char* WEAPONS[16] = {

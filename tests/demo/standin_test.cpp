@@ -6,6 +6,7 @@
 // are not. The game's layout is described in demo/standin/README.md.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -471,23 +472,143 @@ TEST_F(Standin, FormTwoIsKeptWhileTheKeepWordSaysSo) {
     EXPECT_EQ(ram8(obj + P.form_offset), 0) << "back to the weapon's normal form";
 }
 
-// A whole game by script: right and fire all the way through six missions
-// and six bosses, each boss found in the list in its own code range; the
-// mission byte ends at the mission count with the player still in play,
-// then the ending, game over and the title.
+// Sound: the game sends a mode byte and then the command, and the stop
+// sequence at game over; every effect of the rumble table plays on the
+// driver, with the sound board running alone as the sound test runs it.
+std::vector<uint8_t> sent;
+void record_command(uint8_t c) { sent.push_back(c); }
+
+bool has_pair(uint8_t mode, uint8_t command) {
+    for (size_t i = 0; i + 1 < sent.size(); ++i)
+        if (sent[i] == mode && sent[i + 1] == command) return true;
+    return false;
+}
+
+TEST_F(Standin, SoundCommandsComeAfterTheirMode) {
+    at_title();
+    sent.clear();
+    vx_on_sound_command = record_command;
+    press(COIN);
+    press(START);
+    vx.inputs.player[0] = RIGHT | A;
+    run_until(1500, [] { return score_p1() != 0; });
+    run(20);
+    vx.inputs.player[0] = 0;
+    poke8(P.lives_address[0], 0);
+    poke8(PLAY_STATE, 2);
+    poke8(P.player_objects[0] + 0x31, 2);  // the continue countdown's last frames
+    run(10);
+    vx_on_sound_command = nullptr;
+    EXPECT_TRUE(has_pair(0x00, 0x20)) << "mission tune";
+    EXPECT_TRUE(has_pair(0x10, 0x8C)) << "shot";
+    EXPECT_TRUE(has_pair(0x10, 0x21)) << "explosion";
+    const std::vector<uint8_t> stop = {0x03, 0x03, 0x06};
+    EXPECT_NE(std::search(sent.begin(), sent.end(), stop.begin(), stop.end()), sent.end()) << "game over";
+    for (size_t i = 0; i < sent.size(); ++i)
+        if (sent[i] >= 0x20) {
+            ASSERT_GT(i, 0u);
+            EXPECT_TRUE(sent[i - 1] == 0x00 || sent[i - 1] == 0x10 || sent[i - 1] == 0x11)
+                << "command " << int(sent[i]) << " without its mode";
+        }
+}
+
+TEST_F(Standin, EveryRumbleEffectPlays) {
+    at_title();
+    vx_audio_enabled = 1;
+    for (int i = 0; i < P.rumble_count; ++i) {
+        int16_t drain[2 * 2048];
+        for (uint8_t b : {uint8_t{0x03}, uint8_t{0x03}, uint8_t{0x06}}) {
+            vx_sound_only_command(b);
+            vx_sound_only_advance(202752);
+        }
+        vx_sound_only_advance(202752 * 60);
+        while (vx_audio_read(drain, 2048) > 0) {
+        }
+        int quiet = 0;
+        vx_sound_only_advance(202752);
+        for (size_t n; (n = vx_audio_read(drain, 2048)) > 0;)
+            for (size_t k = 0; k < 2 * n; ++k) quiet = std::max(quiet, std::abs(int(drain[k])));
+        ASSERT_LT(quiet, 100) << "silent before effect " << std::hex << int(P.rumble[i].command);
+        vx_sound_only_command(0x10);
+        vx_sound_only_advance(202752);
+        vx_sound_only_command(P.rumble[i].command);
+        int peak = 0;
+        for (int f = 0; f < 20; ++f) {
+            vx_sound_only_advance(202752);
+            size_t n;
+            while ((n = vx_audio_read(drain, 2048)) > 0)
+                for (size_t k = 0; k < 2 * n; ++k) peak = std::max(peak, std::abs(int(drain[k])));
+        }
+        EXPECT_GT(peak, 500) << "effect " << std::hex << int(P.rumble[i].command);
+    }
+    vx_audio_enabled = 0;
+}
+
+// A whole game by the script demo/standin/full_game.txt (the one the
+// README runs headless), from power-on: right and fire all the way through
+// six missions and six bosses, each boss found in the list in its own code
+// range; the mission byte ends at the mission count with the player still
+// in play, then the ending, game over and the title.
+struct Span {
+    uint64_t first, last;
+    uint8_t player, control;
+};
+
+std::vector<Span> read_script(const char* path) {
+    std::vector<Span> spans;
+    FILE* f = std::fopen(path, "r");
+    if (!f) return spans;
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        if (line[0] == '#') continue;
+        Span s{};
+        unsigned long long a = 0, b = 0;
+        int used = 0;
+        if (std::sscanf(line, "%llu %llu%n", &a, &b, &used) != 2) continue;
+        s.first = a;
+        s.last = b;
+        for (char* w = std::strtok(line + used, " \t\r\n"); w; w = std::strtok(nullptr, " \t\r\n")) {
+            const std::string word = w;
+            if (word == "right") s.player |= RIGHT;
+            else if (word == "a") s.player |= A;
+            else if (word == "up") s.player |= UP;
+            else if (word == "coin1") s.control |= COIN;
+            else if (word == "start1") s.control |= START;
+            else ADD_FAILURE() << "the test does not know the script word " << word;
+        }
+        spans.push_back(s);
+    }
+    std::fclose(f);
+    return spans;
+}
+
 TEST_F(Standin, AWholeGameThroughSixBosses) {
 #ifdef TARN_SANITIZED
-    GTEST_SKIP() << "about 6000 frames; the Release run covers it";
+    GTEST_SKIP() << "about 4,500 frames; the Release run covers it";
 #endif
-    start_game();
-    vx.inputs.player[0] = RIGHT | A;
+    const std::vector<Span> script = read_script(TARN_SOURCE_DIR "/demo/standin/full_game.txt");
+    ASSERT_EQ(script.size(), 3u);
+    auto play = [&script](int max, const std::function<bool()>& done) {
+        for (int i = 0; i < max; ++i) {
+            vx.inputs.player[0] = vx.inputs.control[0] = 0;
+            for (const Span& s : script)
+                if (vx.frame_counter >= s.first && vx.frame_counter <= s.last) {
+                    vx.inputs.player[0] |= s.player;
+                    vx.inputs.control[0] |= s.control;
+                }
+            run(1);
+            if (done()) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(play(400, [] { return ram8(P.in_game_address) == P.in_game_value; }));
     for (int m = 0; m < P.mission_count; ++m) {
         ASSERT_EQ(ram8(P.mission_address), m);
-        ASSERT_TRUE(run_until(2000, [m] { return find_boss(m) != 0; })) << "no boss in mission " << m + 1;
+        ASSERT_TRUE(play(2000, [m] { return find_boss(m) != 0; })) << "no boss in mission " << m + 1;
         const uint32_t code = handler(find_boss(m));
         EXPECT_GE(code, P.bosses[m].code_low);
         EXPECT_LE(code, P.bosses[m].code_high);
-        ASSERT_TRUE(run_until(2000, [m] { return ram8(P.mission_address) == m + 1; }))
+        ASSERT_TRUE(play(2000, [m] { return ram8(P.mission_address) == m + 1; }))
             << "boss " << m + 1 << " was not beaten";
         EXPECT_EQ(ram8(PLAY_STATE), 1) << "in play as the mission byte moves on";
     }
@@ -495,9 +616,10 @@ TEST_F(Standin, AWholeGameThroughSixBosses) {
     EXPECT_EQ(ram8(P.in_game_address), 3) << "the ending";
     EXPECT_TRUE(is_bcd(score_p1()));
     EXPECT_GE(score_p1(), 0x00030000u);
-    ASSERT_TRUE(run_until(400, [] { return ram8(PLAY_STATE) == 0; })) << "the ending ends the game";
+    ASSERT_TRUE(play(400, [] { return ram8(PLAY_STATE) == 0; })) << "the ending ends the game";
     EXPECT_EQ(ram8(P.mission_address), P.mission_count) << "the mission byte stays past the last mission";
-    ASSERT_TRUE(run_until(300, [] { return ram8(P.in_game_address) == 1; }));
+    ASSERT_TRUE(play(300, [] { return ram8(P.in_game_address) == 1; }));
+    EXPECT_LE(vx.frame_counter, script.back().last) << "the script holds its inputs long enough";
 }
 
 }  // namespace
