@@ -32,6 +32,11 @@
         .equ SCORE2, 0x10C46E
         .equ PSTATE, 0x10C718           | player state block: bytes +p, words +2p
         .equ DIPS, 0x10F000             | debug switches
+        .equ DIP_INVINCIBLE, 15
+        .equ DIP_BOMBS, 2               | bombs are not used up
+        .equ DIP_AMMO, 3                | ammunition is not used up
+        .equ DIP_D_KILLS, 0             | button D clears the weak enemies
+        .equ DIP_INFO, 8                | section and object count on screen
         .equ SETTINGS, 0x10FD8E         | high byte: start mission + 1 (0 = none); low: blood
         .equ PLAY_STATE, 0x10FDB6       | byte per player: 0 out, 1 playing, 2 continue countdown
         .equ DEVMODE1, 0x10FE80
@@ -1123,7 +1128,7 @@ player_hit:
         bne 9f
         move.w d0,-(sp)
         move.w DIPS,d0
-        btst #0,d0
+        btst #DIP_INVINCIBLE,d0
         movem.w (sp)+,d0                | keeps the flags
         bne 9f
         movem.l d0-d2/a0/a2,-(sp)
@@ -1285,6 +1290,9 @@ player_fire:
         add.w d1,d1
         tst.w PS_AMMO(a1,d1.w)
         beq 3f
+        move.w DIPS,d3
+        btst #DIP_AMMO,d3
+        bne 2f
         subq.w #1,PS_AMMO(a1,d1.w)
         bne 2f
 3:      clr.b PS_WEAPON(a1,d7.w)
@@ -1326,13 +1334,21 @@ player_bomb:
         move.w d7,d0
         add.w d0,d0
         move.w (a1,d0.w),d0
-        btst #5,d0
+        move.w DIPS,d1
+        btst #7,d0
+        beq 1f
+        btst #DIP_D_KILLS,d1
+        beq 1f
+        move.w #1,bomb_due              | D with its switch: the weak enemies go
+1:      btst #5,d0
         beq 9f
         lea PSTATE,a1
         tst.b PS_BOMBS(a1,d7.w)
         beq 9f
+        btst #DIP_BOMBS,d1
+        bne 2f
         subq.b #1,PS_BOMBS(a1,d7.w)
-        move.w #1,bomb_due
+2:      move.w #1,bomb_due
         move.w #0xF2,d1
         bsr effect
         move.l boss_obj,d0
@@ -1603,7 +1619,10 @@ draw_hud:
         bsr print
         moveq #0,d0
         move.b MISSION,d0
-        add.b #'1',d0
+        cmp.w #5,d0
+        bls 8f
+        moveq #5,d0
+8:      add.b #'1',d0
         lea text,a0
         move.b d0,(a0)
         clr.b 1(a0)
@@ -1619,6 +1638,7 @@ draw_hud:
         moveq #3,d1
         move.w #A_RED,d2
         bsr print
+        bsr game_info
         lea t_blank3,a0
         move.w DEVMODE1,d0
         lsr.w #8,d0
@@ -1634,6 +1654,47 @@ draw_hud:
         move.w #A_RED,d2
         bsr print
         bra draw_credits
+
+| With its switch: "S" and the section, "O" and the listed objects, row 4.
+game_info:
+        lea text,a0
+        move.w DIPS,d0
+        btst #DIP_INFO,d0
+        beq 3f
+        move.b #'S',(a0)+
+        moveq #0,d0
+        move.b SECTION,d0
+        bsr two_digits
+        move.b #' ',(a0)+
+        move.b #'O',(a0)+
+        moveq #0,d0
+        movea.l OBJ_HEAD + O_NEXT,a1
+1:      cmpa.l #OBJ_HEAD,a1
+        beq 2f
+        addq.w #1,d0
+        movea.l O_NEXT(a1),a1
+        bra 1b
+2:      bsr two_digits
+        clr.b (a0)
+        bra 4f
+3:      lea t_blank6,a1
+        bsr copy_text
+4:      lea text,a0
+        moveq #17,d0
+        moveq #4,d1
+        move.w #A_RED,d2
+        bra print
+
+| d0 (0-99) as two digits at (a0)+.
+two_digits:
+        ext.l d0
+        divu #10,d0
+        add.b #'0',d0
+        move.b d0,(a0)+
+        swap d0
+        add.b #'0',d0
+        move.b d0,(a0)+
+        rts
 
 | a1 = 4 BCD bytes, printed at column d0 of row 2.
 print_score:
@@ -2029,6 +2090,7 @@ t_press:    .asciz "  PRESS 1P START    "
 t_blank20:  .asciz "                    "
 t_blank15:  .asciz "               "
 t_blank3:   .asciz "   "
+t_blank6:   .asciz "      "
 t_logo:     .ascii "TARNHELM"
 t_mission:  .asciz "MISSION"
 t_clear:    .asciz "MISSION COMPLETE"

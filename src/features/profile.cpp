@@ -42,7 +42,7 @@ static_assert(window_bytes() == 2490);
 constexpr const char* VERSION_DIGEST_UNKNOWN = "";
 constexpr ProfileVersion VERSIONS[] = {
     {"Tarnhelm", VERSION_DIGEST_UNKNOWN},
-    {"Tarnhelm stand-in", "9983f7a573f2edc9d44aef3ea2b15a0897b83b32d1e8cd505a62058a621e4a5b"},
+    {"Tarnhelm stand-in", "3b64643d7bc99f9587ae7e0b4a5fe1a857bbae9c53f704bbac8ce2b645929625"},
 };
 
 constexpr const char* WEAPONS[16] = {

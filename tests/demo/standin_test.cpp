@@ -472,6 +472,37 @@ TEST_F(Standin, FormTwoIsKeptWhileTheKeepWordSaysSo) {
     EXPECT_EQ(ram8(obj + P.form_offset), 0) << "back to the weapon's normal form";
 }
 
+// The game's own debug switches, at the profile's word with the masks of
+// the cheats page (invincible, infinite bombs, infinite ammunition, D kills
+// all enemies).
+TEST_F(Standin, DebugSwitchesChangeThePlay) {
+    start_game();
+    poke16(P.dips_address, static_cast<uint16_t>(P.dip_masks[0] | P.dip_masks[1] | P.dip_masks[2] | P.dip_masks[3]));
+    ASSERT_TRUE(run_until(1200, [] { return objects_by_4().size() >= 3; }));
+    // Button D: the weak enemies go (the order reaches them the next frame).
+    vx.inputs.player[0] = 0x80;
+    run(1);
+    vx.inputs.player[0] = 0;
+    run(2);
+    EXPECT_EQ(objects_by_4(), std::vector<uint32_t>{P.player_objects[0]});
+    // A bomb is not used up; nor is ammunition.
+    vx.inputs.player[0] = 0x20;
+    run(1);
+    vx.inputs.player[0] = 0;
+    run(1);
+    EXPECT_EQ(ram8(P.player_state + P.bombs_offset), 3);
+    poke8(P.player_state + P.weapon_offset, 1);
+    poke16(P.player_state + P.ammo_offset, 4);
+    vx.inputs.player[0] = A;
+    run(40);
+    vx.inputs.player[0] = 0;
+    EXPECT_EQ(ram16(P.player_state + P.ammo_offset), 4);
+    EXPECT_EQ(ram8(P.player_state + P.weapon_offset), 1);
+    // Standing in the enemies' way costs nothing.
+    run(1500);
+    EXPECT_EQ(ram8(P.lives_address[0]), 3);
+}
+
 // Sound: the game sends a mode byte and then the command, and the stop
 // sequence at game over; every effect of the rumble table plays on the
 // driver, with the sound board running alone as the sound test runs it.
