@@ -494,7 +494,7 @@ join_player:
         mulu #OBJ_SIZE,d1
         lea PLAYER_REC,a0
         move.b #3,8(a0,d1.w)            | lives
-        move.b #0,7(a0,d1.w)            | soldier
+        move.b d0,7(a0,d1.w)            | soldier: player 1 the first, player 2 the second
         lea PLAYER_OBJ1,a1
         adda.w d1,a1
         bsr respawn_player
@@ -1177,20 +1177,18 @@ player_handler:
         move.w O_INVULN(a0),-(sp)
         bsr respawn_player
         move.w (sp)+,O_INVULN(a0)
-        | A requested form (from the form byte at 0x94) is taken on.
+        | The wanted form (byte 0x94) is taken on; form 2 with its time.
 2:      move.b O_FORM_REQ(a0),d0
+        cmp.b O_FORM(a0),d0
         beq 3f
         move.b d0,O_FORM(a0)
-        clr.b O_FORM_REQ(a0)
+        cmp.b #2,d0
+        bne 3f
         lea PSTATE,a1
         move.w d7,d1
         add.w d1,d1
         move.w #1920,PS_FTIMER(a1,d1.w)
-3:      lea PLAYER_REC,a1
-        move.w d7,d0
-        mulu #OBJ_SIZE,d0
-        move.b 7(a1,d0.w),O_SOLDIER(a0)
-        jsr form_tick
+3:      jsr form_tick
         | Moving: form 2 is quick, form 3 slow.
         lea in_p,a1
         move.w d7,d0
@@ -1240,6 +1238,7 @@ player_handler:
         move.w O_INVULN(a0),d0
         and.w #4,d0
         bne 9f
+        bsr ship_colour
         move.w O_SPRITE(a0),d0
         move.w O_X(a0),d1
         sub.w #16,d1
@@ -1255,6 +1254,33 @@ player_handler:
         lea spr_shrink,a5
         move.w #0x0F00,(a5,d0.w)
 9:      rts
+
+| The ship's tiles in the colour of the player's soldier (0-3).
+ship_colour:
+        lea PLAYER_REC,a1
+        move.w d7,d0
+        mulu #OBJ_SIZE,d0
+        move.b 7(a1,d0.w),d0
+        and.w #3,d0
+        add.w d0,d0
+        lea soldier_palettes,a1
+        move.w (a1,d0.w),d3
+        moveq #0,d4
+1:      move.w d4,d0
+        lsr.w #1,d0
+        add.w O_SPRITE(a0),d0
+        move.w d4,d1
+        and.w #1,d1
+        move.l #T_SHIP,d2
+        add.w d4,d2
+        bsr set_slot
+        addq.w #1,d4
+        cmp.w #4,d4
+        bne 1b
+        rts
+
+soldier_palettes:
+        .word PAL_SHIP1 << 8, PAL_SHIP2 << 8, PAL_SAUCER << 8, PAL_COIN << 8
 
 | (a1) limited to d0..d1.
 clamp:
@@ -2219,6 +2245,7 @@ form_tick:
         move.b PS_WEAPON(a1,d7.w),d0
         lea weapon_forms,a1
         move.b (a1,d0.w),O_FORM(a0)
+        move.b (a1,d0.w),O_FORM_REQ(a0)
 9:      rts
 
         .org 0x0D5A92                   | IRON COLOSSUS MK2

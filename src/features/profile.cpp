@@ -42,7 +42,7 @@ static_assert(window_bytes() == 2490);
 constexpr const char* VERSION_DIGEST_UNKNOWN = "";
 constexpr ProfileVersion VERSIONS[] = {
     {"Tarnhelm", VERSION_DIGEST_UNKNOWN},
-    {"Tarnhelm stand-in", "3b64643d7bc99f9587ae7e0b4a5fe1a857bbae9c53f704bbac8ce2b645929625"},
+    {"Tarnhelm stand-in", "36f7a0de3a7c0779c17eb78aec6bf275eca031577c2a5c267f4828ad6d0e86d7"},
 };
 
 constexpr const char* WEAPONS[16] = {

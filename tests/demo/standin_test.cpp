@@ -466,6 +466,13 @@ TEST_F(Standin, FormTwoIsKeptWhileTheKeepWordSaysSo) {
     poke16(P.keep_form_address, P.keep_form_value);
     run(20);
     EXPECT_EQ(ram16(P.player_state + P.form_timer_offset), t0);
+    // Asked for the normal form (as the cheats do through byte 0x94).
+    poke8(obj + 0x94, 0);
+    run(2);
+    EXPECT_EQ(ram8(obj + P.form_offset), 0);
+    poke8(obj + 0x94, 2);
+    run(2);
+    ASSERT_EQ(ram8(obj + P.form_offset), 2);
     poke16(P.keep_form_address, 0);
     poke16(P.player_state + P.form_timer_offset, 5);
     run(10);
