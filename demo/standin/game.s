@@ -144,6 +144,10 @@
         var bcd_tmp, 4
         var last_camera, 2
         var bomb_due, 2
+        var dev_menu, 2                 | 1 while the developer menu is open
+        var dev_count, 2                | D presses with select held
+        var dev_timer, 2
+        var dev_pick, 2                 | mission chosen in the menu
         var text, 32
         var bullets, N_BULLETS * 8      | active, x, y, owner
         var explos, N_EXPLO * 8         | frames left, x, y, attribute
@@ -568,6 +572,9 @@ mission_colours:
 | ---- playing
 
 do_play:
+        bsr dev_keys
+        tst.w dev_menu
+        bne dev_frame
         addq.w #1,ticks
         tst.w shown_state
         bne 1f
@@ -609,6 +616,98 @@ do_play:
         bsr draw_hud
         bsr continues
         rts
+
+| Developer mode (both developer words read 1 in their high bytes): player
+| 1's select held and D pressed twice within a second opens the developer
+| menu.
+dev_keys:
+        tst.w dev_timer
+        beq 1f
+        subq.w #1,dev_timer
+        bne 1f
+        clr.w dev_count
+1:      move.w DEVMODE1,d0
+        lsr.w #8,d0
+        cmp.w #1,d0
+        bne 9f
+        move.w DEVMODE2,d0
+        lsr.w #8,d0
+        cmp.w #1,d0
+        bne 9f
+        btst #1,in_ctrl + 1
+        beq 9f
+        btst #7,edge_p + 1
+        beq 9f
+        addq.w #1,dev_count
+        move.w #60,dev_timer
+        cmp.w #2,dev_count
+        bcs 9f
+        clr.w dev_count
+        tst.w dev_menu
+        bne 9f
+        move.w #1,dev_menu
+        moveq #0,d0
+        move.b MISSION,d0
+        move.w d0,dev_pick
+        bsr clear_fix
+        lea t_devmenu,a0
+        moveq #12,d0
+        moveq #9,d1
+        move.w #A_TITLE,d2
+        bsr print
+        lea t_devhelp,a0
+        moveq #6,d0
+        moveq #15,d1
+        move.w #A_LABEL,d2
+        bsr print
+9:      rts
+
+| The developer menu: up and down choose a mission, A plays it from its
+| start, Start goes back to the game. The game stands still meanwhile.
+dev_frame:
+        move.w edge_p,d0
+        btst #0,d0
+        beq 1f
+        tst.w dev_pick
+        beq 1f
+        subq.w #1,dev_pick
+1:      btst #1,d0
+        beq 2f
+        cmp.w #5,dev_pick
+        bcc 2f
+        addq.w #1,dev_pick
+2:      lea text,a0
+        lea t_mission,a1
+        bsr copy_text
+        move.b #' ',(a0)+
+        move.w dev_pick,d1
+        add.b #'1',d1
+        move.b d1,(a0)+
+        clr.b (a0)
+        lea text,a0
+        moveq #15,d0
+        moveq #12,d1
+        move.w #A_LIT,d2
+        bsr print
+        bsr draw_hud
+        move.w edge_p,d0
+        btst #4,d0
+        beq 3f
+        clr.w dev_menu
+        move.w dev_pick,d0
+        move.b d0,MISSION
+        move.b d0,NEXT_MISSION
+        clr.b SECTION
+        bra begin_mission
+3:      move.w prev_ctrl,d0
+        not.w d0
+        and.w in_ctrl,d0
+        btst #0,d0
+        beq 4f
+        clr.w dev_menu
+        clr.w shown_state
+        clr.w ticks
+4:      rts
 
 | Player 2 (or 1) joins a running game with a credit.
 joins:
@@ -2133,6 +2232,8 @@ t_bombs:    .asciz " BOMB "
 t_credit:   .asciz "CREDIT "
 t_dbg:      .asciz "DBG"
 t_dev:      .asciz "DEV"
+t_devmenu:  .asciz "DEVELOPER MENU"
+t_devhelp:  .asciz "UP DOWN  A PLAY  START BACK"
         .even
 
         .include "tables.inc"

@@ -42,7 +42,7 @@ static_assert(window_bytes() == 2490);
 constexpr const char* VERSION_DIGEST_UNKNOWN = "";
 constexpr ProfileVersion VERSIONS[] = {
     {"Tarnhelm", VERSION_DIGEST_UNKNOWN},
-    {"Tarnhelm stand-in", "36f7a0de3a7c0779c17eb78aec6bf275eca031577c2a5c267f4828ad6d0e86d7"},
+    {"Tarnhelm stand-in", "6f3c3553dcd4025391b0708c6981dade85b604db535a1bcc40a11e9927f9ea3a"},
 };
 
 constexpr const char* WEAPONS[16] = {

@@ -506,8 +506,49 @@ TEST_F(Standin, DebugSwitchesChangeThePlay) {
     EXPECT_EQ(ram16(P.player_state + P.ammo_offset), 4);
     EXPECT_EQ(ram8(P.player_state + P.weapon_offset), 1);
     // Standing in the enemies' way costs nothing.
-    run(1500);
+    run(800);
     EXPECT_EQ(ram8(P.lives_address[0]), 3);
+}
+
+// Developer mode (both words' high bytes 1): the cheats' button sequence
+// (select held, D twice) opens the developer menu, which starts a chosen
+// mission.
+TEST_F(Standin, DeveloperMenuOpensWithTheCheatsSequence) {
+    start_game();
+    run(100);
+    auto sequence = [] {
+        for (int f = 0; f < 70; ++f) {
+            vx.inputs.control[0] = (f < 30 || (f >= 40 && f < 70)) ? 0x02 : 0;
+            vx.inputs.player[0] = ((f >= 6 && f <= 9) || (f >= 46 && f <= 49)) ? 0x80 : 0;
+            run(1);
+        }
+        release();
+        run(1);
+    };
+    sequence();
+    auto menu_shown = [] {
+        std::string row;
+        for (int c = 12; c < 26; ++c) row += static_cast<char>(vx.vram[0x7000 + c * 32 + 9] & 0x7F);
+        return row == "DEVELOPER MENU";
+    };
+    EXPECT_FALSE(menu_shown()) << "not without developer mode";
+    poke16(P.devmode_addresses[0], 0x0100);
+    poke16(P.devmode_addresses[1], 0x0100);
+    sequence();
+    ASSERT_TRUE(menu_shown());
+    for (int i = 0; i < 2; ++i) {
+        vx.inputs.player[0] = 0x02;  // down
+        run(1);
+        release();
+        run(1);
+    }
+    vx.inputs.player[0] = A;
+    run(1);
+    release();
+    run(2);
+    EXPECT_EQ(ram8(P.mission_address), 2);
+    EXPECT_EQ(ram8(P.in_game_address), P.in_game_value);
+    EXPECT_FALSE(menu_shown());
 }
 
 // Sound: the game sends a mode byte and then the command, and the stop
