@@ -14,6 +14,8 @@
 
 | ---- the profile's RAM map
         .equ IN_GAME, 0x100088          | byte: 0 boot, 1 title, 2 mission, 3 ending, 4 game over
+        .equ LOGIC_FRAMES, 0x10008A     | byte: frames the last pass of the main loop took
+        .equ VBL_COUNT, 0x10008B        | byte: vertical blanks since the last pass
         .equ OBJ_HEAD, 0x1010A4         | head of the circular object list
         .equ PLAYER_REC, 0x101280       | per player, stride 0xB0: +7 soldier, +8 lives
         .equ SPAWN_CTX, 0x101414        | context the spawn routine expects in A6
@@ -182,6 +184,7 @@ title:  .asciz "TARNHELM STAND-IN"
 
 vblank_irq:
         move.w #4,IRQ_ACK
+        addq.b #1,VBL_COUNT
         addq.l #1,frame
         move.w #1,vbl_flag
         rte
@@ -250,6 +253,8 @@ wait_frame:
 
 main_loop:
         bsr wait_frame
+        move.b VBL_COUNT,LOGIC_FRAMES
+        clr.b VBL_COUNT
         move.b d0,WATCHDOG
         bsr upload
         bsr read_inputs

@@ -42,7 +42,7 @@ static_assert(window_bytes() == 2490);
 constexpr const char* VERSION_DIGEST_UNKNOWN = "";
 constexpr ProfileVersion VERSIONS[] = {
     {"Tarnhelm", VERSION_DIGEST_UNKNOWN},
-    {"Tarnhelm stand-in", "6f3c3553dcd4025391b0708c6981dade85b604db535a1bcc40a11e9927f9ea3a"},
+    {"Tarnhelm stand-in", "02d4861190bb68b6701728cdb81179734657fb6117aa4f82d203bcad35dcfa92"},
 };
 
 constexpr const char* WEAPONS[16] = {

@@ -421,6 +421,7 @@ TEST_F(Standin, SpawnRoutineRunsFromTheIdlePoint) {
     run(10);
     EXPECT_GE(vx_cpu.pc, P.safe_pc_from);
     EXPECT_LT(vx_cpu.pc, P.safe_pc_to);
+    EXPECT_EQ(ram8(0x100000 + P.debug_byte), 1) << "one frame per pass of the main loop";
     const size_t before = objects_by_4().size();
     const uint32_t record = 0x10E000;
     const uint8_t bytes[10] = {P.spawn_template[0], 10, P.spawn_template[2], P.spawn_template[3], 0x02, 0xEC,
