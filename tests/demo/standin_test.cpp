@@ -387,7 +387,10 @@ TEST_F(Standin, LivesLostThenContinueThenGameOver) {
     ASSERT_TRUE(run_until(2000, [] { return ram8(PLAY_STATE) == 2; })) << "the last life was never lost";
     EXPECT_EQ(ram8(P.lives_address[0]), 0);
     EXPECT_EQ(ram8(P.in_game_address), P.in_game_value) << "still a game while the countdown runs";
-    ASSERT_TRUE(run_until(700, [] { return ram8(PLAY_STATE) == 0; }));
+    run(60);
+    EXPECT_EQ(ram8(PLAY_STATE), 2);
+    poke16(P.player_objects[0] + 0x30, 30);  // the countdown's last half second
+    ASSERT_TRUE(run_until(40, [] { return ram8(PLAY_STATE) == 0; }));
     EXPECT_EQ(ram8(P.in_game_address), 4) << "game over";
     EXPECT_EQ(ram8(P.next_mission_address), 0);
     EXPECT_EQ(ram8(P.next_mission_address + 1), 0);
