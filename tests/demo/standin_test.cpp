@@ -377,6 +377,20 @@ TEST_F(Standin, KillByteClearsTheWeakEnemiesOnly) {
     EXPECT_EQ(score_p1(), 0u) << "no score for ordered deaths";
 }
 
+// The blood byte (low byte of the blood word, which the front end forces to
+// 1 when blood is on) turns the explosions red.
+TEST_F(Standin, BloodByteColoursTheExplosions) {
+    constexpr int S_EXPLO = 360, PAL_EXPLOSION = 0x17, PAL_RED = 0x16;
+    for (int blood : {0, 1}) {
+        start_game();
+        poke16(P.blood_address, static_cast<uint16_t>(blood));
+        ASSERT_TRUE(run_until(300, [] { return objects_by_4().size() >= 2; }));
+        poke8(P.kill_address, 0xFF);
+        run(2);
+        EXPECT_EQ(vx.vram[S_EXPLO * 64 + 1] >> 8, blood ? PAL_RED : PAL_EXPLOSION) << "blood " << blood;
+    }
+}
+
 // Standing still without firing, the enemies get through: lives go, then
 // the continue countdown (player state 2), then game over and the title.
 TEST_F(Standin, LivesLostThenContinueThenGameOver) {
