@@ -101,11 +101,6 @@ protected:
         load_error = error;
         rc_interpreter_only = 1;
         rc_interpreter_init();
-        if (!loaded) return;
-        // Most tests begin at the title: the boot is run once and kept.
-        power_on();
-        run(static_cast<int>(game_profile.boot_frames));
-        title = vx_state_save(&title_size);
     }
     static void TearDownTestSuite() {
         std::free(title);
@@ -117,6 +112,10 @@ protected:
         ASSERT_TRUE(loaded) << "the stand-in game in " << TARN_STANDIN_DIR << " does not load: " << load_error;
         power_on();
     }
+    void TearDown() override {
+        vx_audio_enabled = 0;
+        vx_on_sound_command = nullptr;
+    }
 
     static void power_on() {
         vx_rtc_set(2026, 10, 25, 0, 12, 0, 0);
@@ -124,8 +123,14 @@ protected:
         release();
     }
 
-    // The machine as it is on the first interactive frame.
+    // The machine as it is on the first interactive frame; the boot is run
+    // once and kept.
     static void at_title() {
+        if (!title) {
+            power_on();
+            run(static_cast<int>(game_profile.boot_frames));
+            title = vx_state_save(&title_size);
+        }
         ASSERT_NE(title, nullptr);
         ASSERT_EQ(vx_state_load(title, title_size), 0);
         release();
@@ -209,7 +214,7 @@ TEST_F(Standin, IsRecognisedByTheProfileAndTheDemoIsNot) {
     vx_roms_free(demo);
 }
 
-TEST_F(Standin, BootsInTheProfilesFramesThenTakesCoins) {
+TEST_F(Standin, BootIsExactlyTheProfilesFrames) {
     // Frames 0 .. boot_frames - 1 are the boot; frame boot_frames is the
     // first that takes a coin.
     const int boot = static_cast<int>(P.boot_frames);
@@ -235,9 +240,9 @@ TEST_F(Standin, BootsInTheProfilesFramesThenTakesCoins) {
     EXPECT_EQ(ram8(P.next_mission_address + 1), 0xFF);
     EXPECT_EQ(score_p1(), 0u);
     EXPECT_EQ(ram8(P.player_state + P.bombs_offset), 3);
-}
 
-TEST_F(Standin, BootNeedsTheWholeBootEvenWithACoinHeldEarly) {
+    // A coin held through the boot is not counted.
+    power_on();
     vx.inputs.control[0] = COIN;
     run(static_cast<int>(P.boot_frames) - 1);
     EXPECT_EQ(ram8(P.in_game_address), 0) << "still booting one frame before the end";
@@ -330,7 +335,7 @@ TEST_F(Standin, MissionOneIsPlayedThroughToItsBoss) {
 // The developers' selector (high byte of the mission-select word) and the
 // next-mission byte choose the start mission; the section byte the start
 // point. Mission 6's boss is a parent with two parts sharing its health.
-TEST_F(Standin, StartMissionAndABossMadeOfParts) {
+TEST_F(Standin, StartMissionsAndABossMadeOfParts) {
     at_title();
     poke16(SETTINGS, 6 << 8);
     poke8(P.section_address, 15);
@@ -350,9 +355,8 @@ TEST_F(Standin, StartMissionAndABossMadeOfParts) {
             EXPECT_EQ(health(obj), health(boss)) << "a part shows its owner's health";
         }
     EXPECT_EQ(parts, 2);
-}
 
-TEST_F(Standin, NextMissionBytesStartTheGameThere) {
+    // The next-mission bytes set at the title (as the cheats set them).
     at_title();
     poke8(P.next_mission_address, 3);
     poke8(P.mission_address, 3);
@@ -373,6 +377,20 @@ TEST_F(Standin, KillByteClearsTheWeakEnemiesOnly) {
     EXPECT_EQ(score_p1(), 0u) << "no score for ordered deaths";
 }
 
+// The blood byte (low byte of the blood word, which the front end forces to
+// 1 when blood is on) turns the explosions red.
+TEST_F(Standin, BloodByteColoursTheExplosions) {
+    constexpr int S_EXPLO = 360, PAL_EXPLOSION = 0x17, PAL_RED = 0x16;
+    for (int blood : {0, 1}) {
+        start_game();
+        poke16(P.blood_address, static_cast<uint16_t>(blood));
+        ASSERT_TRUE(run_until(300, [] { return objects_by_4().size() >= 2; }));
+        poke8(P.kill_address, 0xFF);
+        run(2);
+        EXPECT_EQ(vx.vram[S_EXPLO * 64 + 1] >> 8, blood ? PAL_RED : PAL_EXPLOSION) << "blood " << blood;
+    }
+}
+
 // Standing still without firing, the enemies get through: lives go, then
 // the continue countdown (player state 2), then game over and the title.
 TEST_F(Standin, LivesLostThenContinueThenGameOver) {
@@ -383,14 +401,17 @@ TEST_F(Standin, LivesLostThenContinueThenGameOver) {
     ASSERT_TRUE(run_until(2000, [] { return ram8(PLAY_STATE) == 2; })) << "the last life was never lost";
     EXPECT_EQ(ram8(P.lives_address[0]), 0);
     EXPECT_EQ(ram8(P.in_game_address), P.in_game_value) << "still a game while the countdown runs";
-    ASSERT_TRUE(run_until(700, [] { return ram8(PLAY_STATE) == 0; }));
+    run(60);
+    EXPECT_EQ(ram8(PLAY_STATE), 2);
+    poke16(P.player_objects[0] + 0x30, 30);  // the countdown's last half second
+    ASSERT_TRUE(run_until(40, [] { return ram8(PLAY_STATE) == 0; }));
     EXPECT_EQ(ram8(P.in_game_address), 4) << "game over";
     EXPECT_EQ(ram8(P.next_mission_address), 0);
     EXPECT_EQ(ram8(P.next_mission_address + 1), 0);
     ASSERT_TRUE(run_until(300, [] { return ram8(P.in_game_address) == 1; })) << "back to the title";
 }
 
-TEST_F(Standin, ContinueWithACreditKeepsTheMission) {
+TEST_F(Standin, CreditsContinueAndJoin) {
     start_game();
     poke8(P.lives_address[0], 1);
     ASSERT_TRUE(run_until(3000, [] { return ram8(PLAY_STATE) == 2; }));
@@ -399,9 +420,8 @@ TEST_F(Standin, ContinueWithACreditKeepsTheMission) {
     EXPECT_EQ(ram8(PLAY_STATE), 1);
     EXPECT_EQ(ram8(P.lives_address[0]), 3);
     EXPECT_EQ(score_p1(), 0u);
-}
 
-TEST_F(Standin, SecondPlayerJoinsWithACredit) {
+    // Player 2 joins with a credit.
     start_game();
     press(COIN);
     press(START, 1);
@@ -416,7 +436,7 @@ TEST_F(Standin, SecondPlayerJoinsWithACredit) {
 // The main loop waits for the next frame inside the profile's safe range,
 // and the spawn routine called there with the profile's record adds an
 // object to the list.
-TEST_F(Standin, SpawnRoutineRunsFromTheIdlePoint) {
+TEST_F(Standin, RoutinesAndTablesAtTheProfilesAddresses) {
     start_game();
     run(10);
     EXPECT_GE(vx_cpu.pc, P.safe_pc_from);
@@ -435,11 +455,9 @@ TEST_F(Standin, SpawnRoutineRunsFromTheIdlePoint) {
     a[7] = 0x10E800;
     ASSERT_EQ(vx_call68k(P.spawn_routine, d, a, 100000), 1);
     EXPECT_EQ(objects_by_4().size(), before + 1);
-}
 
-// The ROM tables sit where the profile says: ammunition per weapon as
-// words, types and normal forms as bytes.
-TEST_F(Standin, WeaponTablesAtTheProfilesAddresses) {
+    // The ROM tables sit where the profile says: ammunition per weapon as
+    // words, types and normal forms as bytes.
     auto rom8 = [](uint32_t a) { return vx_roms.program[a]; };
     EXPECT_EQ(rom8(P.weapon_type_table), 0);
     EXPECT_EQ(rom8(P.weapon_type_table + 1), 1) << "weapon 2 fires double";
@@ -453,10 +471,8 @@ TEST_F(Standin, WeaponTablesAtTheProfilesAddresses) {
     run(40);
     EXPECT_EQ(ram8(P.player_state + P.weapon_offset), 0);
     EXPECT_EQ(ram16(P.player_state + P.ammo_offset), 0);
-}
 
-// Form 2 runs out after its time unless the keep word reads 4.
-TEST_F(Standin, FormTwoIsKeptWhileTheKeepWordSaysSo) {
+    // Form 2 runs out after its time unless the keep word reads 4.
     start_game();
     const uint32_t obj = P.player_objects[0];
     poke8(obj + 0x94, 2);
@@ -564,7 +580,7 @@ bool has_pair(uint8_t mode, uint8_t command) {
     return false;
 }
 
-TEST_F(Standin, SoundCommandsComeAfterTheirMode) {
+TEST_F(Standin, SoundCommandsAndTheirEffects) {
     at_title();
     sent.clear();
     vx_on_sound_command = record_command;
@@ -590,38 +606,28 @@ TEST_F(Standin, SoundCommandsComeAfterTheirMode) {
             EXPECT_TRUE(sent[i - 1] == 0x00 || sent[i - 1] == 0x10 || sent[i - 1] == 0x11)
                 << "command " << int(sent[i]) << " without its mode";
         }
-}
 
-TEST_F(Standin, EveryRumbleEffectPlays) {
-    at_title();
-    vx_audio_enabled = 1;
+    // Every effect of the rumble table, each from the silent title.
     for (int i = 0; i < P.rumble_count; ++i) {
+        at_title();
+        vx_audio_enabled = 1;
         int16_t drain[2 * 2048];
-        for (uint8_t b : {uint8_t{0x03}, uint8_t{0x03}, uint8_t{0x06}}) {
-            vx_sound_only_command(b);
-            vx_sound_only_advance(202752);
-        }
-        vx_sound_only_advance(202752 * 60);
+        auto peak_of_frames = [&drain](int frames) {
+            int peak = 0;
+            for (int f = 0; f < frames; ++f) {
+                vx_sound_only_advance(202752);
+                for (size_t n; (n = vx_audio_read(drain, 2048)) > 0;)
+                    for (size_t k = 0; k < 2 * n; ++k) peak = std::max(peak, std::abs(int(drain[k])));
+            }
+            return peak;
+        };
         while (vx_audio_read(drain, 2048) > 0) {
         }
-        int quiet = 0;
-        vx_sound_only_advance(202752);
-        for (size_t n; (n = vx_audio_read(drain, 2048)) > 0;)
-            for (size_t k = 0; k < 2 * n; ++k) quiet = std::max(quiet, std::abs(int(drain[k])));
-        ASSERT_LT(quiet, 100) << "silent before effect " << std::hex << int(P.rumble[i].command);
         vx_sound_only_command(0x10);
-        vx_sound_only_advance(202752);
+        ASSERT_LT(peak_of_frames(1), 100) << "silent before effect " << std::hex << int(P.rumble[i].command);
         vx_sound_only_command(P.rumble[i].command);
-        int peak = 0;
-        for (int f = 0; f < 20; ++f) {
-            vx_sound_only_advance(202752);
-            size_t n;
-            while ((n = vx_audio_read(drain, 2048)) > 0)
-                for (size_t k = 0; k < 2 * n; ++k) peak = std::max(peak, std::abs(int(drain[k])));
-        }
-        EXPECT_GT(peak, 500) << "effect " << std::hex << int(P.rumble[i].command);
+        EXPECT_GT(peak_of_frames(20), 500) << "effect " << std::hex << int(P.rumble[i].command);
     }
-    vx_audio_enabled = 0;
 }
 
 // A whole game by the script demo/standin/full_game.txt (the one the
