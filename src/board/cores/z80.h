@@ -37,9 +37,10 @@ inline uint64_t z80_set_data(uint64_t pins, uint8_t d) {
 // little-endian (checked in z80.cpp).
 //
 // `step` is the position inside the current instruction's sequence of
-// clock cycles. Its values below 4 are the instruction boundaries; the
-// others are private to one build of the core, so a block saved in the
-// middle of an instruction is only meaningful to the same build.
+// clock cycles. Its values below 4 are the instruction boundaries; those
+// from Z80_STEP_FIRST up to Z80_STEP_END are the clock cycles inside the
+// instructions, each number fixed in the core's source, so that a block
+// saved in the middle of an instruction resumes in any later build.
 struct Z80 {
     uint16_t bc, de, hl, af;          // 0x00
     uint16_t ix, iy, sp, pc;          // 0x08
@@ -70,6 +71,10 @@ constexpr uint16_t Z80_STEP_FETCH = 0;
 constexpr uint16_t Z80_STEP_HALT = 1;
 constexpr uint16_t Z80_STEP_NMI = 2;
 constexpr uint16_t Z80_STEP_INT = 3;
+// The numbered clock cycles inside instructions: every value in
+// [Z80_STEP_FIRST, Z80_STEP_END) is in use, each once.
+constexpr uint16_t Z80_STEP_FIRST = 256;
+constexpr uint16_t Z80_STEP_END = 755;
 
 // Power-on: the whole block cleared, AF and SP at 0xFFFF, then a reset.
 uint64_t z80_init(Z80& cpu);
