@@ -1275,6 +1275,42 @@ tick_end:
 
 bool z80_opdone(const Z80& c) { return c.step < S_BOUNDARIES; }
 
+int z80_idle_period(const Z80& c, bool int_line, bool nmi_line, uint8_t op, uint8_t arg) {
+    if (c.nmi_pending || nmi_line || (int_line && c.iff1)) return 0;
+    if (c.step == Z80_STEP_HALT && c.halted) return 4;
+    if (c.step == Z80_STEP_FETCH && !c.halted && op == 0x18 && arg == 0xFE) return 12;
+    return 0;
+}
+
+uint64_t z80_idle_skip(Z80& c, uint64_t pins, uint32_t n, uint8_t op, uint8_t arg) {
+    if (n == 0) return pins;
+    // Each repeat makes one M1 cycle, whose refresh steps R's low 7 bits.
+    const uint8_t r_last = static_cast<uint8_t>((c.r & 0x80) | ((c.r + n - 1) & 0x7F));
+    c.r = static_cast<uint8_t>((c.r & 0x80) | ((r_last + 1) & 0x7F));
+    c.nmi_line = 0;
+    uint8_t bus;
+    if (c.step == Z80_STEP_HALT) {
+        // The last tick shows the refresh address; the fetched opcode stays
+        // on the data lines.
+        c.addr = static_cast<uint16_t>((c.i << 8) | r_last);
+        bus = op;
+    } else {
+        // JR $: decoded as an opcode (which clears these), the displacement
+        // read at PC + 1 and left on the lines, PC back where it was.
+        c.q = 0;
+        c.p = 0;
+        c.ei = 0;
+        c.ixy = 0;
+        c.opcode = 0x18;
+        c.dl = arg;
+        c.addr = static_cast<uint16_t>(c.pc + 1);
+        c.wz = c.pc;
+        bus = arg;
+    }
+    return z80_set_data(pins & ~(Z80_A_MASK | Z80_M1 | Z80_MREQ | Z80_IORQ | Z80_RD | Z80_WR | Z80_NMI), bus) |
+           c.addr;
+}
+
 uint64_t z80_reset(Z80& c) {
     c.pc = 0;
     c.i = c.r = 0;

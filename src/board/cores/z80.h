@@ -86,6 +86,19 @@ uint64_t z80_tick(Z80& cpu, uint64_t pins);
 // response): the next tick starts an opcode fetch or an interrupt response.
 bool z80_opdone(const Z80& cpu);
 
+// Idle spins. At an instruction boundary with no interrupt to take, a
+// halted CPU (one 4-cycle HALT fetch after another) or one about to run
+// JR $ (18 FE: 12 cycles, jumping to itself) only repeats the same clock
+// cycles, each repeat differing in R alone. z80_idle_period gives the
+// length of one repeat in clock cycles, or 0 when the CPU is not spinning:
+// `op` and `arg` are the bytes at PC and PC + 1, `int_line` and `nmi_line`
+// the levels the next tick would get. z80_idle_skip then runs n whole
+// repeats at once and returns the pins of their last tick, exactly as n
+// repeats of ticks would leave the block and the pins, given the pins of
+// the last tick before (with the data the caller put on them).
+int z80_idle_period(const Z80& cpu, bool int_line, bool nmi_line, uint8_t op, uint8_t arg);
+uint64_t z80_idle_skip(Z80& cpu, uint64_t pins, uint32_t n, uint8_t op, uint8_t arg);
+
 // Register pairs for the accessors below.
 enum Z80Reg : int {
     Z80_AF, Z80_BC, Z80_DE, Z80_HL, Z80_IX, Z80_IY, Z80_WZ, Z80_SP, Z80_PC,
