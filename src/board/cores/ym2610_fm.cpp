@@ -408,6 +408,17 @@ void fm_render(int32_t& left, int32_t& right) {
   }
   for (int c : PRESENT) {
     FmChannel& ch = chip.ch[c];
+    // A channel whose four operators have been released down to silence
+    // puts out exactly 0 (the attenuation alone shifts every sine value
+    // away) and its envelopes stay where they are: only the phases move.
+    if (ch.op[0].state == EG_RELEASE && ch.op[1].state == EG_RELEASE && ch.op[2].state == EG_RELEASE &&
+        ch.op[3].state == EG_RELEASE && ch.op[0].att >= EG_MAX && ch.op[1].att >= EG_MAX &&
+        ch.op[2].att >= EG_MAX && ch.op[3].att >= EG_MAX) {
+      for (FmOp& op : ch.op) op.phase = (op.phase + op.inc) & 0xFFFFF;
+      ch.fb_out[1] = ch.fb_out[0];
+      ch.fb_out[0] = 0;
+      continue;
+    }
     uint32_t am = chip.lfo_am >> AM_SHIFT[ch.ams];
     uint32_t att[4], ph[4];
     for (int s = 0; s < 4; ++s) {
