@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -383,14 +383,22 @@ TEST(Z80Steps, NumbersInTheSourceAreUniqueAndDense) {
                                                  {"INDEX_ADDR", 8}, {"MREAD", 3},    {"MWRITE", 3},
                                                  {"INP", 4},      {"OUTP", 4}};
     std::vector<int> uses(Z80_STEP_END, 0);
-    const std::regex use(R"(\b([A-Z0-9_]+)\((\d+)[,)])");
     int sites = 0;
-    for (std::sregex_iterator it(body.begin(), body.end(), use), end; it != end; ++it) {
-        const std::string name = (*it)[1];
+    // Every NAME(digits, or NAME(digits) of the macros above.
+    for (size_t at = 0; at < body.size(); ++at) {
+        if (body[at] != '(' || at == 0 || !std::isdigit(static_cast<unsigned char>(body[at + 1]))) continue;
+        size_t from = at;
+        while (from > 0 && (std::isupper(static_cast<unsigned char>(body[from - 1])) ||
+                            std::isdigit(static_cast<unsigned char>(body[from - 1])) || body[from - 1] == '_'))
+            --from;
+        const std::string name = body.substr(from, at - from);
+        size_t to = at + 1;
+        while (std::isdigit(static_cast<unsigned char>(body[to]))) ++to;
+        if (body[to] != ',' && body[to] != ')') continue;
         for (const auto& [macro, n] : sizes) {
             if (name != macro) continue;
             ++sites;
-            const int first = std::stoi((*it)[2]);
+            const int first = std::stoi(body.substr(at + 1, to - at - 1));
             for (int k = 0; k < n; ++k) {
                 ASSERT_GE(first + k, Z80_STEP_FIRST) << name << "(" << first << ")";
                 ASSERT_LT(first + k, Z80_STEP_END) << name << "(" << first << ")";
