@@ -320,6 +320,10 @@ namespace {
 
 void rc_step(CpuState& cpu) { step(cpu); }
 
+void rc_look_by(int64_t t) {
+    if (t >= 0 && t < rc_cycle_limit) rc_cycle_limit = t;
+}
+
 void rc_run(CpuState& cpu) {
     while (!rc_exit) step(cpu);
 }
