@@ -488,6 +488,13 @@ void describe(const GameManifest& game, RomSet& set, int source, int verified) {
 int roms_load_with(const GameManifest& game, std::span<const KnownFile> system, RomSet& set, const char* location,
                    char* error, size_t error_size) {
     set = RomSet{};
+    // The set keeps its location whole; a longer one is refused, never cut
+    // (a cut path may name another folder that exists).
+    if (std::strlen(location) >= sizeof set.location) {
+        set_error(error, error_size, "The game location is too long (%zu bytes, at most %zu)", std::strlen(location),
+                  sizeof set.location - 1);
+        return -1;
+    }
     try {
         return load(game, system, set, location, error, error_size);
     } catch (const std::exception&) {  // allocation failures of the regions and parts
