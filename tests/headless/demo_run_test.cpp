@@ -23,6 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
+#include "app/startup.h"
+#include "headless/headless.h"
+
 namespace {
 
 const std::string WORK = std::string(TARN_TEST_BINARY_DIR) + "/headless_work";
@@ -338,9 +342,12 @@ TEST(DemoRun, LongPathsAreNeverCut) {
     // A game location longer than the set can keep is refused, not cut to
     // another folder that happens to exist.
     const std::string roms = std::string(TARN_DEMO_DIR) + "/" + std::string(1100, '/');
-    const RunResult lr = run_tarn("long_roms", {"--headless", "--roms", roms, "--frames", "2"});
+    const std::string trace = WORK + "/never.trace";
+    std::remove(trace.c_str());
+    const RunResult lr = run_tarn("long_roms", {"--headless", "--roms", roms, "--frames", "2", "--trace", trace});
     EXPECT_EQ(lr.code, 1);
     EXPECT_NE(lr.err.find("The game location is too long"), std::string::npos) << lr.err;
+    EXPECT_FALSE(exists(trace)) << "a trace file is created only once the game has loaded";
 }
 
 // Scripts and input logs are read whole: lines of any sane length, comments
@@ -412,6 +419,35 @@ TEST(DemoRun, InputFilesAreReadWholeAndChecked) {
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
     std::remove(fifo.c_str());
+}
+
+// At the largest size a WAV header can describe (made small here) the file
+// stops growing, its header stays true, and the run says so and succeeds.
+TEST(DemoRun, WavStopsAtTheLargestSizeItsHeaderCanGive) {
+    ::mkdir(WORK.c_str(), 0755);
+    const std::string wav = WORK + "/capped.wav";
+    char error[1200] = {};
+    ASSERT_EQ(vx_roms_load(vx_roms, TARN_DEMO_DIR, error, sizeof error), 0) << error;
+    LaunchOptions o;
+    o.headless = 1;
+    o.frames = 30;
+    o.wav = wav.c_str();
+    const uint64_t saved = headless_wav_limit;
+    headless_wav_limit = 1000;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(headless_prepare(o), 0);
+    machine_start(o);
+    const int code = headless_run(o);
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    headless_wav_limit = saved;
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(err, wav + " reached the largest size a WAV file can have; the rest of the sound is not written\n");
+    const std::string w = slurp(wav);
+    EXPECT_EQ(w.size(), 44u + 4000u);
+    EXPECT_EQ(le32(w, 40), 4000u);
+    EXPECT_EQ(le32(w, 4), 4036u);
 }
 
 // A run killed part-way leaves a WAV file whose header announces no more
