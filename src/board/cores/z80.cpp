@@ -1310,6 +1310,7 @@ uint64_t z80_idle_skip(Z80& c, uint64_t pins, uint32_t n, uint8_t op, uint8_t ar
     return z80_set_data(pins & ~(Z80_A_MASK | Z80_M1 | Z80_MREQ | Z80_IORQ | Z80_RD | Z80_WR | Z80_NMI), bus) |
            c.addr;
 }
+bool z80_step_valid(uint16_t step) { return step < Z80_STEP_END; }
 
 uint64_t z80_reset(Z80& c) {
     c.pc = 0;
