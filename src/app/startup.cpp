@@ -69,6 +69,9 @@ bool on_list(const char* list, const char* name) {
     }
 }
 
+
+}  // namespace
+
 // Trace files that cannot be opened simply leave their trace off.
 void open_traces(const LaunchOptions& o) {
     if (o.trace) vx_trace = std::fopen(o.trace, "w");
@@ -78,8 +81,6 @@ void open_traces(const LaunchOptions& o) {
         vx_trace_to = o.trace_to;
     }
 }
-
-}  // namespace
 
 int translated_program_fits(const RomSet& set, const char* p1_sha256, const char* bios_sha256) {
     if (!p1_sha256 || !*p1_sha256 || !bios_sha256) return 0;
@@ -232,9 +233,6 @@ int startup_main(int argc, char** argv) {
     case PARSE_USAGE: print_usage(stderr); return 2;
     case PARSE_RUN: break;
     }
-    if (!options.headless) {
-        open_traces(options);
-        return window_run(options);
-    }
+    if (!options.headless) return window_run(options);
     return headless_start(options);
 }

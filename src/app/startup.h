@@ -25,6 +25,10 @@ int machine_recompiled();
 // QW_INTERPRETER is not set).
 int translated_program_fits(const RomSet& set, const char* p1_sha256, const char* bios_sha256);
 
+// Opens the trace files the options name, once the game has loaded (so a
+// failed load leaves none); a file that cannot be opened leaves its trace off.
+void open_traces(const LaunchOptions& options);
+
 // Called by each runner once the game is in vx_roms, before the first frame.
 int machine_start(const LaunchOptions& options);
 

@@ -300,6 +300,7 @@ int window_run(const LaunchOptions& options) {
         SDL_Quit();
         return 1;
     }
+    open_traces(options);
     prefs_writable = check_prefs_writable();
     if (prefs_writable) {
         fe_save_config();
