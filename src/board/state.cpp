@@ -62,14 +62,23 @@ void vx_machine_state(StateStream& stream) {
     if (!stream.saving && stream.data) rc_irq_level = pending_level();
 }
 
-uint8_t* vx_state_save(size_t* out_size) {
+size_t vx_state_size() { return snapshot_size(); }
+
+int vx_state_save_into(uint8_t* buffer, size_t capacity) {
     const size_t size = snapshot_size();
-    auto* buffer = static_cast<uint8_t*>(std::malloc(size));
-    if (!buffer) return nullptr;
+    if (!buffer || capacity < size) return -1;
     std::memcpy(buffer, MAGIC, sizeof MAGIC);
     std::memcpy(buffer + 8, &VERSION, sizeof VERSION);
     StateStream stream{buffer, size, HEADER, 1};
     all_parts(stream);
+    return 0;
+}
+
+uint8_t* vx_state_save(size_t* out_size) {
+    const size_t size = snapshot_size();
+    auto* buffer = static_cast<uint8_t*>(std::malloc(size));
+    if (!buffer) return nullptr;
+    vx_state_save_into(buffer, size);
     if (out_size) *out_size = size;
     return buffer;
 }

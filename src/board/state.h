@@ -19,6 +19,12 @@ void vx_state_block(StateStream& stream, void* memory, size_t length);
 
 // A new buffer (free() it) holding the whole machine, or nullptr.
 uint8_t* vx_state_save(size_t* out_size);
+// The size in bytes of every snapshot of this build.
+size_t vx_state_size();
+// Writes a snapshot into a buffer the caller keeps (no allocation, for
+// callers that snapshot every frame). 0, or -1 when capacity is smaller
+// than vx_state_size().
+int vx_state_save_into(uint8_t* buffer, size_t capacity);
 // 0 on success, -1 when the buffer is not a snapshot of this build (the
 // board is then unchanged).
 int vx_state_load(const uint8_t* buffer, size_t length);

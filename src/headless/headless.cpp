@@ -21,6 +21,7 @@
 #include "board/video.h"
 #include "features/profile.h"
 #include "files/romset.h"
+#include "frontend/runahead.h"
 
 namespace {
 
@@ -571,6 +572,7 @@ int headless_run(const LaunchOptions& options) {
     const std::vector<uint64_t> shots = parse_frame_list(options.screenshots);
     const std::vector<uint64_t> dumps = parse_frame_list(options.dump);
 
+    const int runahead = runahead_from_env();
     const auto start = std::chrono::steady_clock::now();
     for (int32_t i = 0; i < options.frames; ++i) {
         const uint64_t f = vx.frame_counter;
@@ -594,6 +596,7 @@ int headless_run(const LaunchOptions& options) {
             if (save_bmp(path) != 0) std::fprintf(stderr, "Could not write %s\n", path);
         }
         // The run-ahead switch acts here.
+        if (runahead > 0) runahead_frames(runahead);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 

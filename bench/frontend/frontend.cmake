@@ -1,0 +1,5 @@
+# The picture step at 1920 x 1080 on the software renderer, and the run-ahead
+# snapshot round trip.
+tarn_add_bench(frontend_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/present_bench.cpp
+  LIBS tarn_lib)
