@@ -3,3 +3,8 @@
 tarn_add_bench(frontend_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/present_bench.cpp
   LIBS tarn_lib)
+
+tarn_add_bench(runahead_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/runahead_bench.cpp
+  LIBS tarn_lib)
+target_compile_definitions(runahead_bench PRIVATE TARN_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
