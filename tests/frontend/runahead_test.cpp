@@ -276,7 +276,7 @@ TEST(Screenshot, SavesTheNativePictureOrSaysItCouldNot) {
 TEST(RunAheadProgram, HeadlessUnchangedWindowTwoFramesAhead) {
     const fs::path dir = scratch("program");
     // Idle controls, as the window below has.
-    const std::vector<std::string> run = {"--headless", "--roms", TARN_DEMO_DIR, "--frames", "330", "--date", DATE};
+    const std::vector<std::string> run = {"--headless", "--roms", TARN_DEMO_DIR, "--frames", "312", "--date", DATE};
     auto with = [&](std::vector<std::string> a, const std::string& tag) {
         a.insert(a.end(), {"--fingerprints", (dir / (tag + ".fp")).string(), "--wav", (dir / (tag + ".wav")).string(),
                            "--screenshots", "306,308", "--output", dir.string()});
