@@ -38,6 +38,8 @@ struct Screen {
     Screen(int w, int h) {
         SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        // A plain framebuffer under the window, no GL library behind it.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (!SDL_Init(SDL_INIT_VIDEO) || !SDL_CreateWindowAndRenderer("present", w, h, 0, &window, &render)) return;
         tex = SDL_CreateTexture(render, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, VX_SCREEN_W,
                                 VX_SCREEN_H);
@@ -51,6 +53,7 @@ struct Screen {
         tex_big = tex = nullptr;
         render = nullptr;
         window = nullptr;
+        SDL_Quit();
     }
     bool ok() const { return tex != nullptr; }
 };

@@ -63,7 +63,11 @@ std::string quote(const std::string& s) {
 }
 
 int run_tarn(const fs::path& dir, const std::string& env, const std::vector<std::string>& args) {
-    std::string cmd = "cd " + quote(dir.string()) + " && SDL_VIDEO_DRIVER=offscreen SDL_AUDIO_DRIVER=dummy ";
+    // The software renderer on a plain framebuffer: no GL library is loaded
+    // (its allocations outlive the process and upset the leak checker).
+    std::string cmd = "cd " + quote(dir.string()) +
+                      " && SDL_VIDEO_DRIVER=offscreen SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "
+                      "SDL_AUDIO_DRIVER=dummy ";
     cmd.append(env).append(" ").append(quote(TARN_BINARY));
     for (const std::string& a : args) cmd.append(" ").append(quote(a));
     cmd.append(" >out.txt 2>err.txt");
