@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "board/board.h"
@@ -33,6 +35,7 @@ int ym_trace;
 int64_t z80_trace_from;
 int64_t z80_trace_to;
 int z80_trace_ready;
+int vx_z80_skip_idle = 1;
 
 namespace {
 
@@ -75,17 +78,28 @@ void open_z80_trace() {
     z80_trace_ready = 1;
     const char* setting = std::getenv("QW_TRACE_Z80");
     if (!setting || !*setting) return;
-    char name[1024] = {};
+    // "file,start_us,end_us": the file name whole, then up to two times.
+    const size_t name_length = std::strcspn(setting, ",");
+    const std::string name(setting, name_length);
+    if (name.empty()) return;
     double from_us = 0.0;
     double to_us = 0.0;
-    const int fields = std::sscanf(setting, "%1023[^,],%lf,%lf", name, &from_us, &to_us);
-    if (fields < 1) return;
+    int fields = 1;
+    if (setting[name_length] == ',') fields += std::sscanf(setting + name_length + 1, "%lf,%lf", &from_us, &to_us);
+    if (fields < 1) fields = 1;
+    // Times are microseconds; NaN, infinities and values past the tick
+    // counter's range would not convert.
+    constexpr double MAX_US = 3.0e17;
+    if ((fields >= 2 && !(std::fabs(from_us) < MAX_US)) || (fields >= 3 && !(std::fabs(to_us) < MAX_US))) {
+        std::fprintf(stderr, "sound: QW_TRACE_Z80 has a time out of range; no Z80 trace\n");
+        return;
+    }
     z80_trace_from = fields >= 2 ? static_cast<int64_t>(from_us * 24.0) : 0;
     z80_trace_to = fields >= 3 ? static_cast<int64_t>(to_us * 24.0)
                                : std::numeric_limits<int64_t>::max();
     ym_trace = std::getenv("QW_TRACE_YM") != nullptr;
-    z80_trace = std::fopen(name, "w");
-    if (!z80_trace) std::fprintf(stderr, "sound: cannot open Z80 trace %s\n", name);
+    z80_trace = std::fopen(name.c_str(), "w");
+    if (!z80_trace) std::fprintf(stderr, "sound: cannot open Z80 trace %s\n", name.c_str());
 }
 
 bool in_trace_window(int64_t tick) {
@@ -318,6 +332,35 @@ void run_until(int64_t end) {
         if (tracing) {
             s.z80_time = t;
             trace_instruction();
+        } else if (s.z80_regs.step < 2 && vx_z80_skip_idle) {
+            // A halted Z80, or one spinning on JR $ until an interrupt, runs
+            // whole repeats at once up to the next event: the same state and
+            // pins as cycle by cycle.
+            const uint16_t pc = s.z80_regs.pc;
+            const uint8_t op = memory_read(rom, pc);
+            if (op == 0x18 || s.z80_regs.halted) {
+                const uint8_t arg = memory_read(rom, static_cast<uint16_t>(pc + 1));
+                const int cycles = z80_idle_period(s.z80_regs, lines.irq != 0, lines.nmi, op, arg);
+                if (cycles) {
+                    // No event may fall inside: the last repeat ends before
+                    // `due` and by `end`, and its last cycle starts before a
+                    // timer's lead.
+                    const int64_t span = cycles * TICKS_PER_Z80_CYCLE;
+                    int64_t room = end - t;
+                    room = std::min<int64_t>(room, static_cast<int64_t>(std::min<uint64_t>(due - t - 1, INT64_MAX)));
+                    if (timer_due != UINT64_MAX)
+                        room = std::min<int64_t>(room, static_cast<int64_t>(timer_due) - TIMER_LEAD - t +
+                                                           TICKS_PER_Z80_CYCLE - 1);
+                    const int64_t n = room / span;
+                    if (n > 0) {
+                        s.int_ack = 0;
+                        pins = z80_idle_skip(s.z80_regs, (pins & ~(Z80_INT | Z80_NMI)) | lines.irq,
+                                             static_cast<uint32_t>(n), op, arg);
+                        t += n * span;
+                        continue;
+                    }
+                }
+            }
         }
 
         // An acknowledge cycle holds the NMI off until the instruction ends.

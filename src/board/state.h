@@ -25,8 +25,17 @@ size_t vx_state_size();
 // callers that snapshot every frame). 0, or -1 when capacity is smaller
 // than vx_state_size().
 int vx_state_save_into(uint8_t* buffer, size_t capacity);
-// 0 on success, -1 when the buffer is not a snapshot of this build (the
-// board is then unchanged).
+// 0 on success, -1 when the buffer is not a snapshot of this build or is
+// damaged or inconsistent (the board is then unchanged, and vx_state_error
+// says why).
 int vx_state_load(const uint8_t* buffer, size_t length);
+// The checks of vx_state_load alone: 0 when the buffer would load.
+int vx_state_verify(const uint8_t* buffer, size_t length);
+// Why the last load or verify refused its buffer ("" after a success).
+const char* vx_state_error();
+// The field checks over the parts' blocks (everything between the header
+// and the checksum): nullptr when every field is one the board can
+// produce, else the reason.
+const char* vx_state_check_parts(const uint8_t* blocks, size_t length);
 
 void vx_machine_state(StateStream& stream);

@@ -226,6 +226,9 @@ TEST_F(Machine, RunAheadShowsTheFutureAndKeepsThePresent) {
         std::memset(now_bytes.data() + frame_at, 0, sizeof vx.frame);
         std::vector<uint8_t> want = after_n;
         std::memset(want.data() + frame_at, 0, sizeof vx.frame);
+        // The checksum at the end covers the picture too.
+        std::memset(now_bytes.data() + now_bytes.size() - 4, 0, 4);
+        std::memset(want.data() + want.size() - 4, 0, 4);
         size_t first = 0;
         while (first < want.size() && first < now_bytes.size() && want[first] == now_bytes[first]) ++first;
 
