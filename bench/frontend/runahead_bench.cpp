@@ -59,8 +59,8 @@ void snapshot_round_trip(benchmark::State& state) {
     }
     std::vector<uint8_t> buffer(vx_state_size());
     for (auto _ : state) {
-        vx_state_save_into(buffer.data(), buffer.size());
-        benchmark::DoNotOptimize(vx_state_load(buffer.data(), buffer.size()));
+        vx_state_copy_out(buffer.data(), buffer.size());
+        benchmark::DoNotOptimize(vx_state_copy_in(buffer.data(), buffer.size()));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(buffer.size()));
 }
@@ -68,6 +68,20 @@ void snapshot_round_trip(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(frames)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+// The checked snapshot that slots and files use, for comparison.
+void checked_round_trip(benchmark::State& state) {
+    if (!machine_ready()) {
+        state.SkipWithError("no demo cartridge in " TARN_DEMO_DIR);
+        return;
+    }
+    std::vector<uint8_t> buffer(vx_state_size());
+    for (auto _ : state) {
+        vx_state_save_into(buffer.data(), buffer.size());
+        benchmark::DoNotOptimize(vx_state_load(buffer.data(), buffer.size()));
+    }
+}
+
+BENCHMARK(checked_round_trip)->Unit(benchmark::kMicrosecond);
 BENCHMARK(snapshot_round_trip)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

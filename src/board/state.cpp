@@ -109,6 +109,22 @@ int vx_state_save_into(uint8_t* buffer, size_t capacity) {
     return 0;
 }
 
+int vx_state_copy_out(uint8_t* buffer, size_t capacity) {
+    const size_t end = parts_end();
+    if (!buffer || capacity != end + TRAILER) return -1;
+    StateStream stream{buffer, end, HEADER, 1};
+    all_parts(stream);
+    return 0;
+}
+
+int vx_state_copy_in(const uint8_t* buffer, size_t length) {
+    const size_t end = parts_end();
+    if (!buffer || length != end + TRAILER) return -1;
+    StateStream stream{const_cast<uint8_t*>(buffer), end, HEADER, 0};
+    all_parts(stream);
+    return 0;
+}
+
 uint8_t* vx_state_save(size_t* out_size) {
     const size_t size = vx_state_size();
     auto* buffer = static_cast<uint8_t*>(std::malloc(size));

@@ -56,13 +56,13 @@ int runahead_frames(int count) {
     if (count <= 0) return 0;
     const size_t size = vx_state_size();
     if (present.size() != size) present.resize(size);
-    if (vx_state_save_into(present.data(), present.size()) != 0) return 0;
+    if (vx_state_copy_out(present.data(), present.size()) != 0) return 0;
 
     const HostHooks saved = silence_hooks();
     // The inputs of the present frame are still in vx.inputs.
     for (int i = 0; i < std::min(count, 2); ++i) vx_run_frame();
     std::memcpy(ahead, vx.frame, sizeof ahead);
-    const int restored = vx_state_load(present.data(), present.size());
+    const int restored = vx_state_copy_in(present.data(), present.size());
     restore_hooks(saved);
     if (restored != 0) return 0;  // the machine stays in the future
     std::memcpy(vx.frame, ahead, sizeof ahead);
