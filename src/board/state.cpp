@@ -95,17 +95,41 @@ void vx_machine_state(StateStream& stream) {
     if (!stream.saving && stream.data) rc_irq_level = pending_level();
 }
 
-uint8_t* vx_state_save(size_t* out_size) {
+size_t vx_state_size() { return parts_end() + TRAILER; }
+
+int vx_state_save_into(uint8_t* buffer, size_t capacity) {
     const size_t end = parts_end();
-    const size_t size = end + TRAILER;
-    auto* buffer = static_cast<uint8_t*>(std::malloc(size));
-    if (!buffer) return nullptr;
+    if (!buffer || capacity < end + TRAILER) return -1;
     std::memcpy(buffer, MAGIC, sizeof MAGIC);
     std::memcpy(buffer + 8, &VERSION, sizeof VERSION);
     StateStream stream{buffer, end, HEADER, 1};
     all_parts(stream);
     const uint32_t crc = crc32_update(0, buffer, end);
     std::memcpy(buffer + end, &crc, sizeof crc);
+    return 0;
+}
+
+int vx_state_copy_out(uint8_t* buffer, size_t capacity) {
+    const size_t end = parts_end();
+    if (!buffer || capacity != end + TRAILER) return -1;
+    StateStream stream{buffer, end, HEADER, 1};
+    all_parts(stream);
+    return 0;
+}
+
+int vx_state_copy_in(const uint8_t* buffer, size_t length) {
+    const size_t end = parts_end();
+    if (!buffer || length != end + TRAILER) return -1;
+    StateStream stream{const_cast<uint8_t*>(buffer), end, HEADER, 0};
+    all_parts(stream);
+    return 0;
+}
+
+uint8_t* vx_state_save(size_t* out_size) {
+    const size_t size = vx_state_size();
+    auto* buffer = static_cast<uint8_t*>(std::malloc(size));
+    if (!buffer) return nullptr;
+    vx_state_save_into(buffer, size);
     if (out_size) *out_size = size;
     return buffer;
 }

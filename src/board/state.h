@@ -19,6 +19,18 @@ void vx_state_block(StateStream& stream, void* memory, size_t length);
 
 // A new buffer (free() it) holding the whole machine, or nullptr.
 uint8_t* vx_state_save(size_t* out_size);
+// The size in bytes of every snapshot of this build.
+size_t vx_state_size();
+// Writes a snapshot into a buffer the caller keeps (no allocation, for
+// callers that snapshot every frame). 0, or -1 when capacity is smaller
+// than vx_state_size().
+int vx_state_save_into(uint8_t* buffer, size_t capacity);
+// The machine copied out to and back from memory the caller keeps, for
+// copies that never leave the process (run-ahead every frame): the same
+// layout without the checksum and the checks, which cost far more than the
+// copy. capacity and length must be vx_state_size(); 0, or -1.
+int vx_state_copy_out(uint8_t* buffer, size_t capacity);
+int vx_state_copy_in(const uint8_t* buffer, size_t length);
 // 0 on success, -1 when the buffer is not a snapshot of this build or is
 // damaged or inconsistent (the board is then unchanged, and vx_state_error
 // says why).

@@ -4,6 +4,7 @@
 
 #include "features/actions.h"
 #include "frontend/frontend.h"
+#include "frontend/screenshot.h"
 #include "settings/settings.h"
 #include "ui/tr.h"
 
@@ -48,6 +49,7 @@ void hotkey(int shortcut) {
         cfg.fullscreen = !cfg.fullscreen;
         fe_apply_video();
         break;
+    case HK_SCREENSHOT: screenshot(); break;
     case HK_PAUSE:
         paused = !paused;
         fe_notify("%s", tr(paused ? "Paused" : "Resume"));

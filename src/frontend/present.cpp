@@ -7,8 +7,69 @@
 
 #include "board/board.h"
 #include "features/profile.h"
+#include "frontend/crt.h"
 #include "frontend/frontend.h"
 #include "settings/settings.h"
+
+namespace {
+
+constexpr int FILTER_SHARP = 0, FILTER_SMOOTH = 1, FILTER_PIXEL = 2;
+constexpr int MAX_BIG_SCALE = 24;
+
+// k of `tex_big`, the enlargement of the sharp filter and the CRT.
+int big_scale = 0;
+SDL_FRect scanline_rects[VX_SCREEN_H];
+
+// Blanks the corners some versions of the board leave blemished.
+void cover_corners() {
+    const int corner = std::min<int>(static_cast<int>(game_profile.corner_size), 16);
+    if (corner <= 0) return;
+    static uint32_t fill[16 * 16];
+    if (fill[0] == 0) std::fill(std::begin(fill), std::end(fill), 0xFF000000u);
+    const SDL_Rect left{0, VX_SCREEN_H - corner, corner, corner};
+    const SDL_Rect right{VX_SCREEN_W - corner, VX_SCREEN_H - corner, corner, corner};
+    SDL_UpdateTexture(tex, &left, fill, 16 * 4);
+    SDL_UpdateTexture(tex, &right, fill, 16 * 4);
+}
+
+// The picture enlarged a whole k times with nearest-neighbour sampling, so
+// that scaling it down linearly afterwards gives even, square pixels whose
+// edges blend only where the final size is not a whole multiple.
+SDL_Texture* enlarged(const SDL_FRect& rect) {
+    const int k = std::clamp(static_cast<int>(std::ceil(std::max(rect.w / 320.0, rect.h / 224.0))), 1,
+                             MAX_BIG_SCALE);
+    if (!tex_big || k != big_scale) {
+        if (tex_big) SDL_DestroyTexture(tex_big);
+        big_scale = k;
+        tex_big = SDL_CreateTexture(render, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, VX_SCREEN_W * k,
+                                    VX_SCREEN_H * k);
+        if (!tex_big) return nullptr;
+        SDL_SetTextureScaleMode(tex_big, SDL_SCALEMODE_LINEAR);
+    }
+    SDL_Texture* previous = SDL_GetRenderTarget(render);
+    SDL_SetTextureScaleMode(tex, SDL_SCALEMODE_NEAREST);
+    SDL_SetRenderTarget(render, tex_big);
+    // Every pixel of tex_big is replaced: a plain copy, no blending.
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(tex, &blend);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+    SDL_RenderTexture(render, tex, nullptr, nullptr);
+    SDL_SetTextureBlendMode(tex, blend);
+    SDL_SetRenderTarget(render, previous);
+    return tex_big;
+}
+
+// The lower 45 % of every game line darkened.
+void draw_scanlines(const SDL_FRect& rect) {
+    const float p = rect.h / VX_SCREEN_H;
+    for (int i = 0; i < VX_SCREEN_H; ++i)
+        scanline_rects[i] = SDL_FRect{rect.x, rect.y + i * p + 0.55f * p, rect.w, 0.45f * p};
+    SDL_SetRenderDrawBlendMode(render, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(render, 0, 0, 0, 110);
+    SDL_RenderFillRects(render, scanline_rects, VX_SCREEN_H);
+}
+
+}  // namespace
 
 SDL_FRect picture_rect(int w, int h, int aspect, int filter, bool integer_scale) {
     const bool square = aspect == 1;
@@ -21,7 +82,7 @@ SDL_FRect picture_rect(int w, int h, int aspect, int filter, bool integer_scale)
         width = w;
         height = w / r;
     }
-    if (integer_scale || (filter == 2 && square)) {
+    if (integer_scale || (filter == FILTER_PIXEL && square)) {
         const int n = static_cast<int>(height / 224.0);
         if (n >= 1) {
             height = 224.0 * n;
@@ -36,19 +97,29 @@ SDL_FRect picture_rect(int w, int h, int aspect, int filter, bool integer_scale)
 
 SDL_FRect present_picture(int w, int h, bool draw) {
     const SDL_FRect rect = picture_rect(w, h, cfg.aspect, cfg.filter, cfg.integer_scale != 0);
-    if (!draw || !tex) return rect;
+    if (!draw || !tex || !render) return rect;
     SDL_UpdateTexture(tex, nullptr, vx.frame, VX_SCREEN_W * 4);
-    const int corner = std::min<int>(static_cast<int>(game_profile.corner_size), 16);
-    if (corner > 0) {
-        // The board's picture has two blemished corners on some versions.
-        static uint32_t fill[16 * 16];
-        if (fill[0] == 0) std::fill(std::begin(fill), std::end(fill), 0xFF000000u);
-        const SDL_Rect left{0, VX_SCREEN_H - corner, corner, corner};
-        const SDL_Rect right{VX_SCREEN_W - corner, VX_SCREEN_H - corner, corner, corner};
-        SDL_UpdateTexture(tex, &left, fill, 16 * 4);
-        SDL_UpdateTexture(tex, &right, fill, 16 * 4);
+    cover_corners();
+
+    const bool crt = cfg.crt >= 1 && cfg.crt < CRT_STYLE_COUNT;
+    if (crt || cfg.filter == FILTER_SHARP) {
+        SDL_Texture* big = enlarged(rect);
+        if (crt)
+            crt_draw(render, big, rect, cfg.crt, cfg.crt_curve != 0);
+        else if (big) {
+            // Onto the cleared black background: a copy is the same as
+            // blending an opaque picture, and cheaper.
+            SDL_SetTextureBlendMode(big, SDL_BLENDMODE_NONE);
+            SDL_RenderTexture(render, big, nullptr, &rect);
+            SDL_SetTextureBlendMode(big, SDL_BLENDMODE_BLEND);
+        } else {
+            SDL_RenderTexture(render, tex, nullptr, &rect);
+        }
+        if (crt) return rect;
+    } else {
+        SDL_SetTextureScaleMode(tex, cfg.filter == FILTER_PIXEL ? SDL_SCALEMODE_NEAREST : SDL_SCALEMODE_LINEAR);
+        SDL_RenderTexture(render, tex, nullptr, &rect);
     }
-    SDL_SetTextureScaleMode(tex, cfg.filter == 2 ? SDL_SCALEMODE_NEAREST : SDL_SCALEMODE_LINEAR);
-    SDL_RenderTexture(render, tex, nullptr, &rect);
+    if (cfg.scanlines && rect.h >= 2 * VX_SCREEN_H) draw_scanlines(rect);
     return rect;
 }

@@ -24,12 +24,15 @@
 #include "files/manifest.h"
 #include "files/romset.h"
 #include "frontend/audio_out.h"
+#include "frontend/crt.h"
 #include "frontend/frame_step.h"
 #include "frontend/frontend.h"
 #include "frontend/input.h"
 #include "frontend/pacing.h"
 #include "frontend/png.h"
 #include "frontend/present.h"
+#include "frontend/runahead.h"
+#include "frontend/screenshot.h"
 #include "settings/settings.h"
 #include "ui/font.h"
 #include "ui/tr.h"
@@ -262,6 +265,7 @@ void update_cursor(uint64_t now, uint64_t last_mouse, bool& shown) {
 void shutdown_sdl() {
     input_close();
     font_destroy();
+    crt_destroy();
     if (tex_big) SDL_DestroyTexture(tex_big);
     if (tex) SDL_DestroyTexture(tex);
     if (render) SDL_DestroyRenderer(render);
@@ -415,6 +419,7 @@ int window_run(const LaunchOptions& options) {
 
         const FrameResult ran = frame_step(frames);
         audio_feed(focus_paused || ran.booted || fast || rush_prep, synced, hz);
+        if (cfg.runahead > 0 && ran.played > 0 && !fast) runahead_frames(cfg.runahead);
 
         int out_w = 0, out_h = 0;
         SDL_GetRenderOutputSize(render, &out_w, &out_h);
@@ -426,6 +431,7 @@ int window_run(const LaunchOptions& options) {
         draw_notice(out_w, out_h);
 
         if (test.frames > 0 && ++test_iteration == test.frames) {
+            if (std::strcmp(test.page, "screenshot") == 0) screenshot();
             save_test_picture();
             quit = true;
         }

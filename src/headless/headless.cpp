@@ -26,6 +26,7 @@
 #include "features/profile.h"
 #include "files/fileio.h"
 #include "files/romset.h"
+#include "frontend/runahead.h"
 
 // A WAV header's sizes are 32-bit: 36 + 4 x samples must fit.
 uint64_t headless_wav_limit = (0xFFFFFFFFull - 36) / 4;
@@ -752,6 +753,7 @@ int headless_run(const LaunchOptions& options) {
     const std::vector<uint64_t> shots = parse_frame_list(options.screenshots);
     const std::vector<uint64_t> dumps = parse_frame_list(options.dump);
 
+    const int runahead = runahead_from_env();
     const auto start = std::chrono::steady_clock::now();
     for (int32_t i = 0; i < options.frames; ++i) {
         const uint64_t f = vx.frame_counter;
@@ -774,6 +776,7 @@ int headless_run(const LaunchOptions& options) {
             if (save_bmp(path.c_str()) != 0) could_not_write(path);
         }
         // The run-ahead switch acts here.
+        if (runahead > 0) runahead_frames(runahead);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 

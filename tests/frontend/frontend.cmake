@@ -12,3 +12,19 @@ target_include_directories(window_test PRIVATE ${STB_INCLUDE_DIR})
 target_compile_definitions(window_test PRIVATE
   TARN_BINARY="$<TARGET_FILE:tarn>"
   TARN_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
+
+# The picture step in SDL's offscreen window: rectangle, filters, scanlines,
+# CRT looks against golden images; screenshots; run-ahead on the demo.
+tarn_add_test(present_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/present_test.cpp
+  LIBS tarn_lib)
+target_include_directories(present_test PRIVATE ${STB_INCLUDE_DIR})
+
+tarn_add_test(runahead_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/runahead_test.cpp
+  LIBS tarn_lib
+  DEPENDS tarn demo)
+target_include_directories(runahead_test PRIVATE ${STB_INCLUDE_DIR})
+target_compile_definitions(runahead_test PRIVATE
+  TARN_BINARY="$<TARGET_FILE:tarn>"
+  TARN_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")

@@ -1,0 +1,67 @@
+// One presented frame at 1920 x 1080 on the offscreen video driver's
+// software renderer: the plain sharp picture, each CRT style flat and
+// curved, and the smooth filter with scanlines. Every iteration uploads the
+// picture, draws it and presents, as the main loop does.
+#include <SDL3/SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "board/board.h"
+#include "frontend/crt.h"
+#include "frontend/frontend.h"
+#include "frontend/present.h"
+#include "settings/settings.h"
+
+namespace {
+
+bool open_window() {
+    if (render) return true;
+    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+    if (!SDL_getenv("SDL_RENDER_DRIVER")) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // The window's own framebuffer in memory, not a GL texture.
+    if (!SDL_getenv("SDL_FRAMEBUFFER_ACCELERATION")) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!SDL_Init(SDL_INIT_VIDEO) || !SDL_CreateWindowAndRenderer("bench", 1920, 1080, 0, &window, &render))
+        return false;
+    tex = SDL_CreateTexture(render, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, VX_SCREEN_W, VX_SCREEN_H);
+    // A busy picture: colour bars with a fine checkerboard over them.
+    for (int y = 0; y < VX_SCREEN_H; ++y)
+        for (int x = 0; x < VX_SCREEN_W; ++x) {
+            const uint32_t bar = 0xFF000000u | (uint32_t((x / 40) * 0x1F3A57u) & 0xFFFFFF);
+            vx.frame[y * VX_SCREEN_W + x] = ((x ^ y) & 4) ? bar : bar ^ 0x00404040u;
+        }
+    return tex != nullptr;
+}
+
+void present(benchmark::State& state, int filter, bool scanlines, int crt, bool curve) {
+    if (!open_window()) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    config_defaults(cfg);
+    cfg.aspect = 0;
+    cfg.filter = filter;
+    cfg.scanlines = scanlines;
+    cfg.crt = crt;
+    cfg.crt_curve = curve;
+    auto frame = [] {
+        SDL_SetRenderDrawColor(render, 0, 0, 0, 255);
+        SDL_RenderClear(render);
+        present_picture(1920, 1080, true);
+        SDL_RenderPresent(render);
+    };
+    frame();  // textures made before timing, as after a real run's first frame
+    for (auto _ : state) frame();
+    state.SetLabel(SDL_GetRendererName(render));
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(present, sharp, 0, false, 0, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(present, smooth_scanlines, 1, true, 0, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(present, crt_arcade_flat, 0, false, 1, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(present, crt_arcade_curved, 0, false, 1, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(present, crt_tv_curved, 0, false, 2, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(present, crt_soft_curved, 0, false, 3, true)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

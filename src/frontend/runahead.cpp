@@ -1,0 +1,79 @@
+#include "frontend/runahead.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "board/board.h"
+#include "board/bus.h"
+#include "board/sound.h"
+#include "board/state.h"
+#include "board/timing.h"
+#include "board/video.h"
+
+namespace {
+
+// The host's view into the board. Speculative frames must not reach any of
+// it: no word hook, no callbacks, no sound; features that watch the game
+// see only the frames that really happen.
+struct HostHooks {
+    uint32_t hook_word;
+    void (*vblank_ack)();
+    void (*sound_command)(uint8_t);
+    void (*before_input_read)(uint32_t);
+    int audio_enabled;
+};
+
+HostHooks silence_hooks() {
+    const HostHooks saved{vx_hook_word, vx_on_vblank_ack, vx_on_sound_command, vx_before_input_read,
+                          vx_audio_enabled};
+    vx_hook_word = 0;
+    vx_on_vblank_ack = nullptr;
+    vx_on_sound_command = nullptr;
+    vx_before_input_read = nullptr;
+    vx_audio_enabled = 0;
+    return saved;
+}
+
+void restore_hooks(const HostHooks& saved) {
+    vx_hook_word = saved.hook_word;
+    vx_on_vblank_ack = saved.vblank_ack;
+    vx_on_sound_command = saved.sound_command;
+    vx_before_input_read = saved.before_input_read;
+    vx_audio_enabled = saved.audio_enabled;
+}
+
+// The snapshot of the present and the future picture; made once and kept,
+// so that running ahead every frame does not allocate.
+std::vector<uint8_t> present;
+uint32_t ahead[VX_SCREEN_W * VX_SCREEN_H];
+static_assert(sizeof ahead == sizeof vx.frame);
+
+}  // namespace
+
+int runahead_frames(int count) {
+    if (count <= 0) return 0;
+    const size_t size = vx_state_size();
+    if (present.size() != size) present.resize(size);
+    if (vx_state_copy_out(present.data(), present.size()) != 0) return 0;
+
+    const HostHooks saved = silence_hooks();
+    // The inputs of the present frame are still in vx.inputs.
+    for (int i = 0; i < std::min(count, 2); ++i) vx_run_frame();
+    std::memcpy(ahead, vx.frame, sizeof ahead);
+    const int restored = vx_state_copy_in(present.data(), present.size());
+    restore_hooks(saved);
+    if (restored != 0) return 0;  // the machine stays in the future
+    std::memcpy(vx.frame, ahead, sizeof ahead);
+    return 1;
+}
+
+int runahead_from_env() {
+    const char* text = std::getenv("QW_RUNAHEAD");
+    if (!text) return 0;
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (end == text || n <= 0) return 0;
+    return static_cast<int>(std::min(n, 2L));
+}
