@@ -228,7 +228,7 @@ int read_kill_flag(const char* name, const char* value) {
 
 int read_trace_life(const char* name, const char* value) {
     uint64_t n = 0;
-    if (!read_unsigned(value, 10, 0x7000, n)) return refuse(name, value, "a health from 0 to 28672 (0: off)");
+    if (!read_unsigned(value, 10, 0x6FFF, n)) return refuse(name, value, "a health from 0 to 28671 (0: off)");
     s.trace_life = static_cast<int>(n);
     return 0;
 }
