@@ -89,14 +89,14 @@ const char* check_board(Reader b, int64_t cycles) {
     // generous margin either way, but never a gap the scheduler would take
     // a long time to cross.
     const int64_t next_start = frame_base + line_offset + int64_t{next_line} * LINE;
-    REQUIRE(in(cycles - next_start, -2 * LINE, 60 * FRAME),
+    REQUIRE(in(next_start, cycles - 60 * FRAME, cycles + 2 * LINE),
             "the next line's time does not fit the cycle count");
 
     const auto timer_next = b.at<int64_t>(offsetof(BoardState, timer_next));
-    REQUIRE(timer_next == -1 || in(timer_next - cycles, -FRAME, MAX_TIMER_SPAN + FRAME),
+    REQUIRE(timer_next == -1 || in(timer_next, cycles - FRAME, cycles + MAX_TIMER_SPAN + FRAME),
             "the raster timer's time does not fit the cycle count");
     const auto watchdog = b.at<int64_t>(offsetof(BoardState, watchdog_deadline));
-    REQUIRE(in(watchdog - cycles, -FRAME, 16 * FRAME), "the watchdog deadline does not fit the cycle count");
+    REQUIRE(in(watchdog, cycles - FRAME, cycles + 16 * FRAME), "the watchdog deadline does not fit the cycle count");
     REQUIRE(in(b.at<int64_t>(offsetof(BoardState, last_reset_cycle)), 0, cycles + FRAME),
             "the last reset time does not fit the cycle count");
     return nullptr;
@@ -141,13 +141,15 @@ const char* check_sound(Reader r, int64_t cycles) {
     const auto ym_time = r.at<int64_t>(offsetof(SoundBoard, ym_time));
     // The sound board trails the 68000 by at most a few lines; it may be
     // ahead of it while it runs alone (the sound test).
-    REQUIRE(z80_time >= 0 && in(z80_time - TICKS_PER_CYCLE * cycles, -2 * TICKS_PER_CYCLE * FRAME,
-                                60 * TICKS_PER_CYCLE * FRAME),
+    // (Values from the file are only ever compared with sums of checked
+    // ones, so that no subtraction can overflow.)
+    const int64_t now = TICKS_PER_CYCLE * cycles;
+    REQUIRE(z80_time >= 0 && in(z80_time, now - 2 * TICKS_PER_CYCLE * FRAME, now + 60 * TICKS_PER_CYCLE * FRAME),
             "the Z80's time does not fit the cycle count");
-    REQUIRE(in(ym_time - z80_time, -2 * TICKS_PER_CYCLE * FRAME, 64), "the YM2610's time does not fit the Z80's");
+    REQUIRE(in(ym_time, z80_time - 2 * TICKS_PER_CYCLE * FRAME, z80_time + 64), "the YM2610's time does not fit the Z80's");
     for (int t = 0; t < 2; ++t) {
         const auto expiry = r.at<int64_t>(offsetof(SoundBoard, ym_timer) + 8 * t);
-        REQUIRE(expiry == -1 || in(expiry - z80_time, -64, MAX_YM_TIMER + 2 * TICKS_PER_CYCLE * FRAME),
+        REQUIRE(expiry == -1 || in(expiry, z80_time - 64, z80_time + MAX_YM_TIMER + 2 * TICKS_PER_CYCLE * FRAME),
                 "a YM2610 timer's expiry does not fit the Z80's time");
     }
     const auto sample_index = r.at<uint64_t>(offsetof(SoundBoard, sample_index));
@@ -156,7 +158,7 @@ const char* check_sound(Reader r, int64_t cycles) {
     // Samples fall every 432 or 433 ticks, always at the same ticks.
     const int64_t due = static_cast<int64_t>((sample_index * 24000000ull + 24055554ull) / VX_SAMPLE_RATE + 6);
     REQUIRE(next_sample == due, "the next sample's tick does not fit the sample count");
-    REQUIRE(in(next_sample - z80_time, -64, 1000), "the next sample's tick does not fit the Z80's time");
+    REQUIRE(in(next_sample, z80_time - 64, z80_time + 1000), "the next sample's tick does not fit the Z80's time");
     const auto window = r.at<int64_t>(offsetof(SoundBoard, ssg_window));
     REQUIRE(in(window, 0, z80_time / SSG_WINDOW_TICKS + 1), "the SSG window does not fit the Z80's time");
     REQUIRE(in(r.at<int64_t>(offsetof(SoundBoard, ssg_clocks)), 0, MAX_SSG_CLOCKS),
