@@ -2,6 +2,9 @@
 // the demo cartridge (and the stand-in game for the object report): each
 // trace's first lines are checked for their format, and bad values stop the
 // run before anything is written.
+// GCC 12 warns falsely inside <regex> when building with the sanitizers.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
