@@ -21,6 +21,7 @@
 #include "files/manifest.h"
 #include "features/profile.h"
 #include "frontend/window.h"
+#include "headless/diag.h"
 #include "headless/headless.h"
 
 const char* const program_p1_sha256 = "";
@@ -196,8 +197,6 @@ int headless_start(const LaunchOptions& options) {
         return 1;
     }
 
-    // Trace files are created only now, so a failed load leaves none.
-    open_traces(options);
     if (env_set("QW_ROMS_INFO")) roms_report(vx_roms, stdout);
     if (const char* second = std::getenv("QW_COMPARE_ROMS")) {
         RomSet other;
@@ -219,6 +218,13 @@ int headless_start(const LaunchOptions& options) {
         return result;
     }
 
+    // Trace files are created only now, so a failed load or a diagnostic
+    // setting that does not read leaves none.
+    if (diag_check() != 0) {
+        vx_roms_free(vx_roms);
+        return 2;
+    }
+    open_traces(options);
     cpu_turbo = std::max(options.turbo, 0);
     if (headless_prepare(options) != 0) return 1;
     machine_start(options);

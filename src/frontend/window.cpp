@@ -33,6 +33,8 @@
 #include "frontend/present.h"
 #include "frontend/runahead.h"
 #include "frontend/screenshot.h"
+#include "frontend/prompt.h"
+
 #include "settings/settings.h"
 #include "ui/font.h"
 #include "ui/tr.h"
@@ -297,8 +299,7 @@ int window_run(const LaunchOptions& options) {
     if (options.turbo >= 0) cfg.turbo = options.turbo;
 
     char error[ERROR_SIZE] = {};
-    if (find_game(options, error) != 0) {
-        // The game-location prompt takes over here once it exists.
+    if (find_game(options, error) != 0 && ask_for_game(error, sizeof error) != 1) {
         std::fprintf(stderr, "%s\n", error);
         std::fputs("Pass your copy of the game (a folder or a zip) as the first argument or with --roms.\n", stderr);
         SDL_Quit();

@@ -27,6 +27,8 @@
 #include "files/fileio.h"
 #include "files/romset.h"
 #include "frontend/runahead.h"
+#include "headless/diag.h"
+
 
 // A WAV header's sizes are 32-bit: 36 + 4 x samples must fit.
 uint64_t headless_wav_limit = (0xFFFFFFFFull - 36) / 4;
@@ -391,13 +393,20 @@ void vblank_hook() {
                  vx_pc_vblank & 0xFFFFFF, vx_cpu.a[5], vx.ram[0x8A]);
 }
 
+// The fingerprint line first, then the diagnostics' duties, which may
+// change work RAM.
+void vblank_duties() {
+    vblank_hook();
+    diag_vblank();
+}
+
 // Closes the fingerprint file; a write that failed on the way is reported.
 void close_fingerprints(bool report) {
     if (!fingerprint_file) return;
     const bool ok = !std::ferror(fingerprint_file);
     if ((std::fclose(fingerprint_file) != 0 || !ok) && report) could_not_write(fingerprint_path);
     fingerprint_file = nullptr;
-    vx_on_vblank_ack = nullptr;
+    if (!diag_wants_vblank()) vx_on_vblank_ack = nullptr;
 }
 
 // The frame's lines, flushed together, so that a run stopped at any point
@@ -407,6 +416,7 @@ void write_fingerprint(uint64_t frame) {
                  static_cast<unsigned long long>(frame_hash()));
     std::fprintf(fingerprint_file, "%llu %08X %08X\n", static_cast<unsigned long long>(frame), ram_hash(),
                  palette_hash());
+    diag_registers(fingerprint_file, frame);
     if (std::fflush(fingerprint_file) != 0 || std::ferror(fingerprint_file)) close_fingerprints(true);
 }
 
@@ -727,7 +737,10 @@ int headless_run(const LaunchOptions& options) {
         slot.pc_from = 0;
         slot.pc_to = 0;
     }
-    // Diagnostic set-up variables and the cheats act here.
+    // Diagnostic set-up variables and the cheats act here. Every diagnostic
+    // value is checked first, so a bad one stops the run before anything
+    // is written.
+    if (diag_check() != 0) return input_error();
     if (const char* path = std::getenv("QW_LOAD_STATE")) {
         std::string why;
         if (load_state_file(path, why) != 0) {
@@ -740,15 +753,17 @@ int headless_run(const LaunchOptions& options) {
     if (options.script && read_script(options.script) != 0) return input_error();
     if (options.inputs && read_input_log(options.inputs, options.frames) != 0) return input_error();
     // Trace and report switches act here.
+    diag_setup(options.trace_io != nullptr);
 
     if (options.fingerprints) {
         fingerprint_path = options.fingerprints;
         fingerprint_file = std::fopen(options.fingerprints, "w");
         if (fingerprint_file)
-            vx_on_vblank_ack = vblank_hook;
+            vx_on_vblank_ack = vblank_duties;
         else
             could_not_write(fingerprint_path);
     }
+    if (diag_wants_vblank()) vx_on_vblank_ack = vblank_duties;
 
     const std::vector<uint64_t> shots = parse_frame_list(options.screenshots);
     const std::vector<uint64_t> dumps = parse_frame_list(options.dump);
@@ -767,7 +782,9 @@ int headless_run(const LaunchOptions& options) {
         // Per-frame input drivers and the cheats' input filter act here.
         vx_run_frame();
         // The cheats' per-frame work and the per-frame reports act here.
+        diag_after_frame_pokes(f);
         if (!save_request.path.empty() && save_request.frame == f) save_state_file(save_request.path);
+        diag_after_frame(f);
         if (fingerprint_file) write_fingerprint(f);
         if (listed(dumps, f)) dump_ram(options.output, f);
         if (wav) drain_to_wav();
@@ -788,10 +805,12 @@ int headless_run(const LaunchOptions& options) {
     std::printf("unmapped reads: %llu  unmapped writes: %llu  watchdog resets: %u\n",
                 static_cast<unsigned long long>(vx.unmapped_reads), static_cast<unsigned long long>(vx.unmapped_writes),
                 vx.watchdog_resets);
+    diag_summary();
     close_wav(true);
     close_fingerprints(true);
+    diag_end();
     std::fflush(stdout);
-    if (output_failed) failed = 1;
+    if (output_failed || diag_output_failed()) failed = 1;
 
     if (options.test_state > 0) failed |= snapshot_check(options.test_state);
     if (options.sound_catalog) failed |= sound_catalog(options.sound_catalog, options.output);

@@ -28,3 +28,13 @@ target_include_directories(runahead_test PRIVATE ${STB_INCLUDE_DIR})
 target_compile_definitions(runahead_test PRIVATE
   TARN_BINARY="$<TARGET_FILE:tarn>"
   TARN_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
+
+# The game-location prompt, in-process and through the program.
+tarn_add_test(prompt_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/prompt_test.cpp
+  LIBS tarn_lib
+  DEPENDS tarn demo)
+target_include_directories(prompt_test PRIVATE ${STB_INCLUDE_DIR})
+target_compile_definitions(prompt_test PRIVATE
+  TARN_BINARY="$<TARGET_FILE:tarn>"
+  TARN_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")

@@ -281,13 +281,18 @@ TEST(Window, DamagedOrMissingFilesNeverStopThePlayer) {
         EXPECT_NE(r.err.find("settings and backup RAM will not be kept"), std::string::npos) << r.err;
         EXPECT_TRUE(fs::exists(dir / "c.png"));
     }
-    // No game: exit 1 with a clear message, and no settings file written.
+    // No game: the game-location prompt shows (QW_FIND_TEST makes it return
+    // after its first frame, as if the player gave up), then exit 1 with a
+    // clear message, and no settings file written.
     {
         const fs::path prefs = dir / "no_game";
         fs::create_directories(prefs);
-        const RunResult r = run_tarn(dir, pref(prefs) + " " + test_mode(2, dir / "d.png"),
+        const RunResult r = run_tarn(dir,
+                                     pref(prefs) + " " + test_mode(2, dir / "d.png") + " QW_FIND_TEST=" +
+                                         quote((dir / "prompt.png").string()),
                                      {(dir / "nothing-here").string()});
         EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(fs::exists(dir / "prompt.png"));
         EXPECT_NE(r.err.find("--roms"), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(prefs / "tarn.ini"));
         EXPECT_FALSE(fs::exists(dir / "d.png"));

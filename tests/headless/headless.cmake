@@ -7,3 +7,13 @@ target_compile_definitions(headless_tests PRIVATE
   TARN_BINARY="$<TARGET_FILE:tarn>"
   TARN_DEMO_DIR="${CMAKE_BINARY_DIR}/demo"
   TARN_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")
+
+# The QW_ diagnostics of the headless runner, through the built program.
+tarn_add_test(diag_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/diag_test.cpp
+  LIBS tarn_lib
+  DEPENDS tarn demo standin)
+target_compile_definitions(diag_tests PRIVATE
+  TARN_BINARY="$<TARGET_FILE:tarn>"
+  TARN_DEMO_DIR="${CMAKE_BINARY_DIR}/demo"
+  TARN_STANDIN_DIR="${CMAKE_BINARY_DIR}/standin")
