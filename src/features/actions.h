@@ -60,6 +60,7 @@ uint32_t fe_score_p1();
 
 // Window size and the players' gamepads, as the menus change them.
 void fe_back_to_start();
+int fe_rush_mode();
 void fe_window_size(int scale);
 int fe_max_window_scale();
 struct SDL_Gamepad;

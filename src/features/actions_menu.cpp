@@ -23,6 +23,8 @@ void fe_back_to_start() {
     cheats_mission_from = 0;
 }
 
+int fe_rush_mode() { return arc.rush; }
+
 void fe_window_size(int scale) {
     if (!window || cfg.fullscreen) return;
     SDL_SetWindowSize(window, window_width(scale), scale * 224);

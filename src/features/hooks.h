@@ -50,9 +50,9 @@ inline void fe_arcade_start(int) { feature_not_built("Arcade"); }
 inline void fe_rush_start() { feature_not_built("Boss Rush"); }
 inline void fe_mission_start(int) { feature_not_built("Mission"); }
 inline void fe_dev_menu() { feature_not_built("Open developer menu (F4)"); }
-inline int fe_rush_mode() { return 0; }
 // Progress, records, Boss Rush, boss bar.
-inline int progress_supported() { return 0; }
+// Until progress is kept, the Mission card shows with the first mission open.
+inline int progress_supported() { return 1; }
 inline int progress_unlocked() { return 1; }
 inline int progress_rush_unlocked() { return 0; }
 inline int records_supported() { return 0; }

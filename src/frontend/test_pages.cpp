@@ -60,7 +60,7 @@ constexpr Script SCRIPTS[] = {
     {"mission7", "go:9 A R A R R R R R R"},
     {"mission8", "go:9 A R A R R R R R R R"},
     {"results", "results"},
-    {"rushresults", "results"},
+    {"rushresults", "rush results"},
 };
 
 const char* position = nullptr;  // the next token of the running script
@@ -140,7 +140,11 @@ bool run_token(const char* t, size_t len) {
     std::string_view token(t, len);
     if (token.rfind("go:", 0) == 0) {
         const int want = std::atoi(t + 3);
-        if (selected_item() == want || ++tries > 40) return true;
+        if (selected_item() == want) return true;
+        if (++tries > 40) {
+            position = "";  // the item is not on this page: the script stops here
+            return false;
+        }
         push_key(SDL_SCANCODE_DOWN);
         return false;
     }
@@ -162,6 +166,10 @@ bool run_token(const char* t, size_t len) {
         const bool click = t[0] == 'c';
         float x = 0, y = 0;
         if (item_point(std::atoi(t + (click ? 6 : 5)), x, y)) push_mouse(click, x, y);
+        return true;
+    }
+    if (token == "rush") {
+        arc.rush = 1;
         return true;
     }
     if (token == "results") {
@@ -187,6 +195,8 @@ bool run_token(const char* t, size_t len) {
 
 }  // namespace
 
+bool test_page_running() { return position != nullptr; }
+
 const char* test_page_script(const char* page) {
     for (const Script& s : SCRIPTS)
         if (std::strcmp(s.page, page) == 0) return s.tokens;
@@ -196,6 +206,7 @@ const char* test_page_script(const char* page) {
 void test_page_step(const char* page, long iteration) {
     if (iteration == 0) {
         position = test_page_script(page);
+        tries = 0;
         // The pages past the start screen need it open, whatever the file says.
         if (position && !menu_open()) menu_start();
         return;
@@ -209,7 +220,7 @@ void test_page_step(const char* page, long iteration) {
     }
     size_t len = 0;
     while (position[len] && position[len] != ' ') ++len;
-    if (run_token(position, len)) {
+    if (run_token(position, len) && *position) {
         position += len;
         tries = 0;
     }

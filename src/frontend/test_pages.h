@@ -8,3 +8,6 @@ void test_page_step(const char* page, long iteration);
 
 // The script of a page name, or nullptr for names without one.
 const char* test_page_script(const char* page);
+
+// Whether the script of the page started last still has steps to take.
+bool test_page_running();

@@ -457,6 +457,9 @@ int window_run(const LaunchOptions& options) {
         std::fprintf(vx_trace, "pacing: monitor %.2f Hz, vsync %d, %.2f loops/s, %.3f emulated frames/s\n", hz,
                      cfg.vsync, double(iterations) / seconds, double(vx.frame_counter - start_frame) / seconds);
     }
+    // QW_TR_MISSING: the texts shown in Spanish that have no translation.
+    if (std::getenv("QW_TR_MISSING"))
+        for (const std::string& text : tr_missing()) std::fprintf(stderr, "Untranslated: %s\n", text.c_str());
     audio_close(vx_trace);
     shutdown_sdl();
     vx_roms_free(vx_roms);

@@ -119,8 +119,11 @@ int logo_merge(uint32_t* a, const uint32_t* b, std::vector<uint32_t>& out, int& 
 }
 
 int logo_generate(std::vector<uint32_t>& out, int& w, int& h) {
+    // The sprite numbers and the title tile fit the known version only; on
+    // any other program the search could not succeed and would only cost
+    // every start-up thousands of frames.
     const int limit = static_cast<int>(game_profile.logo_frames);
-    if (limit <= 0) return -1;
+    if (limit <= 0 || !profile_supported()) return -1;
     size_t state_size = 0;
     uint8_t* state = vx_state_save(&state_size);
     if (!state) return -1;

@@ -127,7 +127,7 @@ void show_tab(int tab) {
 }
 
 void percent_step(int32_t& v, int dir) {
-    int n = v + 10 * dir;
+    int n = v + 10 * (dir == 0 ? 1 : dir);
     if (n > 100) n = dir == 0 ? 0 : 100;
     if (n < 0) n = 0;
     v = n;
@@ -206,6 +206,17 @@ int page_ops(const MenuPage* p, int out[MENU_MAX_ITEMS]) {
     for (int i = 0; i < p->count && n < MENU_MAX_ITEMS; ++i)
         if (visible(p->items[i])) out[n++] = p->items[i];
     return n;
+}
+
+void menu_reset_all() {
+    m = MenuState{{}, {}, {}, -1, -1, 0};
+    n_hits = 0;
+    last_tab = bind_player = cheat_player = cheat_vehicle = 0;
+    cheat_weapon = 5;
+    cheat_lives = 9;
+    arc_choice = 2;
+    gamepad_hints = 0;
+    armed = 0;
 }
 
 void menu_start() { only_page(&P_START, 0); }
@@ -461,7 +472,10 @@ void menu_navigate(int command) {
     if (sel >= n || sel < 0) sel = 0;
     if (command == MC_PREV_TAB || command == MC_NEXT_TAB) {
         if (p->tabbed) {
-            show_tab(last_tab + (command == MC_NEXT_TAB ? 1 : -1));
+            int tab = 0;
+            for (int t = 0; t < SETTINGS_TAB_COUNT; ++t)
+                if (SETTINGS_TABS[t] == p) tab = t;
+            show_tab(tab + (command == MC_NEXT_TAB ? 1 : -1));
             return;
         }
         command = command == MC_NEXT_TAB ? MC_RIGHT : MC_LEFT;

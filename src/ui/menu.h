@@ -71,6 +71,8 @@ extern int cheat_lives;
 extern int arc_choice;
 extern int gamepad_hints;
 
+// Closes the menu and puts every menu global back to its start-up value.
+void menu_reset_all();
 void menu_start();
 void menu_pause();
 void menu_arcade_results();
