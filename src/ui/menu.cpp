@@ -522,6 +522,28 @@ void menu_navigate(int command) {
     }
 }
 
+bool binding_conflict(int id) {
+    if (!is_binding(id)) return false;
+    const int p = bind_player & 1;
+    if (menu_top() == &P_GAMEPAD) {
+        const PadInput* slot = pad_slot(id);
+        if (*slot < 0) return false;
+        for (int i = 0; i < int{ACTION_COUNT} + int{HOTKEY_COUNT}; ++i) {
+            const PadInput* o = i < ACTION_COUNT ? &cfg.pad[p][i] : &cfg.hotkey_pads[i - ACTION_COUNT];
+            if (o != slot && *o == *slot) return true;
+        }
+        return false;
+    }
+    const int32_t* slot = key_slot(id);
+    if (*slot <= 0) return false;
+    for (int q = 0; q < 2; ++q)
+        for (int a = 0; a < ACTION_COUNT; ++a)
+            if (&cfg.keys[q][a] != slot && cfg.keys[q][a] == *slot) return true;
+    for (int h = 0; h < HOTKEY_COUNT; ++h)
+        if (&cfg.hotkey_keys[h] != slot && cfg.hotkey_keys[h] == *slot) return true;
+    return false;
+}
+
 void menu_capture_key(int scancode) {
     if (m.capture < 0) return;
     const int id = m.capture;

@@ -111,6 +111,9 @@ void value(int id, char* buffer, size_t size);
 void time_text(uint64_t frames, char* buffer, size_t size);
 // Whether the item's value can be changed with left and right.
 bool item_changes(int id);
+// Whether a binding row's key (keyboard tab) or input (gamepad tab) is also
+// bound elsewhere, as a hand-edited settings file can leave it.
+bool binding_conflict(int id);
 inline bool is_binding(int id) { return (id >= 71 && id <= 81) || (id >= 83 && id <= 94); }
 
 // The controls tabs: names of gamepad inputs in the style of bind_player's

@@ -26,7 +26,7 @@ struct Rgb {
 
 constexpr Rgb ACCENT{242, 169, 0}, LIGHT{236, 230, 216}, DARK{14, 16, 18}, BAR{10, 12, 13}, PANEL{22, 26, 29},
     SEPARATOR{46, 53, 60}, ROW_SEP{30, 35, 39}, SECONDARY{168, 163, 154}, DISABLED{138, 146, 152},
-    SCROLL{154, 163, 168}, SHORTCUT{111, 195, 211}, UNBOUND{16, 19, 21};
+    SCROLL{154, 163, 168}, UNBOUND{16, 19, 21}, CONFLICT{232, 72, 58};
 
 constexpr uint32_t ink(Rgb c, uint8_t a = 255) {
     return uint32_t(a) << 24 | uint32_t(c.b) << 16 | uint32_t(c.g) << 8 | c.r;
@@ -213,6 +213,9 @@ void binding_box(int id, float right, float cy, bool selected) {
         rect(x, y, bw, 26, UNBOUND);
         outline(x, y, bw, 26, 1, SEPARATOR);
     }
+    // A key or button that also does something else (a hand-edited settings
+    // file) is marked so the player can see which rows to fix.
+    if (!capturing && binding_conflict(id)) outline(x - 2, y - 2, bw + 4, 30, 2, CONFLICT);
     const Rgb c = capturing ? ACCENT : none ? DISABLED : LIGHT;
     ui_text(R, 3, 15, 0, x + 12, cy, ink(c), text);
 }

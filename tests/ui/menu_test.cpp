@@ -364,6 +364,39 @@ TEST_F(Menu, GamepadCaptureWithVirtualPad) {
     pump();
 }
 
+// A settings file can bind one key twice; the rows say so.
+TEST_F(Menu, CollidingBindingsAreMarked) {
+    struct Case {
+        const char* name;
+        const MenuPage* page;
+        void (*setup)();
+        int id;
+        bool conflict;
+    };
+    const Case cases[] = {
+        {"defaults have none", &P_KEYBOARD, [] {}, 71, false},
+        {"two controls of one player", &P_KEYBOARD, [] { cfg.keys[0][ACT_B] = cfg.keys[0][ACT_A]; }, 75, true},
+        {"a control and a shortcut", &P_KEYBOARD, [] { cfg.hotkey_keys[HK_PAUSE] = cfg.keys[1][ACT_C]; }, 84, true},
+        {"an unbound key is no conflict", &P_KEYBOARD,
+         [] { cfg.keys[0][ACT_A] = 0; cfg.keys[0][ACT_B] = 0; }, 75, false},
+        {"two gamepad controls", &P_GAMEPAD, [] { cfg.pad[0][ACT_D] = cfg.pad[0][ACT_A]; }, 78, true},
+        {"other player's pad does not count", &P_GAMEPAD, [] { cfg.pad[1][ACT_D] = cfg.pad[0][ACT_A]; }, 75, false},
+    };
+    config_defaults(cfg);
+    for (const MenuPage* p : {&P_KEYBOARD, &P_GAMEPAD}) {
+        open(p);
+        for (int id = 71; id <= 94; ++id) EXPECT_FALSE(binding_conflict(id)) << p->title << " " << id;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        config_defaults(cfg);
+        c.setup();
+        open(c.page);
+        EXPECT_EQ(binding_conflict(c.id), c.conflict);
+        draw();
+    }
+}
+
 TEST_F(Menu, RestoreDefaultsNeedsTwoPresses) {
     cfg.keys[0][ACT_A] = SDL_SCANCODE_K;
     open(&P_KEYBOARD);
