@@ -46,8 +46,7 @@ protected:
 
     static void SetUpTestSuite() {
         SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
-        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-        if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) return;
+        if (!SDL_Init(SDL_INIT_VIDEO)) return;
         SDL_CreateWindowAndRenderer("menu", W, H, 0, &win, &ren);
         if (ren) font_create(ren);
         const fs::path dir = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / "menu";
