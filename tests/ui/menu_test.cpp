@@ -46,6 +46,7 @@ protected:
 
     static void SetUpTestSuite() {
         SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
         if (!SDL_Init(SDL_INIT_VIDEO)) return;
         SDL_CreateWindowAndRenderer("menu", W, H, 0, &win, &ren);
         if (ren) font_create(ren);
@@ -309,6 +310,7 @@ TEST_F(Menu, SwapNoticeInSpanish) {
 }
 
 TEST_F(Menu, GamepadCaptureWithVirtualPad) {
+    ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_GAMEPAD)) << SDL_GetError();
     SDL_VirtualJoystickDesc desc;
     SDL_INIT_INTERFACE(&desc);
     desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
@@ -361,6 +363,7 @@ TEST_F(Menu, GamepadCaptureWithVirtualPad) {
     SDL_CloseGamepad(pad);
     SDL_DetachVirtualJoystick(id);
     pump();
+    SDL_QuitSubSystem(SDL_INIT_GAMEPAD);
 }
 
 // A settings file can bind one key twice; the rows say so.
