@@ -57,3 +57,13 @@ int fe_arcade_active();
 uint8_t fe_player_state(int player);  // 1 or 2 while in play
 int fe_mission_now();                 // 1-6, 0 outside a mission
 uint32_t fe_score_p1();
+
+// Window size and the players' gamepads, as the menus change them.
+void fe_back_to_start();
+int fe_rush_mode();
+void fe_window_size(int scale);
+int fe_max_window_scale();
+struct SDL_Gamepad;
+SDL_Gamepad* fe_player_gamepad(int player);
+SDL_Gamepad* fe_gamepad(int player);
+void fe_cycle_gamepad(int player, int direction);

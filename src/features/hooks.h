@@ -5,6 +5,14 @@
 
 #include <cstdint>
 
+#include "features/actions.h"
+#include "ui/tr.h"
+
+// What a menu item whose feature is not in this build says when chosen.
+inline void feature_not_built(const char* label) {
+    fe_notify(tr("%s: not available in this version yet"), tr(label));
+}
+
 // Cheats: filter the controls, then act after the frame.
 inline void cheats_input(uint8_t*, uint8_t*) {}
 inline void cheats_frame() {}
@@ -27,10 +35,45 @@ inline void records_frame() {}
 // Boss health bar.
 inline void bossbar_reset() {}
 inline void bossbar_frame() {}
-// Menus and the sound test.
-inline bool menu_open() { return false; }
-inline bool menu_game_runs() { return false; }
+// The sound test.
 inline bool sounds_open() { return false; }
 inline void sounds_frame() {}
 // Resume point.
 inline void resume_save() {}
+// Save slots and the resume point.
+inline int fe_resume_available() { return 0; }
+inline int fe_resume() { feature_not_built("Continue"); return 0; }
+inline void fe_state_save() { feature_not_built("Save game"); }
+inline void fe_state_load() { feature_not_built("Load game"); }
+// Modes.
+inline void fe_arcade_start(int) { feature_not_built("Arcade"); }
+inline void fe_rush_start() { feature_not_built("Boss Rush"); }
+inline void fe_mission_start(int) { feature_not_built("Mission"); }
+inline void fe_dev_menu() { feature_not_built("Open developer menu (F4)"); }
+// Progress, records, Boss Rush, boss bar.
+// Until progress is kept, the Mission card shows with the first mission open.
+inline int progress_supported() { return 1; }
+inline int progress_unlocked() { return 1; }
+inline int progress_rush_unlocked() { return 0; }
+inline int records_supported() { return 0; }
+inline int bossbar_supported() { return 0; }
+inline int bossrush_supported() { return 0; }
+inline int bossrush_total() { return 0; }
+// Cheats.
+inline uint16_t cheats_dips = 0;
+inline int cheats_start_mission = 0;
+inline int cheats_weapons() { return 0; }
+inline int cheats_give_weapon(int, int) { feature_not_built("Weapon"); return 0; }
+inline int cheats_spawn_vehicle(int) { feature_not_built("Vehicle"); return 0; }
+inline int cheats_set_bombs(int, int) { feature_not_built("Give 99 bombs"); return 0; }
+inline int cheats_set_lives(int, int) { feature_not_built("Set lives"); return 0; }
+inline int cheats_soldier(int) { return 0; }
+inline int cheats_set_soldier(int, int) { feature_not_built("Soldier"); return 0; }
+inline int cheats_form(int) { return 0; }
+inline int cheats_set_form(int, int) { feature_not_built("Form"); return 0; }
+inline const char* cheats_weapon_name(int) { return ""; }
+inline const char* cheats_soldier_name(int) { return ""; }
+// Debug panel, rumble, sound test.
+inline int debug_enabled() { return 0; }
+inline void rumble_strength(int) {}
+inline void sounds_show() { feature_not_built("Music and sounds"); }

@@ -7,6 +7,7 @@
 #include "features/profile.h"
 #include "frontend/frontend.h"
 #include "frontend/input.h"
+#include "ui/menu.h"
 #include "ui/tr.h"
 
 namespace {

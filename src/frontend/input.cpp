@@ -6,6 +6,7 @@
 #include "frontend/frontend.h"
 #include "frontend/screenshot.h"
 #include "settings/settings.h"
+#include "ui/menu.h"
 #include "ui/tr.h"
 
 namespace {
@@ -50,6 +51,9 @@ void hotkey(int shortcut) {
         fe_apply_video();
         break;
     case HK_SCREENSHOT: screenshot(); break;
+    case HK_MENU:
+        if (!menu_open()) menu_pause();
+        break;
     case HK_PAUSE:
         paused = !paused;
         fe_notify("%s", tr(paused ? "Paused" : "Resume"));
@@ -87,6 +91,21 @@ bool input_event(const SDL_Event& e) {
     case SDL_EVENT_GAMEPAD_REMOVED: gamepad_removed(e.gdevice.which); return true;
     case SDL_EVENT_GAMEPAD_BUTTON_DOWN:
         pad_mode = cfg.gamepad_hides_cursor != 0;
+        // Back and Start together open the pause menu whatever the bindings.
+        if (SDL_Gamepad* pad = SDL_GetGamepadFromID(e.gbutton.which); pad && !menu_open()) {
+            const bool back = e.gbutton.button == SDL_GAMEPAD_BUTTON_BACK;
+            const bool start = e.gbutton.button == SDL_GAMEPAD_BUTTON_START;
+            if ((back && SDL_GetGamepadButton(pad, SDL_GAMEPAD_BUTTON_START)) ||
+                (start && SDL_GetGamepadButton(pad, SDL_GAMEPAD_BUTTON_BACK))) {
+                menu_pause();
+                return true;
+            }
+        }
+        for (int h = 0; h < HOTKEY_COUNT; ++h)
+            if (cfg.hotkey_pads[h] == e.gbutton.button && h == HK_MENU) {
+                hotkey(h);
+                return true;
+            }
         for (int p = 0; p < 2; ++p) {
             if (!pads[p] || SDL_GetGamepadID(pads[p]) != e.gbutton.which) continue;
             for (int a = 0; a < ACTION_COUNT; ++a)
@@ -108,8 +127,17 @@ bool input_event(const SDL_Event& e) {
         for (int h = 0; h < HOTKEY_COUNT; ++h) {
             if (cfg.hotkey_keys[h] == k) {
                 hotkey(h);
-                break;
+                return true;
             }
+        }
+        // Escape reaches the menu whatever the bindings say, unless it plays
+        // a game control: a settings file without a menu key cannot lock the
+        // player out.
+        if (k == SDL_SCANCODE_ESCAPE && !menu_open()) {
+            bool control = false;
+            for (int p = 0; p < 2; ++p)
+                for (int a = 0; a < ACTION_COUNT; ++a) control = control || cfg.keys[p][a] == k;
+            if (!control) menu_pause();
         }
         return true;
     }

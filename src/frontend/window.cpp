@@ -35,8 +35,11 @@
 #include "frontend/screenshot.h"
 #include "frontend/prompt.h"
 
+#include "frontend/test_pages.h"
 #include "settings/settings.h"
 #include "ui/font.h"
+#include "ui/logo.h"
+#include "ui/menu.h"
 #include "ui/tr.h"
 
 SDL_Window* window = nullptr;
@@ -266,6 +269,7 @@ void update_cursor(uint64_t now, uint64_t last_mouse, bool& shown) {
 
 void shutdown_sdl() {
     input_close();
+    logo_destroy();
     font_destroy();
     crt_destroy();
     if (tex_big) SDL_DestroyTexture(tex_big);
@@ -345,8 +349,10 @@ int window_run(const LaunchOptions& options) {
     parse_test_mode();
     fe_apply_video();
     font_create(render);
+    const int logo_ok = logo_prepare(render, pref_file("title_logo.png").c_str());
     std::fprintf(stderr, "Preferences: %s\nTitle logo: %s\n", pref_dir.empty() ? "(none)" : pref_dir.c_str(),
-                 "not available (the title screen was not found)");
+                 logo_ok == 0 ? "ok" : "not available (the title screen was not found)");
+    if (cfg.start_screen) menu_start();
 
     if (vx_audio_enabled) audio_open(cfg.volume);
 
@@ -354,8 +360,9 @@ int window_run(const LaunchOptions& options) {
         const char* n = scancode ? SDL_GetScancodeName(static_cast<SDL_Scancode>(scancode)) : "";
         return n && *n ? n : "-";
     };
-    fe_notify(tr("%s: menu   %s/%s: save/load game"), key_name(cfg.hotkey_keys[HK_MENU]),
-              key_name(cfg.hotkey_keys[HK_QUICK_SAVE]), key_name(cfg.hotkey_keys[HK_QUICK_LOAD]));
+    if (!menu_open())
+        fe_notify(tr("%s: menu   %s/%s: save/load game"), key_name(cfg.hotkey_keys[HK_MENU]),
+                  key_name(cfg.hotkey_keys[HK_QUICK_SAVE]), key_name(cfg.hotkey_keys[HK_QUICK_LOAD]));
     if (!profile_supported()) fe_notify("%s", tr("Unrecognized game version: cheats and debug are off"));
 
     resume_writes = !(test.frames > 0) || std::getenv("QW_PREF") != nullptr;
@@ -401,8 +408,11 @@ int window_run(const LaunchOptions& options) {
                     break;
                 pad_mode = false;
                 last_mouse = SDL_GetTicksNS();
+                menu_event(e);
                 break;
-            default: input_event(e); break;
+            default:
+                if (!menu_event(e)) input_event(e);
+                break;
             }
         }
 
@@ -427,10 +437,12 @@ int window_run(const LaunchOptions& options) {
         SDL_SetRenderDrawColor(render, 0, 0, 0, 255);
         SDL_RenderClear(render);
         present_picture(out_w, out_h, !ran.booted && !rush_prep);
+        if (menu_open() && !sounds_open()) menu_draw(render, out_w, out_h);
         if (fast) fe_notify("%s", tr("Fast forward"));
         if (focus_paused) fe_notify("%s", tr("Paused (window not active)"));
         draw_notice(out_w, out_h);
 
+        if (test.frames > 0) test_page_step(test.page, test_iteration);
         if (test.frames > 0 && ++test_iteration == test.frames) {
             if (std::strcmp(test.page, "screenshot") == 0) screenshot();
             save_test_picture();
@@ -453,6 +465,9 @@ int window_run(const LaunchOptions& options) {
         std::fprintf(vx_trace, "pacing: monitor %.2f Hz, vsync %d, %.2f loops/s, %.3f emulated frames/s\n", hz,
                      cfg.vsync, double(iterations) / seconds, double(vx.frame_counter - start_frame) / seconds);
     }
+    // QW_TR_MISSING: the texts shown in Spanish that have no translation.
+    if (std::getenv("QW_TR_MISSING"))
+        for (const std::string& text : tr_missing()) std::fprintf(stderr, "Untranslated: %s\n", text.c_str());
     audio_close(vx_trace);
     shutdown_sdl();
     vx_roms_free(vx_roms);

@@ -385,4 +385,39 @@ TEST(Window, TheTunePlaysAtItsPitch) {
     EXPECT_GE(agree, stretches - 1) << "window Hz: " << seen;
 }
 
+// A settings file that binds nothing to the menu shortcut does not lock the
+// player out: Escape still opens the pause menu (its accent edge shows).
+TEST(Window, EscapeOpensTheMenuWithoutAMenuKey) {
+    const fs::path dir = scratch("menu_key");
+    const fs::path prefs = dir / "prefs";
+    fs::create_directories(prefs);
+    spit(prefs / "tarn.ini", "[video]\nscale=3\naspect=4:3\n[game]\nstart_screen=1\n[shortcuts]\nmenu=\n");
+    for (const char* page : {"menu", "play"}) {
+        SCOPED_TRACE(page);
+        const fs::path png = dir / (std::string(page) + ".png");
+        const RunResult r = run_tarn(dir, pref(prefs) + " " + test_mode(30, png, page), {TARN_DEMO_DIR});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const Picture pic = read_png(png);
+        ASSERT_EQ(pic.w, 896);
+        ASSERT_EQ(pic.h, 672);
+        // The pause panel's right edge: 500 menu units at 0.9333 pixels each.
+        const uint32_t edge = pic.at(465, 400);
+        const bool accent = (edge >> 16) > 200 && ((edge >> 8) & 255) > 130 && (edge & 255) < 60;
+        EXPECT_EQ(accent, std::string(page) == "menu") << std::hex << edge;
+    }
+}
+
+// The controls tab in Spanish leaves no text untranslated.
+TEST(Window, SpanishPageHasNoUntranslatedText) {
+    const fs::path dir = scratch("spanish");
+    const fs::path prefs = dir / "prefs";
+    fs::create_directories(prefs);
+    spit(prefs / "tarn.ini", "[game]\nlanguage=es\n");
+    const RunResult r =
+        run_tarn(dir, pref(prefs) + " QW_TR_MISSING=1 " + test_mode(20, dir / "kb.png", "kbcapture"), {TARN_DEMO_DIR});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err.find("Untranslated:"), std::string::npos) << r.err;
+    EXPECT_NE(slurp(prefs / "tarn.ini").find("language=es"), std::string::npos);
+}
+
 }  // namespace

@@ -3,3 +3,11 @@ tarn_add_test(ui_tests
     ${CMAKE_CURRENT_LIST_DIR}/font_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tr_test.cpp
   LIBS tarn_lib)
+
+# The menus on the offscreen renderer, and the title logo's cache.
+tarn_add_test(menu_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/menu_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/logo_test.cpp
+  LIBS tarn_lib)
+target_include_directories(menu_tests PRIVATE ${STB_INCLUDE_DIR})

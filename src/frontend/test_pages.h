@@ -1,0 +1,13 @@
+// QW_WINDOW_TEST's page scripts: each page name opens its screen through the
+// menus' real navigation, by events pushed into SDL's queue one iteration at
+// a time, before the test mode takes its screenshot.
+#pragma once
+
+// Called once per loop iteration with the iteration number (from 0).
+void test_page_step(const char* page, long iteration);
+
+// The script of a page name, or nullptr for names without one.
+const char* test_page_script(const char* page);
+
+// Whether the script of the page started last still has steps to take.
+bool test_page_running();

@@ -1,0 +1,465 @@
+// The two controls tabs: gamepad input names in the style of the player's
+// gamepad, and the side panel with a keyboard, gamepad or arcade stick
+// picture on which every bound key or button shows what it does.
+#include <SDL3/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "features/actions.h"
+#include "settings/settings.h"
+#include "ui/font.h"
+#include "ui/menu.h"
+#include "ui/tr.h"
+
+namespace {
+
+struct Key {
+    int scancode;
+    float x, y, w;
+    const char* label;
+};
+
+// A tenkeyless PC keyboard in key units (18.25 x 6.25).
+constexpr Key KEYS[] = {
+    {41, 0, 0, 1, "Esc"}, {58, 2, 0, 1, "F1"}, {59, 3, 0, 1, "F2"}, {60, 4, 0, 1, "F3"}, {61, 5, 0, 1, "F4"},
+    {62, 6.5, 0, 1, "F5"}, {63, 7.5, 0, 1, "F6"}, {64, 8.5, 0, 1, "F7"}, {65, 9.5, 0, 1, "F8"},
+    {66, 11, 0, 1, "F9"}, {67, 12, 0, 1, "F10"}, {68, 13, 0, 1, "F11"}, {69, 14, 0, 1, "F12"},
+    {70, 15.25, 0, 1, "PrtSc"}, {71, 16.25, 0, 1, "ScrLk"}, {72, 17.25, 0, 1, "Pause"},
+    {53, 0, 1.25, 1, "`"}, {30, 1, 1.25, 1, "1"}, {31, 2, 1.25, 1, "2"}, {32, 3, 1.25, 1, "3"},
+    {33, 4, 1.25, 1, "4"}, {34, 5, 1.25, 1, "5"}, {35, 6, 1.25, 1, "6"}, {36, 7, 1.25, 1, "7"},
+    {37, 8, 1.25, 1, "8"}, {38, 9, 1.25, 1, "9"}, {39, 10, 1.25, 1, "0"}, {45, 11, 1.25, 1, "-"},
+    {46, 12, 1.25, 1, "="}, {42, 13, 1.25, 2, "Bksp"}, {73, 15.25, 1.25, 1, "Ins"}, {74, 16.25, 1.25, 1, "Home"},
+    {75, 17.25, 1.25, 1, "PgUp"},
+    {43, 0, 2.25, 1.5, "Tab"}, {20, 1.5, 2.25, 1, "Q"}, {26, 2.5, 2.25, 1, "W"}, {8, 3.5, 2.25, 1, "E"},
+    {21, 4.5, 2.25, 1, "R"}, {23, 5.5, 2.25, 1, "T"}, {28, 6.5, 2.25, 1, "Y"}, {24, 7.5, 2.25, 1, "U"},
+    {12, 8.5, 2.25, 1, "I"}, {18, 9.5, 2.25, 1, "O"}, {19, 10.5, 2.25, 1, "P"}, {47, 11.5, 2.25, 1, "["},
+    {48, 12.5, 2.25, 1, "]"}, {49, 13.5, 2.25, 1.5, "\\"}, {76, 15.25, 2.25, 1, "Del"}, {77, 16.25, 2.25, 1, "End"},
+    {78, 17.25, 2.25, 1, "PgDn"},
+    {57, 0, 3.25, 1.75, "Caps"}, {4, 1.75, 3.25, 1, "A"}, {22, 2.75, 3.25, 1, "S"}, {7, 3.75, 3.25, 1, "D"},
+    {9, 4.75, 3.25, 1, "F"}, {10, 5.75, 3.25, 1, "G"}, {11, 6.75, 3.25, 1, "H"}, {13, 7.75, 3.25, 1, "J"},
+    {14, 8.75, 3.25, 1, "K"}, {15, 9.75, 3.25, 1, "L"}, {51, 10.75, 3.25, 1, ";"}, {52, 11.75, 3.25, 1, "'"},
+    {40, 12.75, 3.25, 2.25, "Enter"},
+    {225, 0, 4.25, 2.25, "Shift"}, {29, 2.25, 4.25, 1, "Z"}, {27, 3.25, 4.25, 1, "X"}, {6, 4.25, 4.25, 1, "C"},
+    {25, 5.25, 4.25, 1, "V"}, {5, 6.25, 4.25, 1, "B"}, {17, 7.25, 4.25, 1, "N"}, {16, 8.25, 4.25, 1, "M"},
+    {54, 9.25, 4.25, 1, ","}, {55, 10.25, 4.25, 1, "."}, {56, 11.25, 4.25, 1, "/"},
+    {229, 12.25, 4.25, 2.75, "Shift"}, {82, 16.25, 4.25, 1, "^1"},
+    {224, 0, 5.25, 1.25, "Ctrl"}, {227, 1.25, 5.25, 1.25, "Win"}, {226, 2.5, 5.25, 1.25, "Alt"},
+    {44, 3.75, 5.25, 6.25, ""}, {230, 10, 5.25, 1.25, "Alt"}, {231, 11.25, 5.25, 1.25, "Win"},
+    {101, 12.5, 5.25, 1.25, "Menu"}, {228, 13.75, 5.25, 1.25, "Ctrl"}, {80, 15.25, 5.25, 1, "^3"},
+    {81, 16.25, 5.25, 1, "^2"}, {79, 17.25, 5.25, 1, "^0"},
+};
+static_assert(sizeof KEYS / sizeof KEYS[0] == 87);
+
+struct Part {
+    int code;
+    float x, y;
+};
+
+constexpr Part PAD_PARTS[] = {
+    {26, 40, 14}, {27, 160, 14}, {9, 52, 26}, {10, 148, 26}, {7, 52, 58}, {8, 124, 92},
+    {11, 76, 82}, {12, 76, 102}, {13, 66, 92}, {14, 86, 92},
+    {4, 86, 50}, {5, 100, 62}, {15, 100, 46}, {6, 114, 50},
+    {3, 148, 46}, {2, 136, 58}, {1, 160, 58}, {0, 148, 70},
+    {28, 52, 44}, {29, 52, 72}, {30, 38, 58}, {31, 66, 58},
+    {32, 124, 78}, {33, 124, 106}, {34, 110, 92}, {35, 138, 92},
+};
+static_assert(sizeof PAD_PARTS / sizeof PAD_PARTS[0] == 26);
+
+constexpr Part ARCADE_PARTS[] = {
+    {11, 46, 48}, {12, 46, 100}, {13, 20, 74}, {14, 72, 74},
+    {28, 46, 48}, {29, 46, 100}, {30, 20, 74}, {31, 72, 74},
+    {2, 106, 62}, {3, 130, 56}, {10, 154, 56}, {9, 178, 62},
+    {0, 102, 90}, {1, 126, 84}, {27, 150, 84}, {26, 174, 90},
+    {5, 100, 24}, {4, 120, 24}, {6, 140, 24}, {15, 160, 24},
+};
+static_assert(sizeof ARCADE_PARTS / sizeof ARCADE_PARTS[0] == 20);
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+constexpr Rgb ACCENT{242, 169, 0}, LIGHT{236, 230, 216}, DARK{14, 16, 18}, PANEL{22, 26, 29},
+    SEPARATOR{46, 53, 60}, SECONDARY{168, 163, 154}, DISABLED{138, 146, 152}, SHORTCUT{111, 195, 211},
+    UNBOUND{16, 19, 21}, BODY{74, 84, 91}, BODY_DARK{39, 46, 51}, BALL{192, 57, 43}, BALL_LIGHT{232, 120, 108};
+
+constexpr uint32_t ink(Rgb c, uint8_t a = 255) {
+    return uint32_t(a) << 24 | uint32_t(c.b) << 16 | uint32_t(c.g) << 8 | c.r;
+}
+
+SDL_Renderer* R = nullptr;
+
+void rect(float x, float y, float w, float h, Rgb c, uint8_t a = 255) {
+    SDL_SetRenderDrawColor(R, c.r, c.g, c.b, a);
+    const SDL_FRect f{x, y, w, h};
+    SDL_RenderFillRect(R, &f);
+}
+
+void outline(float x, float y, float w, float h, float t, Rgb c) {
+    rect(x, y, w, t, c);
+    rect(x, y + h - t, w, t, c);
+    rect(x, y + t, t, h - 2 * t, c);
+    rect(x + w - t, y + t, t, h - 2 * t, c);
+}
+
+void fan(const SDL_FPoint* p, int n, Rgb c, uint8_t a = 255) {
+    SDL_Vertex v[26];
+    int idx[72];
+    const SDL_FColor fc{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, a / 255.0f};
+    n = std::min(n, 26);
+    for (int i = 0; i < n; ++i) v[i] = SDL_Vertex{p[i], fc, {0, 0}};
+    int k = 0;
+    for (int i = 1; i + 1 < n; ++i) {
+        idx[k++] = 0;
+        idx[k++] = i;
+        idx[k++] = i + 1;
+    }
+    SDL_RenderGeometry(R, nullptr, v, n, idx, k);
+}
+
+void disc(float cx, float cy, float r, Rgb c) {
+    SDL_FPoint p[26];
+    p[0] = {cx, cy};
+    for (int i = 0; i <= 24; ++i) {
+        const float t = 6.2831853f * i / 24;
+        p[i + 1] = {cx + r * std::cos(t), cy + r * std::sin(t)};
+    }
+    fan(p, 26, c);
+}
+
+void ring(float cx, float cy, float r, float t, Rgb c, Rgb inside) {
+    disc(cx, cy, r, c);
+    disc(cx, cy, r - t, inside);
+}
+
+void line(float x0, float y0, float x1, float y1, float w, Rgb c, uint8_t a = 255) {
+    const float dx = x1 - x0, dy = y1 - y0;
+    const float len = std::sqrt(dx * dx + dy * dy);
+    if (len <= 0) return;
+    const float nx = -dy / len * w / 2, ny = dx / len * w / 2;
+    const SDL_FPoint p[4] = {{x0 + nx, y0 + ny}, {x1 + nx, y1 + ny}, {x1 - nx, y1 - ny}, {x0 - nx, y0 - ny}};
+    fan(p, 4, c, a);
+}
+
+void arrow(float x, float y, float s, int dir, Rgb c) {
+    const float h = s / 2;
+    SDL_FPoint p[3];
+    switch (dir) {
+    case 0: p[0] = {x - 0.8f * h, y - h}; p[1] = {x - 0.8f * h, y + h}; p[2] = {x + 0.9f * h, y}; break;
+    case 1: p[0] = {x - h, y + 0.7f * h}; p[1] = {x + h, y + 0.7f * h}; p[2] = {x, y - 0.8f * h}; break;
+    case 2: p[0] = {x - h, y - 0.7f * h}; p[1] = {x + h, y - 0.7f * h}; p[2] = {x, y + 0.8f * h}; break;
+    default: p[0] = {x + 0.8f * h, y - h}; p[1] = {x + 0.8f * h, y + h}; p[2] = {x - 0.9f * h, y}; break;
+    }
+    fan(p, 3, c);
+}
+
+const char* upper(const char* text) {
+    static char buffers[4][256];
+    static int next = 0;
+    char* b = buffers[next];
+    next = (next + 1) % 4;
+    return font_upper(text, b, 256);
+}
+
+SDL_GamepadType name_type() {
+    const int style = cfg.style[bind_player & 1];
+    switch (style) {
+    case 1: case 4: return SDL_GAMEPAD_TYPE_XBOXONE;
+    case 2: return SDL_GAMEPAD_TYPE_PS4;
+    case 3: return SDL_GAMEPAD_TYPE_NINTENDO_SWITCH_PRO;
+    default: break;
+    }
+    SDL_Gamepad* pad = fe_player_gamepad(bind_player & 1);
+    const SDL_GamepadType t = pad ? SDL_GetGamepadType(pad) : SDL_GAMEPAD_TYPE_XBOXONE;
+    return t == SDL_GAMEPAD_TYPE_UNKNOWN || t == SDL_GAMEPAD_TYPE_STANDARD ? SDL_GAMEPAD_TYPE_XBOXONE : t;
+}
+
+bool playstation(SDL_GamepadType t) {
+    return t == SDL_GAMEPAD_TYPE_PS3 || t == SDL_GAMEPAD_TYPE_PS4 || t == SDL_GAMEPAD_TYPE_PS5;
+}
+
+bool nintendo(SDL_GamepadType t) {
+    return t == SDL_GAMEPAD_TYPE_NINTENDO_SWITCH_PRO || t == SDL_GAMEPAD_TYPE_NINTENDO_SWITCH_JOYCON_LEFT ||
+           t == SDL_GAMEPAD_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT || t == SDL_GAMEPAD_TYPE_NINTENDO_SWITCH_JOYCON_PAIR;
+}
+
+bool blink(unsigned period) { return (SDL_GetTicks() / period) % 2 == 0; }
+
+// What a key does for the picture: 1 this player's, 2 a shortcut, 3 the
+// other player's, 0 nothing.
+int key_use(int scancode) {
+    const int p = bind_player & 1;
+    for (int a = 0; a < ACTION_COUNT; ++a)
+        if (cfg.keys[p][a] == scancode) return 1;
+    for (int h = 0; h < HOTKEY_COUNT; ++h)
+        if (cfg.hotkey_keys[h] == scancode) return 2;
+    for (int a = 0; a < ACTION_COUNT; ++a)
+        if (cfg.keys[p ^ 1][a] == scancode) return 3;
+    return 0;
+}
+
+int selected_key(int id) {
+    if (id >= 71 && id <= 81) return cfg.keys[bind_player & 1][id - 71];
+    if (id >= 83 && id <= 94) return cfg.hotkey_keys[id - 83];
+    return 0;
+}
+
+int selected_pad(int id) {
+    if (id >= 71 && id <= 81) return cfg.pad[bind_player & 1][id - 71];
+    if (id >= 83 && id <= 94) return cfg.hotkey_pads[id - 83];
+    return PAD_NONE;
+}
+
+void keyboard_picture(float x, float top, float w, float avail, int id) {
+    const float u = (w - 36) / 18.25f;
+    const float g = std::max(1.5f, 0.08f * u);
+    const float y0 = top + std::max(0.0f, (avail - 6.25f * u) / 2);
+    const int chosen = selected_key(id);
+    for (const Key& k : KEYS) {
+        const float kx = x + 18 + k.x * u, ky = y0 + k.y * u, kw = k.w * u - g, kh = u - g;
+        const int use = key_use(k.scancode);
+        Rgb text = DISABLED;
+        switch (use) {
+        case 1: rect(kx, ky, kw, kh, ACCENT); text = DARK; break;
+        case 2: rect(kx, ky, kw, kh, SHORTCUT); text = DARK; break;
+        case 3: rect(kx, ky, kw, kh, ACCENT, 90); text = LIGHT; break;
+        default: rect(kx, ky, kw, kh, UNBOUND); outline(kx, ky, kw, kh, 1, SEPARATOR); break;
+        }
+        if (chosen && k.scancode == chosen) outline(kx - 2, ky - 2, kw + 4, kh + 4, 2, blink(450) ? ACCENT : LIGHT);
+        if (k.label[0] == '^') {
+            arrow(kx + kw / 2, ky + kh / 2, 0.4f * u, k.label[1] - '0', text);
+        } else if (k.label[0]) {
+            const float size = std::strlen(k.label) <= 2 ? 0.4f * u : 0.3f * u;
+            ui_text_centered(R, 2, size, 0, kx + kw / 2, ky + kh / 2, ink(text), k.label);
+        }
+    }
+}
+
+struct Callout {
+    float x, y;
+    const char* name;
+    Rgb c;
+};
+
+void pad_picture(float x, float top, float w, float avail, int id) {
+    const bool stick = cfg.style[bind_player & 1] == 4;
+    const float mcol = std::min(130.0f, (w - 36) * 0.25f);
+    const float s = std::min((w - 36 - 2 * mcol) / 200, avail / 130);
+    if (s <= 0) return;
+    const float ox = x + 18 + mcol + ((w - 36 - 2 * mcol) - 200 * s) / 2;
+    const float oy = top + (avail - 130 * s) / 2;
+    auto P = [&](float px, float py) { return SDL_FPoint{ox + px * s, oy + py * s}; };
+    if (stick) {
+        const SDL_FPoint a = P(4, 12), b = P(196, 118);
+        rect(a.x, a.y, b.x - a.x, b.y - a.y, BODY);
+        const SDL_FPoint c = P(10, 36);
+        rect(c.x, c.y, b.x - a.x - 12 * s, b.y - c.y - 6 * s, BODY_DARK);
+        const SDL_FPoint base = P(46, 74);
+        disc(base.x, base.y, 15 * s, BODY);
+        line(base.x, base.y, P(46, 62).x, P(46, 62).y, 4 * s, BODY);
+        disc(P(46, 62).x, P(46, 62).y, 10 * s, BALL);
+        disc(P(43, 59).x, P(43, 59).y, 3 * s, BALL_LIGHT);
+    } else {
+        for (const SDL_FPoint g : {P(52, 84), P(148, 84), P(52, 52), P(148, 52)}) disc(g.x, g.y, 32 * s, BODY);
+        const SDL_FPoint a = P(46, 28);
+        rect(a.x, a.y, 108 * s, 68 * s, BODY);
+        const SDL_FPoint in = P(70, 40);
+        rect(in.x, in.y, 60 * s, 40 * s, BODY_DARK);
+    }
+    const SDL_GamepadType type = name_type();
+    const int chosen = selected_pad(id);
+    const Part* parts = stick ? ARCADE_PARTS : PAD_PARTS;
+    const int count = stick ? 20 : 26;
+    Callout left[26], right[26];
+    int nl = 0, nr = 0;
+    for (int i = 0; i < count; ++i) {
+        const Part& part = parts[i];
+        const char* name = nullptr;
+        const int use = pad_use(part.code, &name);
+        Rgb c = use == 2 ? SHORTCUT : use == 1 ? ACCENT : stick && part.y < 36 ? DISABLED : BODY_DARK;
+        const bool sel = chosen == part.code;
+        if (sel && blink(450)) c = LIGHT;
+        const SDL_FPoint q = P(part.x, part.y);
+        const int code = part.code;
+        if (code >= 28) {
+            if (use || sel) arrow(q.x, q.y, 10 * s, (code - 28) % 4 == 0 ? 1 : (code - 28) % 4 == 1 ? 2 : (code - 28) % 4 == 2 ? 3 : 0, use ? c : LIGHT);
+        } else if (stick && (code >= 11 && code <= 14)) {
+            if (use || sel) arrow(q.x, q.y, 10 * s, code == 11 ? 1 : code == 12 ? 2 : code == 13 ? 3 : 0, c);
+        } else if (code >= 11 && code <= 14) {
+            rect(q.x - 6 * s, q.y - 6 * s, 12 * s, 12 * s, use || sel ? c : DISABLED);
+            arrow(q.x, q.y, 7 * s, code == 11 ? 1 : code == 12 ? 2 : code == 13 ? 3 : 0, DARK);
+        } else if (!stick && (code == 9 || code == 10 || code == 26 || code == 27)) {
+            rect(q.x - 14 * s, q.y - 5 * s, 28 * s, 10 * s, use || sel ? c : DISABLED);
+            ui_text_centered(R, 3, 7 * s, 0, q.x, q.y, ink(DARK), pad_label(code));
+        } else if (!stick && (code == 7 || code == 8)) {
+            ring(q.x, q.y, 11 * s, 3 * s, use || sel ? c : DISABLED, BODY);
+        } else if (code <= 3 && !stick) {
+            disc(q.x, q.y, 6 * s, use || sel ? c : DISABLED);
+            if (playstation(type)) {
+                const float r = 3 * s;
+                if (code == 0) {
+                    line(q.x - r, q.y - r, q.x + r, q.y + r, s, DARK);
+                    line(q.x - r, q.y + r, q.x + r, q.y - r, s, DARK);
+                } else if (code == 1) {
+                    ring(q.x, q.y, r, s, DARK, use || sel ? c : DISABLED);
+                } else if (code == 2) {
+                    outline(q.x - r, q.y - r, 2 * r, 2 * r, s, DARK);
+                } else {
+                    line(q.x, q.y - r, q.x - r, q.y + r * 0.7f, s, DARK);
+                    line(q.x - r, q.y + r * 0.7f, q.x + r, q.y + r * 0.7f, s, DARK);
+                    line(q.x + r, q.y + r * 0.7f, q.x, q.y - r, s, DARK);
+                }
+            } else {
+                ui_text_centered(R, 3, 8 * s, 0, q.x, q.y, ink(DARK), pad_label(code));
+            }
+        } else {
+            const float r = stick && part.y >= 36 ? 9 * s : 4 * s;
+            disc(q.x, q.y, r, use || sel ? c : (stick ? BODY : DISABLED));
+            if (stick && part.y >= 36) ui_text_centered(R, 3, 5 * s, 0, q.x, q.y, ink(DARK), pad_label(code));
+        }
+        if (use) {
+            Callout& co = part.x < 100 ? left[nl++] : right[nr++];
+            co = Callout{q.x, q.y, name, c};
+        }
+    }
+    // Labels in two columns, each sorted by height, joined to their parts.
+    for (Callout* col : {left, right}) {
+        const int n = col == left ? nl : nr;
+        for (int i = 1; i < n; ++i)
+            for (int j = i; j > 0 && col[j - 1].y > col[j].y; --j) std::swap(col[j - 1], col[j]);
+        const float span = std::min(std::max(130 * s + 20, 24.0f * std::max(nl, nr)), avail);
+        const float y0 = oy + 65 * s - span / 2;
+        for (int i = 0; i < n; ++i) {
+            const float ly = n == 1 ? oy + 65 * s : y0 + span * i / (n - 1);
+            float size = 13;
+            const float tw = ui_text_width(2, size, 0, col[i].name);
+            if (tw > mcol - 6) size = 13 * (mcol - 6) / tw;
+            if (col == left) {
+                ui_text_right(R, 2, size, 0, x + 18 + mcol - 4, ly, ink(col[i].c), col[i].name);
+                line(x + 18 + mcol, ly, col[i].x, col[i].y, 1.2f, col[i].c, 200);
+            } else {
+                const float lx = x + w - 18 - mcol + 4;
+                ui_text(R, 2, size, 0, lx, ly, ink(col[i].c), col[i].name);
+                line(lx - 4, ly, col[i].x, col[i].y, 1.2f, col[i].c, 200);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+const char* pad_label(int code) {
+    if (code < 0 || code >= PAD_INPUT_COUNT) return nullptr;
+    const SDL_GamepadType t = name_type();
+    const bool ps = playstation(t), nin = nintendo(t);
+    switch (code) {
+    case 0: case 1: case 2: case 3:
+        switch (SDL_GetGamepadButtonLabelForType(t, static_cast<SDL_GamepadButton>(code))) {
+        case SDL_GAMEPAD_BUTTON_LABEL_A: return "A";
+        case SDL_GAMEPAD_BUTTON_LABEL_B: return "B";
+        case SDL_GAMEPAD_BUTTON_LABEL_X: return "X";
+        case SDL_GAMEPAD_BUTTON_LABEL_Y: return "Y";
+        case SDL_GAMEPAD_BUTTON_LABEL_CROSS: return tr("Cross");
+        case SDL_GAMEPAD_BUTTON_LABEL_CIRCLE: return tr("Circle");
+        case SDL_GAMEPAD_BUTTON_LABEL_SQUARE: return tr("Square");
+        case SDL_GAMEPAD_BUTTON_LABEL_TRIANGLE: return tr("Triangle");
+        default: return "?";
+        }
+    case 4:
+        if (t == SDL_GAMEPAD_TYPE_PS5) return "Create";
+        if (t == SDL_GAMEPAD_TYPE_PS4) return "Share";
+        if (t == SDL_GAMEPAD_TYPE_PS3) return "Select";
+        return nin ? "-" : "Back";
+    case 5: return ps ? "PS" : nin ? "Home" : "Guide";
+    case 6: return t == SDL_GAMEPAD_TYPE_PS4 || t == SDL_GAMEPAD_TYPE_PS5 ? "Options" : nin ? "+" : "Start";
+    case 7: return ps ? "L3" : "LS";
+    case 8: return ps ? "R3" : "RS";
+    case 9: return ps ? "L1" : nin ? "L" : "LB";
+    case 10: return ps ? "R1" : nin ? "R" : "RB";
+    case 11: return tr("D-pad up");
+    case 12: return tr("D-pad down");
+    case 13: return tr("D-pad left");
+    case 14: return tr("D-pad right");
+    case 15: return ps ? "Mute" : nin ? "Capture" : "Share";
+    case 16: return "P1";
+    case 17: return "P2";
+    case 18: return "P3";
+    case 19: return "P4";
+    case 20: return "Touchpad";
+    case 26: return ps ? "L2" : nin ? "ZL" : "LT";
+    case 27: return ps ? "R2" : nin ? "ZR" : "RT";
+    default: break;
+    }
+    if (code >= 28) {
+        static constexpr const char* STICK[8] = {"Left stick up",    "Left stick down",  "Left stick left",
+                                                 "Left stick right", "Right stick up",   "Right stick down",
+                                                 "Right stick left", "Right stick right"};
+        return tr(STICK[code - 28]);
+    }
+    return pad_input_name(code);
+}
+
+int pad_use(int code, const char** name) {
+    if (code < 0) return 0;
+    const int p = bind_player & 1;
+    for (int a = 0; a < ACTION_COUNT; ++a)
+        if (cfg.pad[p][a] == code) {
+            if (name) *name = tr(ACTION_LABEL[a]);
+            return 1;
+        }
+    for (int h = 0; h < HOTKEY_COUNT; ++h)
+        if (cfg.hotkey_pads[h] == code) {
+            if (name) *name = tr(HOTKEY_LABEL[h]);
+            return 2;
+        }
+    return 0;
+}
+
+void controls_panel(SDL_Renderer* r, float x, float y, float w, float h, int id) {
+    R = r;
+    const bool gamepad = menu_top() == &P_GAMEPAD;
+    rect(x, y, w, h, PANEL, 235);
+    outline(x, y, w, h, 1, SEPARATOR);
+    char player[64], title[160];
+    std::snprintf(player, sizeof player, tr("Player %d"), bind_player + 1);
+    std::snprintf(title, sizeof title, "%s  ·  %s", tr(gamepad ? "GAMEPAD" : "KEYBOARD"), player);
+    ui_text(R, 0, 18, 0, x + 18, y + 26, ink(ACCENT), upper(title));
+    rect(x, y + 50, w, 1, SEPARATOR);
+    const bool binding = is_binding(id);
+    const float foot = binding ? 92 : 40;
+    if (binding) {
+        const float by = y + h - 52;
+        rect(x + 18, by, w - 36, 40, DARK);
+        outline(x + 18, by, w - 36, 40, 1, SEPARATOR);
+        const char* lbl = upper(label(id));
+        ui_text(R, 0, 18, 0, x + 30, by + 20, ink(LIGHT), lbl);
+        const char* text = nullptr;
+        if (gamepad) {
+            text = pad_label(selected_pad(id));
+        } else if (const int k = selected_key(id)) {
+            text = SDL_GetScancodeName(static_cast<SDL_Scancode>(k));
+        }
+        const bool none = !text || !*text;
+        ui_text_right(R, 3, 16, 0, x + w - 30, by + 20, ink(none ? DISABLED : LIGHT), none ? "—" : text);
+    }
+    // Legend above the foot.
+    const float ly = y + h - foot - 14;
+    float lx = x + 18;
+    auto swatch = [&](Rgb c, const char* text) {
+        rect(lx, ly - 5, 10, 10, c);
+        lx += 16 + ui_text(R, 2, 12, 0, lx + 16, ly, ink(SECONDARY), text) + 18;
+    };
+    swatch(ACCENT, player);
+    swatch(SHORTCUT, tr("Shortcut"));
+    if (!gamepad) swatch(ACCENT, tr("Other player"));
+    const float top = y + 64;
+    const float avail = ly - 20 - top;
+    if (gamepad) {
+        if (!fe_player_gamepad(bind_player & 1))
+            ui_text_centered(R, 2, 12, 0, x + w / 2, y + 68, ink(SECONDARY), upper(tr("No gamepad connected")));
+        pad_picture(x, top + 12, w, avail - 12, id);
+    } else {
+        keyboard_picture(x, top, w, avail, id);
+    }
+}

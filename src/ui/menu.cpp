@@ -1,0 +1,799 @@
+// The menu engine: pages, the page stack, navigation, what every item does,
+// and the capture of new key and gamepad bindings.
+#include "ui/menu.h"
+
+#include <SDL3/SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/runtime.h"
+#include "features/actions.h"
+#include "features/hooks.h"
+#include "features/profile.h"
+#include "frontend/frontend.h"
+#include "settings/settings.h"
+#include "ui/tr.h"
+
+namespace {
+
+constexpr int I_START[] = {11, 0, 9, 3, 4, 6, 8};
+constexpr int I_PAUSE[] = {1, 10, 4, 6, 7, 8};
+constexpr int I_RESULTS[] = {15, 16, 17, 18, 21};
+constexpr int I_RUSH_RESULTS[] = {19, 16, 15, 20, 21};
+constexpr int I_MODES[] = {12, 13, 14};
+constexpr int I_MISSIONS[] = {35, 36, 37, 38, 39, 40, 41, 42};
+constexpr int I_SAVES[] = {2, 3};
+constexpr int I_EXTRAS[] = {5, 22, 99, 100, 97, 98};
+constexpr int I_RECORDS[] = {23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34};
+constexpr int I_CHEATS[] = {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112};
+constexpr int I_DEBUG[] = {96, 113, 114, 115, 116, 117, 118, 119, 120};
+constexpr int I_VIDEO[] = {51, 44, 53, 56, 57, 54, 43, 55, 52};
+constexpr int I_AUDIO[] = {58, 59};
+constexpr int I_GAME[] = {47, 61, 60, 48, 62, 63, 64};
+constexpr int I_KEYBOARD[] = {66, 67, 95, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81,
+                              82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94};
+constexpr int I_GAMEPAD[] = {66, 67, 68, 69, 95, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81,
+                             82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94};
+constexpr int I_SYSTEM[] = {50, 65, 46, 45, 49};
+
+template <size_t N>
+constexpr MenuPage page(const char* title, const int (&items)[N], int layout, int tabbed) {
+    return MenuPage{title, items, static_cast<int>(N), layout, tabbed};
+}
+
+uint64_t armed = 0;  // tick (ms) until which Restore defaults is armed
+
+// Which debug switch of the profile an item stands for.
+int dip_index(int id) { return id <= 112 ? id - 109 : id - 115 + 4; }
+uint16_t dip_mask(int id) { return game_profile.dip_masks[dip_index(id)]; }
+
+int missions() { return game_profile.mission_count; }
+bool knows_players() { return game_profile.lives_address[0] != 0; }
+bool knows_soldier() { return knows_players() && game_profile.soldier_address[0] != 0; }
+bool knows_dips() { return profile_supported() && game_profile.dips_address != 0; }
+bool knows_devmode() { return profile_supported() && game_profile.devmode_addresses[0] != 0; }
+
+int cyc(int value, int n, int d) {
+    if (n <= 0) return 0;
+    return ((value + d) % n + n) % n;
+}
+
+bool visible(int id) {
+    const bool arcade = fe_arcade_active() != 0;
+    switch (id) {
+    case 2: case 3: case 10: case 96: case 97: case 98: case 100: return !arcade;
+    case 11: return fe_resume_available() != 0;
+    case 13: return progress_supported() != 0;
+    case 14: case 20: case 23: case 24: return bossrush_supported() != 0;
+    case 18: case 22: case 25: case 26: return records_supported() != 0;
+    case 44: return cfg.fullscreen == 0;
+    case 47: return bossbar_supported() != 0;
+    case 54: case 55: return cfg.crt == 0;
+    case 57: return cfg.crt != 0;
+    case 60: return !arcade || fe_rush_mode();
+    case 61: return game_profile.blood_address != 0;
+    case 67: case 68: case 69: return menu_top() == &P_GAMEPAD;
+    case 99: {
+        if (arcade) return false;
+        int ids[MENU_MAX_ITEMS];
+        return page_ops(&P_CHEATS, ids) > 0;
+    }
+    case 101: return missions() >= 2;
+    case 102: case 105: case 106: return knows_players();
+    case 103: return game_profile.weapon_count >= 1;
+    case 104: return game_profile.vehicle_count >= 1;
+    case 107: return knows_soldier();
+    case 108: return game_profile.form_count >= 2;
+    case 113: return knows_devmode();
+    case 114: return knows_devmode() && game_profile.dev_menu_layout != 0;
+    default: break;
+    }
+    if (id >= 27 && id <= 34) return records_supported() && id - 27 < missions();
+    if (id >= 35 && id <= 42) return id - 35 < missions();
+    if ((id >= 109 && id <= 112) || (id >= 115 && id <= 120)) return knows_dips() && dip_mask(id) != 0;
+    return true;
+}
+
+void save() { fe_save_config(); }
+
+void close_menu() {
+    save();
+    m.depth = -1;
+    m.capture = -1;
+}
+
+void open_page(const MenuPage* p) {
+    if (m.depth < 0 || m.depth > MENU_DEPTH - 2) return;
+    ++m.depth;
+    m.page[m.depth] = p;
+    m.selection[m.depth] = 0;
+    m.first[m.depth] = 0;
+}
+
+void only_page(const MenuPage* p, int selection) {
+    m.depth = 0;
+    m.page[0] = p;
+    m.selection[0] = selection;
+    m.first[0] = 0;
+    m.capture = -1;
+}
+
+void show_tab(int tab) {
+    last_tab = ((tab % SETTINGS_TAB_COUNT) + SETTINGS_TAB_COUNT) % SETTINGS_TAB_COUNT;
+    m.page[m.depth] = SETTINGS_TABS[last_tab];
+    m.selection[m.depth] = 0;
+    m.first[m.depth] = 0;
+}
+
+void percent_step(int32_t& v, int dir) {
+    int n = v + 10 * (dir == 0 ? 1 : dir);
+    if (n > 100) n = dir == 0 ? 0 : 100;
+    if (n < 0) n = 0;
+    v = n;
+}
+
+void slot_step(int dir) { cfg.slot = ((cfg.slot - 1 + dir) % 9 + 9) % 9 + 1; }
+
+// A cheat's result: success closes the menu; failure says why, unless the
+// cheat already told the player something itself.
+void cheat_result(int ok, uint64_t notice_before) {
+    if (ok) {
+        close_menu();
+    } else if (notice_until == notice_before) {
+        fe_notify("%s", tr("Only during a mission"));
+    }
+}
+
+void end_capture() {
+    m.capture = -1;
+    save();
+}
+
+// The key slot of a binding item for the keyboard tab.
+int32_t* key_slot(int id) {
+    if (id >= 71 && id <= 81) return &cfg.keys[bind_player & 1][id - 71];
+    if (id >= 83 && id <= 94) return &cfg.hotkey_keys[id - 83];
+    return nullptr;
+}
+
+PadInput* pad_slot(int id) {
+    if (id >= 71 && id <= 81) return &cfg.pad[bind_player & 1][id - 71];
+    if (id >= 83 && id <= 94) return &cfg.hotkey_pads[id - 83];
+    return nullptr;
+}
+
+}  // namespace
+
+const MenuPage P_START = page("", I_START, 0, 0);
+const MenuPage P_PAUSE = page("PAUSE", I_PAUSE, 0, 0);
+const MenuPage P_RESULTS = page("GAME OVER", I_RESULTS, 1, 0);
+const MenuPage P_RUSH_RESULTS = page("BOSS RUSH", I_RUSH_RESULTS, 1, 0);
+const MenuPage P_MODES = page("GAME MODES", I_MODES, 2, 0);
+const MenuPage P_MISSIONS = page("MISSION MODE", I_MISSIONS, 3, 0);
+const MenuPage P_SAVES = page("SAVES", I_SAVES, 1, 0);
+const MenuPage P_EXTRAS = page("EXTRAS", I_EXTRAS, 1, 0);
+const MenuPage P_RECORDS = page("RECORDS", I_RECORDS, 1, 0);
+const MenuPage P_CHEATS = page("CHEATS", I_CHEATS, 1, 0);
+const MenuPage P_DEBUG = page("DEBUG", I_DEBUG, 1, 0);
+const MenuPage P_VIDEO = page("VIDEO", I_VIDEO, 1, 1);
+const MenuPage P_AUDIO = page("AUDIO", I_AUDIO, 1, 1);
+const MenuPage P_GAME = page("GAME", I_GAME, 1, 1);
+const MenuPage P_KEYBOARD = page("KEYBOARD", I_KEYBOARD, 1, 1);
+const MenuPage P_GAMEPAD = page("GAMEPAD", I_GAMEPAD, 1, 1);
+const MenuPage P_SYSTEM = page("SYSTEM", I_SYSTEM, 1, 1);
+const MenuPage* const SETTINGS_TABS[SETTINGS_TAB_COUNT] = {&P_VIDEO, &P_AUDIO,   &P_GAME,
+                                                           &P_KEYBOARD, &P_GAMEPAD, &P_SYSTEM};
+
+MenuState m = {{}, {}, {}, -1, -1, 0};
+MenuHit hits[MENU_MAX_HITS];
+int n_hits = 0;
+float menu_scale = 1.0f;
+int last_tab = 0;
+int bind_player = 0;
+int cheat_player = 0;
+int cheat_weapon = 5;
+int cheat_vehicle = 0;
+int cheat_lives = 9;
+int arc_choice = 2;
+int gamepad_hints = 0;
+
+const MenuPage* menu_top() { return m.depth >= 0 ? m.page[m.depth] : nullptr; }
+
+int page_ops(const MenuPage* p, int out[MENU_MAX_ITEMS]) {
+    int n = 0;
+    if (!p) return 0;
+    for (int i = 0; i < p->count && n < MENU_MAX_ITEMS; ++i)
+        if (visible(p->items[i])) out[n++] = p->items[i];
+    return n;
+}
+
+void menu_reset_all() {
+    m = MenuState{{}, {}, {}, -1, -1, 0};
+    n_hits = 0;
+    last_tab = bind_player = cheat_player = cheat_vehicle = 0;
+    cheat_weapon = 5;
+    cheat_lives = 9;
+    arc_choice = 2;
+    gamepad_hints = 0;
+    armed = 0;
+}
+
+void menu_start() { only_page(&P_START, 0); }
+void menu_pause() { only_page(&P_PAUSE, 0); }
+
+void menu_arcade_results() {
+    only_page(fe_rush_mode() ? &P_RUSH_RESULTS : &P_RESULTS, 0);
+    int ids[MENU_MAX_ITEMS];
+    const int n = page_ops(m.page[0], ids);
+    m.selection[0] = n > 0 ? n - 1 : 0;
+}
+
+bool menu_open() { return m.depth >= 0; }
+bool menu_game_runs() { return m.depth >= 0 && m.page[0] == &P_START; }
+int menu_capturing() { return m.capture >= 0; }
+void menu_set_gamepad(int on) { gamepad_hints = on ? 1 : 0; }
+
+int form_index() {
+    const int current = cheats_form(cheat_player);
+    for (int i = 1; i < game_profile.form_count; ++i)
+        if (static_cast<int>(game_profile.forms[i].value) == current) return i;
+    return 0;
+}
+
+void bind_clear(int id) {
+    if (!is_binding(id)) return;
+    if (menu_top() == &P_GAMEPAD) {
+        *pad_slot(id) = PAD_NONE;
+        config_profile_store(cfg, bind_player & 1);
+    } else {
+        if (id == 83) {
+            fe_notify("%s", tr("The menu needs a key"));
+            return;
+        }
+        *key_slot(id) = 0;
+    }
+    save();
+}
+
+void bind_defaults() {
+    static Settings d;
+    config_defaults(d);
+    const int p = bind_player & 1;
+    if (menu_top() == &P_GAMEPAD) {
+        std::memcpy(cfg.pad[p], d.pad[p], sizeof cfg.pad[p]);
+        cfg.style[p] = 0;
+        config_profile_store(cfg, p);
+        std::memcpy(cfg.hotkey_pads, d.hotkey_pads, sizeof cfg.hotkey_pads);
+    } else {
+        std::memcpy(cfg.keys, d.keys, sizeof cfg.keys);
+        std::memcpy(cfg.hotkey_keys, d.hotkey_keys, sizeof cfg.hotkey_keys);
+    }
+    fe_notify("%s", tr("Default controls restored"));
+}
+
+void do_action(int id, int dir) {
+    const int d = dir == 0 ? 1 : dir;
+    const uint64_t notice_before = notice_until;
+    if ((dir == 0 && id >= 103 && id <= 108) || (dir == 0 && id == 114) ||
+        (dir != 0 && (id == 107 || id == 108)))
+        records_invalidate();
+    switch (id) {
+    case 0: if (dir == 0) { close_menu(); fe_play(); } break;
+    case 1: if (dir == 0) close_menu(); break;
+    case 2:
+    case 3:
+        if (dir != 0) {
+            slot_step(dir);
+        } else {
+            close_menu();
+            if (id == 2) fe_state_save(); else fe_state_load();
+        }
+        break;
+    case 4: if (dir == 0) open_page(SETTINGS_TABS[last_tab]); break;
+    case 5: if (dir == 0) sounds_show(); break;
+    case 6: if (dir == 0) open_page(&P_EXTRAS); break;
+    case 7:
+    case 21:
+        if (dir == 0) {
+            fe_back_to_start();
+            only_page(&P_START, 0);
+        }
+        break;
+    case 8: if (dir == 0) fe_quit(); break;
+    case 9: if (dir == 0) open_page(&P_MODES); break;
+    case 10: if (dir == 0) open_page(&P_SAVES); break;
+    case 11: if (dir == 0 && fe_resume()) close_menu(); break;
+    case 12:
+        if (dir == 0) {
+            close_menu();
+            fe_arcade_start(ARC_CONTINUES[arc_choice]);
+        } else {
+            arc_choice = cyc(arc_choice, 5, dir);
+        }
+        break;
+    case 13: if (dir == 0) open_page(&P_MISSIONS); break;
+    case 14:
+        if (dir != 0) break;
+        if (progress_rush_unlocked()) {
+            close_menu();
+            fe_rush_start();
+        } else {
+            fe_notify("%s", tr("Complete the game in Arcade or Mission mode first"));
+        }
+        break;
+    case 22: if (dir == 0) open_page(&P_RECORDS); break;
+    case 43: cfg.integer_scale = !cfg.integer_scale; break;
+    case 44: {
+        const int n = fe_max_window_scale();
+        if (dir == 0) cfg.scale = cfg.scale % n + 1;
+        else cfg.scale = ((cfg.scale - 1 + dir) % n + n) % n + 1;
+        fe_window_size(cfg.scale);
+        break;
+    }
+    case 45: cfg.focus_pause = !cfg.focus_pause; break;
+    case 46: cfg.fast_boot = !cfg.fast_boot; break;
+    case 47: cfg.boss_bar = !cfg.boss_bar; break;
+    case 48: cfg.runahead = cyc(cfg.runahead, 3, d); break;
+    case 49: cfg.gamepad_hides_cursor = !cfg.gamepad_hides_cursor; break;
+    case 50:
+        cfg.language = cyc(cfg.language, 2, d);
+        lang_set(static_cast<unsigned>(cfg.language));
+        break;
+    case 51: cfg.fullscreen = !cfg.fullscreen; fe_apply_video(); break;
+    case 52: cfg.vsync = !cfg.vsync; fe_apply_video(); break;
+    case 53: cfg.aspect = cyc(cfg.aspect, 2, d); break;
+    case 54: cfg.filter = cyc(cfg.filter, 3, d); break;
+    case 55: cfg.scanlines = !cfg.scanlines; break;
+    case 56: cfg.crt = cyc(cfg.crt, 4, d); break;
+    case 57: cfg.crt_curve = !cfg.crt_curve; break;
+    case 58: percent_step(cfg.volume, dir); fe_apply_volume(); break;
+    case 59: percent_step(cfg.rumble, dir); rumble_strength(cfg.rumble); break;
+    case 60:
+        cfg.turbo = cyc(cfg.turbo, 3, d);
+        cpu_turbo = cfg.turbo;
+        break;
+    case 61:
+        if (profile_supported()) {
+            cfg.blood = !cfg.blood;
+            fe_apply_blood();
+        } else {
+            fe_notify("%s", tr("Unrecognized game version: cheats and debug are off"));
+        }
+        break;
+    case 62: cfg.autofire[0] = cyc(cfg.autofire[0], 3, d); break;
+    case 63: cfg.autofire[1] = cyc(cfg.autofire[1], 3, d); break;
+    case 64: cfg.autofire_per_second = cyc(cfg.autofire_per_second, 3, d); break;
+    case 65: cfg.start_screen = !cfg.start_screen; break;
+    case 66: bind_player = !bind_player; break;
+    case 67: fe_cycle_gamepad(bind_player, d); break;
+    case 68: {
+        const int p = bind_player & 1;
+        cfg.profile[p] = cyc(cfg.profile[p], PROFILE_COUNT, d);
+        config_profile_load(cfg, p);
+        if (SDL_Gamepad* pad = fe_player_gamepad(p)) {
+            char guid[DEVICE_SIZE] = {};
+            SDL_GUIDToString(SDL_GetGamepadGUIDForID(SDL_GetGamepadID(pad)), guid, sizeof guid);
+            for (PadProfile& pr : cfg.profiles)
+                if (std::strcmp(pr.device, guid) == 0) pr.device[0] = 0;
+            SDL_strlcpy(cfg.profiles[cfg.profile[p]].device, guid, DEVICE_SIZE);
+        }
+        break;
+    }
+    case 69:
+        cfg.style[bind_player & 1] = cyc(cfg.style[bind_player & 1], 5, d);
+        config_profile_store(cfg, bind_player & 1);
+        break;
+    case 95:
+        if (dir != 0) break;
+        if (armed && SDL_GetTicks() < armed) {
+            bind_defaults();
+            armed = 0;
+        } else {
+            armed = SDL_GetTicks() + 3000;
+            fe_notify("%s", tr("Press again to restore the defaults"));
+        }
+        break;
+    case 96:
+        debug_enable(!debug_enabled());
+        cfg.debug = debug_enabled();
+        break;
+    case 97: if (dir == 0) { close_menu(); fe_service(); } break;
+    case 98: if (dir == 0) { close_menu(); fe_reset(); } break;
+    case 99:
+        if (dir != 0) break;
+        if (profile_supported()) open_page(&P_CHEATS);
+        else fe_notify("%s", tr("Unrecognized game version: cheats and debug are off"));
+        break;
+    case 100: if (dir == 0) open_page(&P_DEBUG); break;
+    case 101: cheats_start_mission = cyc(cheats_start_mission, missions(), d); break;
+    case 102: cheat_player = !cheat_player; break;
+    case 103:
+        if (dir != 0) cheat_weapon = cyc(cheat_weapon, cheats_weapons(), dir);
+        else cheat_result(cheats_give_weapon(cheat_player, cheat_weapon), notice_before);
+        break;
+    case 104:
+        if (dir != 0) cheat_vehicle = cyc(cheat_vehicle, game_profile.vehicle_count, dir);
+        else cheat_result(cheats_spawn_vehicle(cheat_vehicle), notice_before);
+        break;
+    case 105: if (dir == 0) cheat_result(cheats_set_bombs(cheat_player, 99), notice_before); break;
+    case 106:
+        if (dir != 0) cheat_lives = cyc(cheat_lives, 10, dir);
+        else cheat_result(cheats_set_lives(cheat_player, cheat_lives), notice_before);
+        break;
+    case 107:
+        if (!cheats_set_soldier(cheat_player, (cheats_soldier(cheat_player) + d) % 4) &&
+            notice_until == notice_before)
+            fe_notify("%s", tr("Only during a mission"));
+        break;
+    case 108: {
+        const int f = game_profile.form_count;
+        if (f <= 0) break;
+        int i = form_index();
+        i = ((i + (dir < 0 ? -1 : 1)) % f + f) % f;
+        const int value = i == 0 ? 0 : static_cast<int>(game_profile.forms[i].value);
+        cheat_result(cheats_set_form(cheat_player, value), notice_before);
+        break;
+    }
+    case 113:
+        cfg.devmode = !cfg.devmode;
+        cheats_devmode = cfg.devmode;
+        cheats_apply();
+        break;
+    case 114: if (dir == 0) { close_menu(); fe_dev_menu(); } break;
+    default:
+        if (is_binding(id) && dir == 0) {
+            m.capture = id;
+            m.capture_deadline = SDL_GetTicks() + 6000;
+        } else if (id >= 35 && id <= 42 && dir == 0) {
+            const int k = id - 35;
+            if (k >= progress_unlocked()) {
+                fe_notify(tr("Complete mission %d first"), k);
+            } else {
+                close_menu();
+                fe_mission_start(k);
+            }
+        } else if ((id >= 109 && id <= 112) || (id >= 115 && id <= 120)) {
+            const uint16_t mask = dip_mask(id);
+            if ((cheats_dips & mask) != mask) cheats_dips = static_cast<uint16_t>(cheats_dips | mask);
+            else cheats_dips = static_cast<uint16_t>(cheats_dips & ~mask);
+            cheats_apply();
+        }
+        break;
+    }
+}
+
+void menu_navigate(int command) {
+    if (m.depth < 0) return;
+    const MenuPage* p = m.page[m.depth];
+    int ids[MENU_MAX_ITEMS];
+    const int n = page_ops(p, ids);
+    int& sel = m.selection[m.depth];
+    if (sel >= n || sel < 0) sel = 0;
+    if (command == MC_PREV_TAB || command == MC_NEXT_TAB) {
+        if (p->tabbed) {
+            int tab = 0;
+            for (int t = 0; t < SETTINGS_TAB_COUNT; ++t)
+                if (SETTINGS_TABS[t] == p) tab = t;
+            show_tab(tab + (command == MC_NEXT_TAB ? 1 : -1));
+            return;
+        }
+        command = command == MC_NEXT_TAB ? MC_RIGHT : MC_LEFT;
+    }
+    if (command == MC_BACK) {
+        if (m.depth > 0) {
+            --m.depth;
+            save();
+        } else if (p == &P_PAUSE) {
+            close_menu();
+        }
+        return;
+    }
+    if (n == 0) return;
+    const int item = ids[sel];
+    if (p->layout <= 1) {
+        switch (command) {
+        case MC_UP:
+        case MC_DOWN: {
+            const int step = command == MC_UP ? -1 : 1;
+            int s = sel;
+            for (int guard = 0; guard < n; ++guard) {
+                s = ((s + step) % n + n) % n;
+                if (ids[s] != 70 && ids[s] != 82) break;
+            }
+            sel = s;
+            break;
+        }
+        case MC_LEFT: do_action(item, -1); break;
+        case MC_RIGHT: do_action(item, +1); break;
+        case MC_ACCEPT: do_action(item, 0); break;
+        case MC_CLEAR: if (is_binding(item)) bind_clear(item); break;
+        default: break;
+        }
+    } else {
+        switch (command) {
+        case MC_LEFT: sel = ((sel - 1) % n + n) % n; break;
+        case MC_RIGHT: sel = (sel + 1) % n; break;
+        case MC_UP: do_action(item, +1); break;
+        case MC_DOWN: do_action(item, -1); break;
+        case MC_ACCEPT: do_action(item, 0); break;
+        default: break;
+        }
+    }
+}
+
+bool binding_conflict(int id) {
+    if (!is_binding(id)) return false;
+    const int p = bind_player & 1;
+    if (menu_top() == &P_GAMEPAD) {
+        const PadInput* slot = pad_slot(id);
+        if (*slot < 0) return false;
+        for (int i = 0; i < int{ACTION_COUNT} + int{HOTKEY_COUNT}; ++i) {
+            const PadInput* o = i < ACTION_COUNT ? &cfg.pad[p][i] : &cfg.hotkey_pads[i - ACTION_COUNT];
+            if (o != slot && *o == *slot) return true;
+        }
+        return false;
+    }
+    const int32_t* slot = key_slot(id);
+    if (*slot <= 0) return false;
+    for (int q = 0; q < 2; ++q)
+        for (int a = 0; a < ACTION_COUNT; ++a)
+            if (&cfg.keys[q][a] != slot && cfg.keys[q][a] == *slot) return true;
+    for (int h = 0; h < HOTKEY_COUNT; ++h)
+        if (&cfg.hotkey_keys[h] != slot && cfg.hotkey_keys[h] == *slot) return true;
+    return false;
+}
+
+void menu_capture_key(int scancode) {
+    if (m.capture < 0) return;
+    const int id = m.capture;
+    if (menu_top() == &P_GAMEPAD) {
+        if (scancode == SDL_SCANCODE_ESCAPE) {
+            fe_notify("%s", tr("Unchanged"));
+            end_capture();
+        }
+        return;
+    }
+    int32_t* slot = key_slot(id);
+    if (!slot) {
+        end_capture();
+        return;
+    }
+    if (scancode == SDL_SCANCODE_ESCAPE && id != 83) {
+        fe_notify("%s", tr("Unchanged"));
+        end_capture();
+        return;
+    }
+    if (scancode == SDL_SCANCODE_DELETE || scancode == SDL_SCANCODE_BACKSPACE) {
+        if (id == 83) fe_notify("%s", tr("The menu needs a key"));
+        else *slot = 0;
+        end_capture();
+        return;
+    }
+    // Conflicts: player 1's keys, player 2's keys, then the shortcuts.
+    int32_t* others[2 * int{ACTION_COUNT} + int{HOTKEY_COUNT}];
+    int n = 0;
+    for (int p = 0; p < 2; ++p)
+        for (int a = 0; a < ACTION_COUNT; ++a) others[n++] = &cfg.keys[p][a];
+    for (int h = 0; h < HOTKEY_COUNT; ++h) others[n++] = &cfg.hotkey_keys[h];
+    for (int i = 0; i < n; ++i) {
+        int32_t* o = others[i];
+        if (o == slot || *o != scancode) continue;
+        const bool menu_key = o == &cfg.hotkey_keys[HK_MENU];
+        if (menu_key && *slot == 0) {
+            fe_notify("%s", tr("The menu needs a key"));
+            end_capture();
+            return;
+        }
+        *o = *slot;
+        char name[160];
+        if (i < 2 * ACTION_COUNT) {
+            const int p = i / ACTION_COUNT;
+            const char* control = tr(ACTION_LABEL[i % ACTION_COUNT]);
+            if (p == (bind_player & 1) || id >= 83)
+                std::snprintf(name, sizeof name, "%s", control);
+            else
+                std::snprintf(name, sizeof name, tr("%s (player %d)"), control, p + 1);
+        } else {
+            std::snprintf(name, sizeof name, "%s", tr(HOTKEY_LABEL[i - 2 * ACTION_COUNT]));
+        }
+        fe_notify(tr("Swapped with %s"), name);
+        break;
+    }
+    *slot = scancode;
+    end_capture();
+}
+
+void menu_capture_button(int pad_input) {
+    if (m.capture < 0 || menu_top() != &P_GAMEPAD || pad_input < 0 || pad_input >= PAD_INPUT_COUNT) return;
+    PadInput* slot = pad_slot(m.capture);
+    if (!slot) {
+        end_capture();
+        return;
+    }
+    const int p = bind_player & 1;
+    for (int i = 0; i < int{ACTION_COUNT} + int{HOTKEY_COUNT}; ++i) {
+        PadInput* o = i < ACTION_COUNT ? &cfg.pad[p][i] : &cfg.hotkey_pads[i - ACTION_COUNT];
+        if (o == slot || *o != pad_input) continue;
+        *o = *slot;
+        fe_notify(tr("Swapped with %s"), tr(i < ACTION_COUNT ? ACTION_LABEL[i] : HOTKEY_LABEL[i - ACTION_COUNT]));
+        break;
+    }
+    *slot = pad_input;
+    config_profile_store(cfg, p);
+    end_capture();
+}
+
+void menu_capture_timeout() {
+    if (m.capture >= 0 && menu_top() == &P_GAMEPAD && SDL_GetTicks() > m.capture_deadline) {
+        fe_notify("%s", tr("Unchanged"));
+        end_capture();
+    }
+}
+
+void menu_add_hit(float x, float y, float w, float h, int kind, int index, int direction) {
+    if (n_hits >= MENU_MAX_HITS) return;
+    hits[n_hits++] = MenuHit{x, y, w, h, kind, index, direction};
+}
+
+namespace {
+
+const MenuHit* hit_at(float x, float y) {
+    if (menu_scale <= 0) return nullptr;
+    const float px = x / menu_scale, py = y / menu_scale;
+    for (int i = n_hits - 1; i >= 0; --i) {
+        const MenuHit& h = hits[i];
+        if (px >= h.x && px <= h.x + h.w && py >= h.y && py <= h.y + h.h) return &h;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void menu_mouse_move(float x, float y) {
+    if (m.depth < 0 || m.capture >= 0) return;
+    const MenuHit* h = hit_at(x, y);
+    if (h && (h->kind == 0 || h->kind == 1)) m.selection[m.depth] = h->index;
+}
+
+void menu_mouse_click(float x, float y) {
+    if (m.depth < 0 || m.capture >= 0) return;
+    const MenuHit* found = hit_at(x, y);
+    if (!found) return;
+    const MenuHit h = *found;
+    int ids[MENU_MAX_ITEMS];
+    const int n = page_ops(menu_top(), ids);
+    switch (h.kind) {
+    case 0:
+    case 1:
+        if (h.index < n) {
+            m.selection[m.depth] = h.index;
+            do_action(ids[h.index], h.kind == 0 ? 0 : h.direction);
+        }
+        break;
+    case 2:
+        if (menu_top()->tabbed) show_tab(h.index);
+        break;
+    case 3: menu_navigate(h.index); break;
+    default: break;
+    }
+}
+
+void menu_mouse_wheel(float y) {
+    if (m.depth < 0 || m.capture >= 0 || y == 0) return;
+    if (menu_top()->layout <= 1)
+        menu_navigate(y > 0 ? MC_UP : MC_DOWN);
+    else
+        menu_navigate(y > 0 ? MC_LEFT : MC_RIGHT);
+}
+
+namespace {
+
+int key_command(SDL_Scancode k) {
+    switch (k) {
+    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_SPACE: case SDL_SCANCODE_KP_ENTER: return MC_ACCEPT;
+    case SDL_SCANCODE_ESCAPE: return MC_BACK;
+    case SDL_SCANCODE_BACKSPACE: case SDL_SCANCODE_DELETE: return MC_CLEAR;
+    case SDL_SCANCODE_UP: return MC_UP;
+    case SDL_SCANCODE_DOWN: return MC_DOWN;
+    case SDL_SCANCODE_LEFT: return MC_LEFT;
+    case SDL_SCANCODE_RIGHT: return MC_RIGHT;
+    case SDL_SCANCODE_Q: case SDL_SCANCODE_PAGEUP: return MC_PREV_TAB;
+    case SDL_SCANCODE_E: case SDL_SCANCODE_PAGEDOWN: return MC_NEXT_TAB;
+    default: return -1;
+    }
+}
+
+int button_command(int button) {
+    switch (button) {
+    case SDL_GAMEPAD_BUTTON_SOUTH: return MC_ACCEPT;
+    case SDL_GAMEPAD_BUTTON_EAST: case SDL_GAMEPAD_BUTTON_GUIDE: return MC_BACK;
+    case SDL_GAMEPAD_BUTTON_NORTH: return MC_CLEAR;
+    case SDL_GAMEPAD_BUTTON_LEFT_SHOULDER: return MC_PREV_TAB;
+    case SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER: return MC_NEXT_TAB;
+    case SDL_GAMEPAD_BUTTON_DPAD_UP: return MC_UP;
+    case SDL_GAMEPAD_BUTTON_DPAD_DOWN: return MC_DOWN;
+    case SDL_GAMEPAD_BUTTON_DPAD_LEFT: return MC_LEFT;
+    case SDL_GAMEPAD_BUTTON_DPAD_RIGHT: return MC_RIGHT;
+    default: return -1;
+    }
+}
+
+// Left-stick directions already reported, so a held stick sends one command.
+int stick_latched[2] = {0, 0};
+
+}  // namespace
+
+bool menu_event(const SDL_Event& e) {
+    if (m.depth < 0) return false;
+    switch (e.type) {
+    case SDL_EVENT_KEY_DOWN: {
+        menu_set_gamepad(0);
+        if (m.capture >= 0) {
+            if (!e.key.repeat) menu_capture_key(e.key.scancode);
+            return true;
+        }
+        // Screenshot and fullscreen (also Alt+Return) keep working over a menu.
+        const int k = e.key.scancode;
+        if (k == cfg.hotkey_keys[HK_SCREENSHOT] || k == cfg.hotkey_keys[HK_FULLSCREEN] ||
+            (k == SDL_SCANCODE_RETURN && (e.key.mod & SDL_KMOD_ALT)))
+            return false;
+        const int c = key_command(e.key.scancode);
+        if (c >= 0) menu_navigate(c);
+        return true;
+    }
+    case SDL_EVENT_GAMEPAD_BUTTON_DOWN: {
+        menu_set_gamepad(1);
+        if (m.capture >= 0) {
+            menu_capture_button(e.gbutton.button);
+            return true;
+        }
+        SDL_Gamepad* pad = SDL_GetGamepadFromID(e.gbutton.which);
+        const bool back = e.gbutton.button == SDL_GAMEPAD_BUTTON_BACK;
+        const bool start = e.gbutton.button == SDL_GAMEPAD_BUTTON_START;
+        if (pad && ((back && SDL_GetGamepadButton(pad, SDL_GAMEPAD_BUTTON_START)) ||
+                    (start && SDL_GetGamepadButton(pad, SDL_GAMEPAD_BUTTON_BACK)))) {
+            menu_navigate(MC_BACK);
+            return true;
+        }
+        const int c = button_command(e.gbutton.button);
+        if (c >= 0) menu_navigate(c);
+        return true;
+    }
+    case SDL_EVENT_GAMEPAD_AXIS_MOTION: {
+        const int axis = e.gaxis.axis;
+        const int v = e.gaxis.value;
+        if (m.capture >= 0) {
+            if (axis == SDL_GAMEPAD_AXIS_LEFT_TRIGGER && v > 16000) menu_capture_button(PAD_LEFT_TRIGGER);
+            else if (axis == SDL_GAMEPAD_AXIS_RIGHT_TRIGGER && v > 16000) menu_capture_button(PAD_RIGHT_TRIGGER);
+            else if (axis <= SDL_GAMEPAD_AXIS_RIGHTY && (v > 16000 || v < -16000)) {
+                const int base = axis <= SDL_GAMEPAD_AXIS_LEFTY ? 28 : 32;
+                const bool vertical = axis == SDL_GAMEPAD_AXIS_LEFTY || axis == SDL_GAMEPAD_AXIS_RIGHTY;
+                menu_capture_button(base + (vertical ? (v < 0 ? 0 : 1) : (v < 0 ? 2 : 3)));
+            }
+            return true;
+        }
+        if (axis != SDL_GAMEPAD_AXIS_LEFTX && axis != SDL_GAMEPAD_AXIS_LEFTY) return true;
+        int& latch = stick_latched[axis == SDL_GAMEPAD_AXIS_LEFTY];
+        const int dirn = v > 16000 ? 1 : v < -16000 ? -1 : 0;
+        if (dirn != 0 && dirn != latch) {
+            menu_set_gamepad(1);
+            if (axis == SDL_GAMEPAD_AXIS_LEFTY) menu_navigate(dirn < 0 ? MC_UP : MC_DOWN);
+            else menu_navigate(dirn < 0 ? MC_LEFT : MC_RIGHT);
+        }
+        if (dirn == 0 || dirn != latch) latch = dirn;
+        return true;
+    }
+    case SDL_EVENT_MOUSE_MOTION: menu_mouse_move(e.motion.x, e.motion.y); return true;
+    case SDL_EVENT_MOUSE_BUTTON_DOWN:
+        menu_set_gamepad(0);
+        if (e.button.button == SDL_BUTTON_LEFT) menu_mouse_click(e.button.x, e.button.y);
+        else if (e.button.button == SDL_BUTTON_RIGHT && m.capture < 0) menu_navigate(MC_BACK);
+        return true;
+    case SDL_EVENT_MOUSE_WHEEL:
+        menu_set_gamepad(0);
+        menu_mouse_wheel(e.wheel.y);
+        return true;
+    default: return false;
+    }
+}

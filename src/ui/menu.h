@@ -1,0 +1,123 @@
+// The menus: a small stack of static pages, each a fixed list of item
+// identifiers, and one dispatcher that decides what every item does. The main
+// loop feeds commands, captured keys and buttons and the mouse in, and draws
+// the open menu over the game every frame (menu_draw).
+#pragma once
+
+#include <SDL3/SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+
+struct MenuPage {
+    const char* title;  // English, shown through tr; empty for the start screen
+    const int* items;
+    int count;
+    int layout;  // 0 large centred list, 1 rows with values, 2 mode cards, 3 mission cards
+    int tabbed;  // 1 for the six settings tabs
+};
+
+enum MenuCommand : int {
+    MC_UP,
+    MC_DOWN,
+    MC_LEFT,
+    MC_RIGHT,
+    MC_ACCEPT,
+    MC_BACK,
+    MC_CLEAR,
+    MC_RENAME,
+    MC_RUMBLE,
+    MC_PREV_TAB,
+    MC_NEXT_TAB,
+};
+
+extern const MenuPage P_START, P_PAUSE, P_RESULTS, P_RUSH_RESULTS, P_MODES, P_MISSIONS, P_SAVES, P_EXTRAS,
+    P_RECORDS, P_CHEATS, P_DEBUG, P_VIDEO, P_AUDIO, P_GAME, P_KEYBOARD, P_GAMEPAD, P_SYSTEM;
+inline constexpr int SETTINGS_TAB_COUNT = 6;
+extern const MenuPage* const SETTINGS_TABS[SETTINGS_TAB_COUNT];
+inline constexpr int ARC_CONTINUES[5] = {0, 1, 3, 5, -1};
+
+inline constexpr int MENU_DEPTH = 6;
+inline constexpr int MENU_MAX_ITEMS = 32;
+inline constexpr int MENU_MAX_HITS = 96;
+
+struct MenuState {
+    const MenuPage* page[MENU_DEPTH];
+    int selection[MENU_DEPTH];
+    int first[MENU_DEPTH];
+    int depth;
+    int capture;
+    uint64_t capture_deadline;  // SDL ticks, ms
+};
+extern MenuState m;
+
+struct MenuHit {
+    float x, y, w, h;
+    int kind;  // 0 item, 1 value arrow, 2 settings tab, 3 bottom-bar hint
+    int index;
+    int direction;
+};
+extern MenuHit hits[MENU_MAX_HITS];
+extern int n_hits;
+// The menu scale of the last drawing: mouse positions are divided by it.
+extern float menu_scale;
+
+extern int last_tab;
+extern int bind_player;
+extern int cheat_player;
+extern int cheat_weapon;
+extern int cheat_vehicle;
+extern int cheat_lives;
+extern int arc_choice;
+extern int gamepad_hints;
+
+// Closes the menu and puts every menu global back to its start-up value.
+void menu_reset_all();
+void menu_start();
+void menu_pause();
+void menu_arcade_results();
+bool menu_open();
+bool menu_game_runs();
+int menu_capturing();
+void menu_set_gamepad(int on);
+void menu_navigate(int command);
+void menu_capture_key(int scancode);
+void menu_capture_button(int pad_input);
+// Ends a gamepad capture whose six seconds have run out (called by the drawing).
+void menu_capture_timeout();
+void menu_mouse_move(float x, float y);
+void menu_mouse_click(float x, float y);
+void menu_mouse_wheel(float y);
+void menu_draw(SDL_Renderer* r, int w, int h);
+
+// Turns one SDL event into menu input while a menu is open; true when the
+// menu took it. Keys and buttons of the shortcuts that keep working over a
+// menu (screenshot, fullscreen) are left to the caller.
+bool menu_event(const SDL_Event& e);
+
+// Engine internals, shared with the page drawing and the tests.
+const MenuPage* menu_top();
+int page_ops(const MenuPage* page, int out[MENU_MAX_ITEMS]);
+void do_action(int id, int dir);
+void bind_clear(int id);
+void bind_defaults();
+int form_index();
+void menu_add_hit(float x, float y, float w, float h, int kind, int index, int direction);
+
+// Item texts.
+const char* label(int id);
+const char* help_en(int id);
+void value(int id, char* buffer, size_t size);
+void time_text(uint64_t frames, char* buffer, size_t size);
+// Whether the item's value can be changed with left and right.
+bool item_changes(int id);
+// Whether a binding row's key (keyboard tab) or input (gamepad tab) is also
+// bound elsewhere, as a hand-edited settings file can leave it.
+bool binding_conflict(int id);
+inline bool is_binding(int id) { return (id >= 71 && id <= 81) || (id >= 83 && id <= 94); }
+
+// The controls tabs: names of gamepad inputs in the style of bind_player's
+// gamepad, what an input is bound to, and the side panel with the picture.
+const char* pad_label(int code);
+int pad_use(int code, const char** name);
+void controls_panel(SDL_Renderer* r, float x, float y, float w, float h, int selected_id);

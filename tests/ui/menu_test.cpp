@@ -1,0 +1,634 @@
+// The menus on a real SDL renderer (offscreen video driver): navigation and
+// item behaviour, binding capture through SDL's event queue and a virtual
+// gamepad, every test-mode page in Spanish with nothing left untranslated,
+// and golden pictures of a few pages in both languages.
+#include <gtest/gtest.h>
+
+#include <SDL3/SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "board/runtime.h"
+#include "features/actions.h"
+#include "features/hooks.h"
+#include "frontend/frontend.h"
+#include "frontend/test_pages.h"
+#include "settings/settings.h"
+#include "ui/font.h"
+#include "ui/logo.h"
+#include "ui/menu.h"
+#include "ui/tr.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int W = 960, H = 720;
+
+class Menu : public ::testing::Test {
+protected:
+    static inline SDL_Window* win = nullptr;
+    static inline SDL_Renderer* ren = nullptr;
+
+    static void SetUpTestSuite() {
+        SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        if (!SDL_Init(SDL_INIT_VIDEO)) return;
+        SDL_CreateWindowAndRenderer("menu", W, H, 0, &win, &ren);
+        if (ren) font_create(ren);
+        const fs::path dir = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / "menu";
+        fs::create_directories(dir);
+        cfg_path = (dir / "tarn.ini").string();
+    }
+    static void TearDownTestSuite() {
+        font_destroy();
+        if (ren) SDL_DestroyRenderer(ren);
+        if (win) SDL_DestroyWindow(win);
+        ren = nullptr;
+        win = nullptr;
+        SDL_Quit();
+    }
+
+    void SetUp() override {
+        ASSERT_NE(ren, nullptr) << SDL_GetError();
+        window = nullptr;  // no window actions: the fixture owns its window
+        config_defaults(cfg);
+        menu_reset_all();
+        lang_set(0);
+        arc = ArcadeRun{};
+        notice[0] = 0;
+        notice_until = 0;
+        SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+    }
+    void TearDown() override { lang_set(0); }
+
+    // Sends queued events to the menu, as the main loop does.
+    static void pump() {
+        SDL_UpdateJoysticks();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) menu_event(e);
+    }
+    static void key(SDL_Scancode k) {
+        SDL_Event e{};
+        e.type = SDL_EVENT_KEY_DOWN;
+        e.key.scancode = k;
+        e.key.down = true;
+        SDL_PushEvent(&e);
+        pump();
+    }
+    static void draw() {
+        SDL_SetRenderDrawColor(ren, 40, 60, 90, 255);
+        SDL_RenderClear(ren);
+        menu_draw(ren, W, H);
+    }
+    static void open(const MenuPage* page) {
+        menu_start();
+        m.page[0] = page;
+    }
+    static int selected() {
+        int ids[MENU_MAX_ITEMS];
+        const int n = page_ops(menu_top(), ids);
+        return m.selection[m.depth] < n ? ids[m.selection[m.depth]] : -1;
+    }
+    static void select(int id) {
+        int ids[MENU_MAX_ITEMS];
+        const int n = page_ops(menu_top(), ids);
+        for (int i = 0; i < n; ++i)
+            if (ids[i] == id) m.selection[m.depth] = i;
+        ASSERT_EQ(selected(), id);
+    }
+};
+
+// Command sequences from a page: where they lead and what is selected.
+TEST_F(Menu, NavigationTable) {
+    struct Case {
+        const char* name;
+        const MenuPage* page;
+        int start_item;  // -1: first row
+        std::vector<int> commands;
+        const MenuPage* want_page;  // nullptr: menu closed
+        int want_item;
+    };
+    const Case cases[] = {
+        {"start wraps up to Quit", &P_START, -1, {MC_UP}, &P_START, 8},
+        {"start back does nothing", &P_START, -1, {MC_BACK}, &P_START, 0},
+        {"pause back closes", &P_PAUSE, -1, {MC_BACK}, nullptr, -1},
+        {"settings opens the last tab", &P_START, 4, {MC_ACCEPT}, &P_VIDEO, 51},
+        {"keyboard up from Player wraps to the last shortcut", &P_KEYBOARD, -1, {MC_UP}, &P_KEYBOARD, 94},
+        {"keyboard skips the controls header", &P_KEYBOARD, 95, {MC_DOWN}, &P_KEYBOARD, 71},
+        {"keyboard skips the shortcuts header upwards", &P_KEYBOARD, 83, {MC_UP}, &P_KEYBOARD, 81},
+        {"gamepad last row wraps to the first", &P_GAMEPAD, 94, {MC_DOWN}, &P_GAMEPAD, 66},
+        {"previous tab from Video is System", &P_VIDEO, 44, {MC_PREV_TAB}, &P_SYSTEM, 50},
+        {"next tab from System is Video", &P_SYSTEM, -1, {MC_NEXT_TAB}, &P_VIDEO, 51},
+        {"next tab outside settings acts as right", &P_PAUSE, -1, {MC_NEXT_TAB}, &P_PAUSE, 1},
+        {"extras and back keep the parent's row", &P_START, 6, {MC_ACCEPT, MC_BACK}, &P_START, 6},
+        {"mode cards wrap left", &P_MODES, -1, {MC_LEFT}, &P_MODES, 13},
+        {"mission card opens the missions", &P_MODES, 13, {MC_ACCEPT, MC_RIGHT}, &P_MISSIONS, 36},
+        {"capture swallows commands", &P_KEYBOARD, 72, {MC_ACCEPT, MC_DOWN}, &P_KEYBOARD, 72},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        menu_reset_all();
+        config_defaults(cfg);
+        open(c.page);
+        if (c.start_item >= 0) select(c.start_item);
+        for (const int command : c.commands) {
+            if (m.capture >= 0) {
+                key(SDL_SCANCODE_DOWN);  // taken as the new key, not as a command
+                continue;
+            }
+            menu_navigate(command);
+        }
+        if (!c.want_page) {
+            EXPECT_FALSE(menu_open());
+            continue;
+        }
+        ASSERT_TRUE(menu_open());
+        EXPECT_EQ(menu_top(), c.want_page) << (menu_top() ? menu_top()->title : "");
+        EXPECT_EQ(selected(), c.want_item);
+    }
+}
+
+TEST_F(Menu, TabChoiceIsRemembered) {
+    menu_start();
+    select(4);
+    menu_navigate(MC_ACCEPT);
+    menu_navigate(MC_NEXT_TAB);
+    menu_navigate(MC_NEXT_TAB);
+    EXPECT_EQ(menu_top(), &P_GAME);
+    menu_navigate(MC_BACK);
+    EXPECT_EQ(menu_top(), &P_START);
+    menu_navigate(MC_ACCEPT);
+    EXPECT_EQ(menu_top(), &P_GAME);
+    EXPECT_EQ(last_tab, 2);
+}
+
+TEST_F(Menu, ValueSteps) {
+    struct Case {
+        int id;
+        int32_t* field;
+        int before;
+        int dir;
+        int after;
+    };
+    const Case cases[] = {
+        {58, &cfg.volume, 100, 0, 0},   {58, &cfg.volume, 100, 1, 100}, {58, &cfg.volume, 0, -1, 0},
+        {58, &cfg.volume, 50, -1, 40},  {59, &cfg.rumble, 100, 0, 0},   {48, &cfg.runahead, 2, 1, 0},
+        {48, &cfg.runahead, 0, -1, 2},  {56, &cfg.crt, 3, 0, 0},        {43, &cfg.integer_scale, 0, -1, 1},
+        {2, &cfg.slot, 9, 1, 1},        {3, &cfg.slot, 1, -1, 9},       {53, &cfg.aspect, 1, 1, 0},
+        {64, &cfg.autofire_per_second, 0, -1, 2},
+    };
+    open(&P_VIDEO);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        *c.field = c.before;
+        do_action(c.id, c.dir);
+        EXPECT_EQ(*c.field, c.after);
+    }
+}
+
+TEST_F(Menu, WindowSizeWrapsAtTheLargestThatFits) {
+    const int n = fe_max_window_scale();
+    ASSERT_GE(n, 1);
+    cfg.scale = n;
+    do_action(44, 0);
+    EXPECT_EQ(cfg.scale, 1);
+    do_action(44, -1);
+    EXPECT_EQ(cfg.scale, n);
+}
+
+TEST_F(Menu, ArcadeContinuesAndLockedMissions) {
+    open(&P_MODES);
+    EXPECT_EQ(arc_choice, 2);
+    const int want[] = {3, 4, 0};
+    for (const int w : want) {
+        menu_navigate(MC_UP);
+        EXPECT_EQ(arc_choice, w);
+    }
+    char v[32];
+    arc_choice = 4;
+    value(12, v, sizeof v);
+    EXPECT_STREQ(v, "Infinite");
+    lang_set(1);
+    value(12, v, sizeof v);
+    EXPECT_STREQ(v, tr("Infinite"));
+    lang_set(0);
+
+    open(&P_MISSIONS);
+    select(38);  // mission 4 with only the first open
+    menu_navigate(MC_ACCEPT);
+    EXPECT_STREQ(notice, "Complete mission 3 first");
+    EXPECT_TRUE(menu_open());
+}
+
+TEST_F(Menu, KeyCaptureThroughEvents) {
+    struct Case {
+        const char* name;
+        int item;
+        SDL_Scancode press;
+        const char* notice;
+        int want_item_key;  // the captured slot's key afterwards
+    };
+    // Defaults: P1 up 82, P2 up is some other key; the menu shortcut is Escape.
+    const int p2_up = [] {
+        Settings d;
+        config_defaults(d);
+        return d.keys[1][ACT_UP];
+    }();
+    const Case cases[] = {
+        {"escape cancels", 71, SDL_SCANCODE_ESCAPE, "Unchanged", SDL_SCANCODE_UP},
+        {"delete unbinds", 72, SDL_SCANCODE_DELETE, "", 0},
+        {"another player's key swaps", 71, static_cast<SDL_Scancode>(p2_up), "Swapped with Up (player 2)", p2_up},
+        {"the menu shortcut takes escape", 83, SDL_SCANCODE_ESCAPE, "", SDL_SCANCODE_ESCAPE},
+        {"the menu shortcut refuses delete", 83, SDL_SCANCODE_DELETE, "The menu needs a key", SDL_SCANCODE_ESCAPE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        config_defaults(cfg);
+        notice[0] = 0;
+        menu_reset_all();
+        open(&P_KEYBOARD);
+        select(c.item);
+        key(SDL_SCANCODE_RETURN);
+        ASSERT_EQ(m.capture, c.item);
+        key(c.press);
+        EXPECT_EQ(m.capture, -1);
+        EXPECT_STREQ(notice, c.notice);
+        const int got = c.item <= 81 ? cfg.keys[0][c.item - 71] : cfg.hotkey_keys[c.item - 83];
+        EXPECT_EQ(got, c.want_item_key);
+    }
+    // The swap gave player 2 the old key.
+    config_defaults(cfg);
+    menu_reset_all();
+    open(&P_KEYBOARD);
+    select(71);
+    key(SDL_SCANCODE_RETURN);
+    key(static_cast<SDL_Scancode>(p2_up));
+    EXPECT_EQ(cfg.keys[1][ACT_UP], SDL_SCANCODE_UP);
+}
+
+TEST_F(Menu, AControlWithoutKeyCannotTakeTheMenuKey) {
+    cfg.keys[0][ACT_DOWN] = 0;
+    cfg.hotkey_keys[HK_MENU] = SDL_SCANCODE_M;
+    open(&P_KEYBOARD);
+    select(72);
+    key(SDL_SCANCODE_RETURN);
+    key(SDL_SCANCODE_M);
+    EXPECT_STREQ(notice, "The menu needs a key");
+    EXPECT_EQ(m.capture, -1);
+    EXPECT_EQ(cfg.keys[0][ACT_DOWN], 0);
+    EXPECT_EQ(cfg.hotkey_keys[HK_MENU], SDL_SCANCODE_M);
+    // Clearing the menu shortcut is refused as well.
+    select(83);
+    menu_navigate(MC_CLEAR);
+    EXPECT_STREQ(notice, "The menu needs a key");
+    EXPECT_EQ(cfg.hotkey_keys[HK_MENU], SDL_SCANCODE_M);
+}
+
+TEST_F(Menu, SwapNoticeInSpanish) {
+    lang_set(1);
+    const int p2_up = cfg.keys[1][ACT_UP];
+    open(&P_KEYBOARD);
+    select(71);
+    key(SDL_SCANCODE_RETURN);
+    key(static_cast<SDL_Scancode>(p2_up));
+    EXPECT_STREQ(notice, "Intercambiado con Arriba (jugador 2)");
+}
+
+TEST_F(Menu, GamepadCaptureWithVirtualPad) {
+    ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_GAMEPAD)) << SDL_GetError();
+    SDL_VirtualJoystickDesc desc;
+    SDL_INIT_INTERFACE(&desc);
+    desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
+    desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
+    desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
+    desc.name = "Virtual pad";
+    const SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
+    ASSERT_NE(id, 0u) << SDL_GetError();
+    SDL_Gamepad* pad = SDL_OpenGamepad(id);
+    ASSERT_NE(pad, nullptr) << SDL_GetError();
+    SDL_Joystick* joy = SDL_GetGamepadJoystick(pad);
+    pump();
+
+    open(&P_GAMEPAD);
+    select(71);
+    const int owner = [] {
+        for (int a = 0; a < ACTION_COUNT; ++a)
+            if (cfg.pad[0][a] == SDL_GAMEPAD_BUTTON_EAST) return a;
+        return -1;
+    }();
+    const PadInput old_up = cfg.pad[0][ACT_UP];
+    SDL_SetJoystickVirtualButton(joy, SDL_GAMEPAD_BUTTON_SOUTH, true);
+    pump();
+    SDL_SetJoystickVirtualButton(joy, SDL_GAMEPAD_BUTTON_SOUTH, false);
+    pump();
+    ASSERT_EQ(m.capture, 71);
+    EXPECT_EQ(gamepad_hints, 1);
+    // B is taken as the new binding, not as back.
+    SDL_SetJoystickVirtualButton(joy, SDL_GAMEPAD_BUTTON_EAST, true);
+    pump();
+    SDL_SetJoystickVirtualButton(joy, SDL_GAMEPAD_BUTTON_EAST, false);
+    pump();
+    EXPECT_EQ(m.capture, -1);
+    EXPECT_EQ(menu_top(), &P_GAMEPAD);
+    EXPECT_EQ(cfg.pad[0][ACT_UP], SDL_GAMEPAD_BUTTON_EAST);
+    EXPECT_EQ(cfg.profiles[cfg.profile[0]].bindings[ACT_UP], SDL_GAMEPAD_BUTTON_EAST);
+    if (owner >= 0) {
+        EXPECT_EQ(cfg.pad[0][owner], old_up);
+    }
+
+    // A capture nobody answers ends after its six seconds.
+    select(72);
+    menu_navigate(MC_ACCEPT);
+    ASSERT_EQ(m.capture, 72);
+    m.capture_deadline = SDL_GetTicks() - 1;
+    draw();
+    EXPECT_EQ(m.capture, -1);
+    EXPECT_STREQ(notice, "Unchanged");
+
+    SDL_CloseGamepad(pad);
+    SDL_DetachVirtualJoystick(id);
+    pump();
+    SDL_QuitSubSystem(SDL_INIT_GAMEPAD);
+}
+
+// A settings file can bind one key twice; the rows say so.
+TEST_F(Menu, CollidingBindingsAreMarked) {
+    struct Case {
+        const char* name;
+        const MenuPage* page;
+        void (*setup)();
+        int id;
+        bool conflict;
+    };
+    const Case cases[] = {
+        {"defaults have none", &P_KEYBOARD, [] {}, 71, false},
+        {"two controls of one player", &P_KEYBOARD, [] { cfg.keys[0][ACT_B] = cfg.keys[0][ACT_A]; }, 75, true},
+        {"a control and a shortcut", &P_KEYBOARD, [] { cfg.hotkey_keys[HK_PAUSE] = cfg.keys[1][ACT_C]; }, 84, true},
+        {"an unbound key is no conflict", &P_KEYBOARD,
+         [] { cfg.keys[0][ACT_A] = 0; cfg.keys[0][ACT_B] = 0; }, 75, false},
+        {"two gamepad controls", &P_GAMEPAD, [] { cfg.pad[0][ACT_D] = cfg.pad[0][ACT_A]; }, 78, true},
+        {"other player's pad does not count", &P_GAMEPAD, [] { cfg.pad[1][ACT_D] = cfg.pad[0][ACT_A]; }, 75, false},
+    };
+    config_defaults(cfg);
+    for (const MenuPage* p : {&P_KEYBOARD, &P_GAMEPAD}) {
+        open(p);
+        for (int id = 71; id <= 94; ++id) EXPECT_FALSE(binding_conflict(id)) << p->title << " " << id;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        config_defaults(cfg);
+        c.setup();
+        open(c.page);
+        EXPECT_EQ(binding_conflict(c.id), c.conflict);
+        draw();
+    }
+}
+
+TEST_F(Menu, RestoreDefaultsNeedsTwoPresses) {
+    cfg.keys[0][ACT_A] = SDL_SCANCODE_K;
+    open(&P_KEYBOARD);
+    select(95);
+    menu_navigate(MC_ACCEPT);
+    EXPECT_STREQ(notice, "Press again to restore the defaults");
+    EXPECT_EQ(cfg.keys[0][ACT_A], SDL_SCANCODE_K);
+    menu_navigate(MC_ACCEPT);
+    EXPECT_STREQ(notice, "Default controls restored");
+    Settings d;
+    config_defaults(d);
+    EXPECT_EQ(cfg.keys[0][ACT_A], d.keys[0][ACT_A]);
+}
+
+TEST_F(Menu, VisibleItems) {
+    int ids[MENU_MAX_ITEMS];
+    open(&P_KEYBOARD);
+    EXPECT_EQ(page_ops(&P_KEYBOARD, ids), 27);
+    for (int i = 0; i < 27; ++i) EXPECT_TRUE(ids[i] != 67 && ids[i] != 68 && ids[i] != 69);
+    open(&P_GAMEPAD);
+    EXPECT_EQ(page_ops(&P_GAMEPAD, ids), 30);
+    cfg.crt = 0;
+    int n = page_ops(&P_VIDEO, ids);
+    EXPECT_EQ(std::count(ids, ids + n, 57), 0);
+    EXPECT_EQ(std::count(ids, ids + n, 54), 1);
+    cfg.crt = 2;
+    n = page_ops(&P_VIDEO, ids);
+    EXPECT_EQ(std::count(ids, ids + n, 57), 1);
+    EXPECT_EQ(std::count(ids, ids + n, 55), 0);
+    arc.active = 1;
+    n = page_ops(&P_PAUSE, ids);
+    EXPECT_EQ(std::count(ids, ids + n, 10), 0);
+}
+
+TEST_F(Menu, ItemTexts) {
+    char b[64];
+    time_text(591856, b, sizeof b);
+    EXPECT_STREQ(b, "2:46:40");
+    time_text(0, b, sizeof b);
+    EXPECT_STREQ(b, "0:00:00");
+    EXPECT_STREQ(label(27), "Mission 1");
+    EXPECT_STREQ(label(42), "Mission 8");
+    EXPECT_STREQ(label(121), "?");
+    EXPECT_STREQ(label(71), "Up");
+    EXPECT_STREQ(label(94), "Developer menu");
+    cfg.volume = 50;
+    value(58, b, sizeof b);
+    EXPECT_STREQ(b, "50%");
+    EXPECT_TRUE(item_changes(58));
+    EXPECT_FALSE(item_changes(95));  // Restore defaults has no value
+    EXPECT_FALSE(item_changes(15));
+    cfg.turbo = cpu_turbo = 1;
+    EXPECT_NE(std::string(help_en(22)).find("slowdown is off"), std::string::npos);
+    EXPECT_NE(std::string(help_en(30)).find("slowdown is off"), std::string::npos);
+    cfg.turbo = cpu_turbo = 0;
+}
+
+TEST_F(Menu, MouseSelectsAndClicks) {
+    menu_start();
+    draw();
+    int ids[MENU_MAX_ITEMS];
+    page_ops(&P_START, ids);
+    const MenuHit* row = nullptr;
+    for (int i = 0; i < n_hits; ++i)
+        if (hits[i].kind == 0 && ids[hits[i].index] == 6) row = &hits[i];
+    ASSERT_NE(row, nullptr);
+    const float x = row->x + row->w / 2, y = row->y + row->h / 2;
+    menu_mouse_move(x, y);
+    EXPECT_EQ(selected(), 6);
+    menu_mouse_click(x, y);
+    EXPECT_EQ(menu_top(), &P_EXTRAS);
+    // The wheel moves the selection on a list.
+    draw();
+    menu_mouse_wheel(-1);
+    EXPECT_EQ(m.selection[m.depth], 1);
+    // A settings tab is a click away.
+    menu_navigate(MC_BACK);
+    select(4);
+    menu_navigate(MC_ACCEPT);
+    draw();
+    for (int i = 0; i < n_hits; ++i)
+        if (hits[i].kind == 2 && hits[i].index == 3) {
+            menu_mouse_click(hits[i].x + 5, hits[i].y + 5);
+            break;
+        }
+    EXPECT_EQ(menu_top(), &P_KEYBOARD);
+}
+
+TEST_F(Menu, KeyboardListScrolls) {
+    open(&P_KEYBOARD);
+    select(94);
+    draw();
+    EXPECT_EQ(m.first[m.depth], 15);
+    int shown = 0;
+    for (int i = 0; i < n_hits; ++i)
+        if (hits[i].kind == 0) ++shown;
+    EXPECT_LE(shown, 12);
+}
+
+TEST_F(Menu, NoAtlasIsRebuiltWhileAPageStaysOpen) {
+    open(&P_GAMEPAD);
+    select(71);
+    draw();
+    const int builds = ui_font_atlas_builds();
+    for (int i = 0; i < 5; ++i) draw();
+    EXPECT_EQ(ui_font_atlas_builds(), builds);
+}
+
+// Every test-mode page opened through its script in Spanish: the screen it
+// names shows, and nothing drawn on the way lacks a Spanish text.
+TEST_F(Menu, EveryTestPageInSpanish) {
+    struct Case {
+        const char* page;
+        const MenuPage* want;  // nullptr: the menu is closed
+    };
+    const Case cases[] = {
+        {"settings", &P_VIDEO},     {"video", &P_VIDEO},       {"gametab", &P_GAME},
+        {"system", &P_SYSTEM},      {"keyboard", &P_KEYBOARD}, {"kbcapture", &P_KEYBOARD},
+        {"kbscroll", &P_KEYBOARD},  {"kbswap", &P_KEYBOARD},   {"hotkeys", &P_KEYBOARD},
+        {"gamepad", &P_GAMEPAD},    {"padcapture", &P_GAMEPAD}, {"padstick", &P_GAMEPAD},
+        {"padprofile", &P_GAMEPAD}, {"mouse", &P_EXTRAS},      {"cheats", &P_EXTRAS},
+        {"debug", &P_DEBUG},        {"records", &P_EXTRAS},    {"rename", &P_EXTRAS},
+        {"play", nullptr},          {"resume", &P_START},      {"arcade", &P_MODES},
+        {"missions", &P_MISSIONS},  {"mission3", &P_MISSIONS}, {"results", &P_RESULTS},
+        {"rushresults", &P_RUSH_RESULTS},
+    };
+    tr_missing_clear();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        config_defaults(cfg);
+        cfg.language = 1;
+        lang_set(1);
+        menu_reset_all();
+        arc = ArcadeRun{};
+        ASSERT_NE(test_page_script(c.page), nullptr);
+        for (long i = 0; i < 60 && (i < 2 || test_page_running()); ++i) {
+            test_page_step(c.page, i);
+            pump();
+            if (menu_open()) draw();
+        }
+        EXPECT_FALSE(test_page_running());
+        if (!c.want) {
+            EXPECT_FALSE(menu_open());
+            continue;
+        }
+        ASSERT_TRUE(menu_open());
+        EXPECT_EQ(menu_top(), c.want) << menu_top()->title << " selection " << m.selection[m.depth];
+    }
+    // Every page of the tree, drawn once more in each state of note.
+    for (const MenuPage* p : {&P_START, &P_PAUSE, &P_RESULTS, &P_RUSH_RESULTS, &P_MODES, &P_MISSIONS, &P_SAVES,
+                              &P_EXTRAS, &P_RECORDS, &P_CHEATS, &P_DEBUG, &P_VIDEO, &P_AUDIO, &P_GAME,
+                              &P_KEYBOARD, &P_GAMEPAD, &P_SYSTEM}) {
+        open(p);
+        int ids[MENU_MAX_ITEMS];
+        const int n = page_ops(p, ids);
+        for (int i = 0; i < n; ++i) {
+            m.selection[0] = i;
+            draw();
+        }
+    }
+    for (int style = 0; style < 5; ++style) {
+        cfg.style[0] = style;
+        open(&P_GAMEPAD);
+        draw();
+    }
+    std::string missing;
+    for (const std::string& t : tr_missing()) missing += "\n  " + t;
+    EXPECT_TRUE(tr_missing().empty()) << "texts without Spanish:" << missing;
+}
+
+// Golden pictures: a page drawn over a plain background compared with the
+// picture kept in the repository, allowing small differences per pixel.
+// TARN_UPDATE_GOLDEN=1 rewrites them.
+TEST_F(Menu, GoldenPages) {
+    struct Case {
+        const char* file;
+        const MenuPage* page;
+        int language;
+        int item;
+    };
+    const Case cases[] = {
+        {"start_en.png", &P_START, 0, 0},       {"start_es.png", &P_START, 1, 4},
+        {"video_en.png", &P_VIDEO, 0, 44},      {"keyboard_es.png", &P_KEYBOARD, 1, 73},
+        {"modes_es.png", &P_MODES, 1, 12},      {"pause_en.png", &P_PAUSE, 0, 4},
+    };
+    const bool update = std::getenv("TARN_UPDATE_GOLDEN") != nullptr;
+    const fs::path dir = fs::path(TARN_SOURCE_DIR) / "tests" / "ui" / "golden";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        config_defaults(cfg);
+        cfg.language = c.language;
+        lang_set(c.language);
+        menu_reset_all();
+        open(c.page);
+        select(c.item);
+        draw();
+        SDL_Surface* shot = SDL_RenderReadPixels(ren, nullptr);
+        ASSERT_NE(shot, nullptr);
+        SDL_Surface* argb = SDL_ConvertSurface(shot, SDL_PIXELFORMAT_ARGB8888);
+        SDL_DestroySurface(shot);
+        ASSERT_NE(argb, nullptr);
+        std::vector<uint32_t> got(static_cast<size_t>(W) * H);
+        for (int y = 0; y < H; ++y)
+            std::memcpy(&got[static_cast<size_t>(y) * W], static_cast<uint8_t*>(argb->pixels) + y * argb->pitch,
+                        W * 4u);
+        SDL_DestroySurface(argb);
+        const fs::path path = dir / c.file;
+        if (update) {
+            fs::create_directories(dir);
+            ASSERT_EQ(logo_write_png(path.string().c_str(), got.data(), W, H), 0);
+            continue;
+        }
+        int w = 0, h = 0, comp = 0;
+        unsigned char* want = stbi_load(path.string().c_str(), &w, &h, &comp, 4);
+        ASSERT_NE(want, nullptr) << path;
+        ASSERT_EQ(w, W);
+        ASSERT_EQ(h, H);
+        long off = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            const uint32_t p = got[i];
+            const int d = std::max({std::abs(int(want[4 * i]) - int((p >> 16) & 255)),
+                                    std::abs(int(want[4 * i + 1]) - int((p >> 8) & 255)),
+                                    std::abs(int(want[4 * i + 2]) - int(p & 255))});
+            if (d > 24) ++off;
+        }
+        stbi_image_free(want);
+        // Anti-aliased edges may differ a little between builds; shapes and
+        // texts may not.
+        EXPECT_LE(off, static_cast<long>(got.size() / 500)) << "pixels off: " << off;
+    }
+}
+
+}  // namespace
