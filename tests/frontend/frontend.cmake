@@ -12,3 +12,8 @@ target_include_directories(window_test PRIVATE ${STB_INCLUDE_DIR})
 target_compile_definitions(window_test PRIVATE
   TARN_BINARY="$<TARGET_FILE:tarn>"
   TARN_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
+
+# Controls with SDL's virtual gamepads and key events in its queue.
+tarn_add_test(input_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/input_test.cpp
+  LIBS tarn_lib)
