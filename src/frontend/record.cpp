@@ -2,11 +2,15 @@
 
 #include <SDL3/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 
 #include "board/board.h"
+#include "board/bus.h"
+#include "board/rtc.h"
 #include "board/state.h"
 #include "board/timing.h"
 #include "board/video.h"
@@ -26,6 +30,7 @@ constexpr uint64_t WRITE_INTERVAL_NS = 5000000000ull;
 bool active = false;
 std::string path;
 std::string origin;  // the comment line saying where the session started
+std::string replay_options;  // what else the replay needs to start the same way
 std::string text;    // the "E" lines so far
 uint64_t first_frame = 0;
 uint64_t next_frame = 0;
@@ -46,9 +51,9 @@ void write_log() {
     const uint64_t frames = next_frame - first_frame;
     char header[512];
     std::snprintf(header, sizeof header,
-                  "# tarn input log: replay with --headless --inputs FILE --frames %llu\n%s"
+                  "# tarn input log: replay with --headless --inputs FILE --frames %llu%s\n%s"
                   "# frames %llu to %llu\n",
-                  static_cast<unsigned long long>(frames), origin.c_str(),
+                  static_cast<unsigned long long>(frames), replay_options.c_str(), origin.c_str(),
                   static_cast<unsigned long long>(first_frame),
                   static_cast<unsigned long long>(frames ? next_frame - 1 : first_frame));
     std::string whole = header;
@@ -69,6 +74,30 @@ const char* base_name(const std::string& p) {
     return at == std::string::npos ? p.c_str() : p.c_str() + at + 1;
 }
 
+int from_bcd(uint8_t v) { return (v >> 4) * 10 + (v & 0x0F); }
+
+// The calendar chip's time as the --date option that starts a replay's
+// calendar at the same second.
+std::string calendar_option() {
+    char text[64];
+    std::snprintf(text, sizeof text, " --date %d-%d-%d-%d-%d-%d-%d", 2000 + from_bcd(rtc.year), rtc.month_weekday >> 4,
+                  from_bcd(rtc.day), from_bcd(rtc.hours), from_bcd(rtc.minutes), from_bcd(rtc.seconds),
+                  rtc.month_weekday & 0x0F);
+    return text;
+}
+
+int save_snapshot(const std::string& file) {
+    size_t size = 0;
+    uint8_t* state = vx_state_save(&size);
+    const int saved = state ? write_file_atomic(file.c_str(), state, size) : -1;
+    std::free(state);
+    if (saved != 0) {
+        std::fprintf(stderr, "Could not write the recording's snapshot %s\n", file.c_str());
+        fe_notify(tr("Could not write the recording %s"), base_name(file));
+    }
+    return saved;
+}
+
 }  // namespace
 
 void record_port_bytes(uint8_t out[5]) {
@@ -83,11 +112,26 @@ void record_port_bytes(uint8_t out[5]) {
     out[4] = in.test_port;
 }
 
-void record_start(const char* file, const char* snapshot) {
+void record_start(const char* file, const char* snapshot, const char* started_from) {
     if (active) record_stop();
     path = file;
+    // The replay starts with empty backup RAM: when the player's has
+    // something in it, or the session began from a snapshot (the backup RAM
+    // file was loaded over it), the machine as it is now goes beside the log.
+    std::string own_snapshot;
+    if (!snapshot && (started_from || std::any_of(std::begin(vx.backup_ram), std::end(vx.backup_ram), [](uint8_t b) { return b; }))) {
+        own_snapshot = path + ".state";
+        if (save_snapshot(own_snapshot) == 0) snapshot = own_snapshot.c_str();
+    }
     origin = snapshot ? std::string("# snapshot ") + snapshot + " (replay it with QW_LOAD_STATE)\n"
                       : std::string("# from power-on\n");
+    if (started_from) origin += std::string("# the session started from the snapshot ") + started_from + "\n";
+    // From power-on the replay needs the calendar's start (a snapshot
+    // carries it), and in any case the blood setting the game is made to
+    // read.
+    replay_options.clear();
+    if (!snapshot && vx.frame_counter == power_on_frame) replay_options = calendar_option();
+    if (vx_forced_read[0].enabled) replay_options += " --blood";
     text.clear();
     text.reserve(LOG_RESERVE);
     first_frame = next_frame = vx.frame_counter;
@@ -131,14 +175,7 @@ void record_toggle() {
     for (int n = 2; SDL_GetPathInfo((base + ".txt").c_str(), nullptr) && n < 100; ++n)
         base = folder + "/" + stem + "_" + std::to_string(n);
     const std::string state_path = base + ".state";
-    size_t size = 0;
-    uint8_t* state = vx_state_save(&size);
-    const int saved = state ? write_file_atomic(state_path.c_str(), state, size) : -1;
-    std::free(state);
-    if (saved != 0) {
-        fe_notify(tr("Could not write the recording %s"), base_name(state_path));
-        return;
-    }
+    if (save_snapshot(state_path) != 0) return;
     record_start((base + ".txt").c_str(), state_path.c_str());
     if (!write_failed) fe_notify(tr("Recording inputs: %s"), base_name(path));
 }

@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <string>
 
-// Starts a recording into `path`, from the machine as it is now; `snapshot`
-// (may be null) names the snapshot file the session started from, for the
-// log's comment. Replaces a recording already running (which is saved).
-void record_start(const char* path, const char* snapshot);
+// Starts a recording into `path`, from the machine as it is now. `snapshot`
+// (may be null) is a file holding exactly that machine, named in the log
+// for the replay; without one, a machine that a headless replay could not
+// start from by itself (backup RAM in use, or a session that began from the
+// snapshot `started_from`) is saved beside the log as "<path>.state".
+// Replaces a recording already running (which is saved).
+void record_start(const char* path, const char* snapshot, const char* started_from = nullptr);
 // Saves the log whole and stops; a log that cannot be written is reported
 // once. Does nothing when no recording runs.
 void record_stop();

@@ -339,9 +339,6 @@ int window_run(const LaunchOptions& options) {
     power_on_frame = vx.frame_counter;
     boot_until = cfg.fast_boot ? power_on_frame + game_profile.boot_frames : 0;
     const char* snapshot = load_state_at_start();
-    if (options.fingerprints && record_fingerprints_open(options.fingerprints) != 0)
-        std::fprintf(stderr, "Could not create %s\n", options.fingerprints);
-    if (options.record) record_start(options.record, snapshot);
 
     debug_enable(cfg.debug);
     fe_apply_blood();
@@ -349,6 +346,10 @@ int window_run(const LaunchOptions& options) {
     cheats_apply();
 
     if (!options.empty_sram) load_sram();
+    // Recording starts from the machine the first frame will see.
+    if (options.fingerprints && record_fingerprints_open(options.fingerprints) != 0)
+        std::fprintf(stderr, "Could not create %s\n", options.fingerprints);
+    if (options.record) record_start(options.record, nullptr, snapshot);
 
     const int scale = std::clamp(cfg.scale, 1, 16);
     const int win_w = cfg.aspect == 1 ? 320 * scale : 896 * scale / 3;

@@ -63,17 +63,24 @@ RunResult run_window(const fs::path& dir, int iterations, const std::string& key
     return run_tarn(dir, env, args);
 }
 
-RunResult replay(const fs::path& dir, const fs::path& log, uint64_t frames, const fs::path& out,
-                 const std::string& env = "") {
-    return run_tarn(dir, env,
-                    {"--headless", "--roms", TARN_DEMO_DIR, "--frames", std::to_string(frames), "--date", DATE,
-                     "--inputs", log.string(), "--fingerprints", out.string()});
-}
-
 // The frame count the log's first line asks the replay for.
 uint64_t log_frames(const std::string& log) {
     const size_t at = log.find("--frames ");
     return at == std::string::npos ? 0 : std::stoull(log.substr(at + 9));
+}
+
+// The headless replay the log's first line describes (its options after
+// "FILE"), with the snapshot it names loaded.
+RunResult replay(const fs::path& dir, const fs::path& log_path, const fs::path& out) {
+    const std::string log = slurp(log_path);
+    std::vector<std::string> args = {"--headless", "--roms", TARN_DEMO_DIR, "--inputs", log_path.string(),
+                                     "--fingerprints", out.string()};
+    std::istringstream options(log.substr(log.find("FILE") + 4, log.find('\n') - log.find("FILE") - 4));
+    for (std::string word; options >> word;) args.push_back(word);
+    std::string env;
+    if (const size_t at = log.find("# snapshot "); at != std::string::npos)
+        env = "QW_LOAD_STATE=" + quote(log.substr(at + 11, log.find(' ', at + 11) - at - 11));
+    return run_tarn(dir, env, args);
 }
 
 // Per-frame lines ("F" and hash lines) of frames from `first` on; the "V"
@@ -105,7 +112,8 @@ TEST(Record, WindowedSessionReplaysHeadlessWithIdenticalFingerprints) {
     const std::string window = slurp(dir / "window.txt");
     ASSERT_EQ(frame_lines(window, 0).size(), 2 * frames) << "the log covers every frame the window ran";
 
-    const RunResult h = replay(dir, dir / "log.txt", frames, dir / "headless.txt");
+    EXPECT_NE(log.find("--date 2026-12-15-12-0-0-2\n"), std::string::npos) << "the calendar's start";
+    const RunResult h = replay(dir, dir / "log.txt", dir / "headless.txt");
     ASSERT_EQ(h.code, 0) << h.err;
     EXPECT_TRUE(window == slurp(dir / "headless.txt")) << "the replay differs from the window's frames";
 
@@ -115,6 +123,22 @@ TEST(Record, WindowedSessionReplaysHeadlessWithIdenticalFingerprints) {
     for (const char* bytes : {" F7 FF FF 1F 80\n", " EF FF FF 1F 80\n", " DF FF FF 1F 80\n", " FB FF FF 1F 80\n",
                               " FF FF FF 1E 80\n", " FF FF FE 1F 80\n"})
         EXPECT_NE(log.find(bytes), std::string::npos) << bytes << " in\n" << log;
+}
+
+TEST(Record, SessionWithBackupRamReplaysFromItsSnapshot) {
+    // The game keeps records in its backup RAM, which the window loads and
+    // a headless run would not have: the machine is saved beside the log
+    // and the replay starts from it.
+    const fs::path dir = scratch("backup");
+    std::string sram(65536, '\0');
+    for (int i = 0; i < 64; ++i) sram[i] = static_cast<char>(0x30 + i);
+    std::ofstream(dir / "prefs" / "sram.bin", std::ios::binary) << sram;
+    const RunResult again = run_window(dir, 8, "6:79", {"--record", (dir / "again.txt").string(), "--fingerprints",
+                                                        (dir / "again_window.txt").string()});
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_NE(slurp(dir / "again.txt").find("# snapshot " + (dir / "again.txt.state").string()), std::string::npos);
+    ASSERT_EQ(replay(dir, dir / "again.txt", dir / "again_headless.txt").code, 0);
+    EXPECT_TRUE(slurp(dir / "again_window.txt") == slurp(dir / "again_headless.txt"));
 }
 
 TEST(Record, ShortcutRecordsFromASnapshot) {
@@ -139,7 +163,7 @@ TEST(Record, ShortcutRecordsFromASnapshot) {
     ASSERT_NE(first_e, std::string::npos);
     const uint64_t first = std::stoull(log.substr(first_e + 3));
 
-    const RunResult h = replay(dir, log_path, frames, dir / "headless.txt", "QW_LOAD_STATE=" + quote(state_path));
+    const RunResult h = replay(dir, log_path, dir / "headless.txt");
     ASSERT_EQ(h.code, 0) << h.err;
     std::vector<std::string> window = frame_lines(slurp(dir / "window.txt"), first);
     window.resize(2 * frames);  // the window went on after the recording
