@@ -119,9 +119,15 @@ void record_start(const char* file, const char* snapshot, const char* started_fr
     // something in it, or the session began from a snapshot (the backup RAM
     // file was loaded over it), the machine as it is now goes beside the log.
     std::string own_snapshot;
-    if (!snapshot && (started_from || std::any_of(std::begin(vx.backup_ram), std::end(vx.backup_ram), [](uint8_t b) { return b; }))) {
+    bool told = false;
+    const bool backup_used =
+        std::any_of(std::begin(vx.backup_ram), std::end(vx.backup_ram), [](uint8_t b) { return b != 0; });
+    if (!snapshot && (started_from || backup_used)) {
         own_snapshot = path + ".state";
-        if (save_snapshot(own_snapshot) == 0) snapshot = own_snapshot.c_str();
+        if (save_snapshot(own_snapshot) == 0)
+            snapshot = own_snapshot.c_str();
+        else
+            told = true;  // the log in the same place will not do better
     }
     origin = snapshot ? std::string("# snapshot ") + snapshot + " (replay it with QW_LOAD_STATE)\n"
                       : std::string("# from power-on\n");
@@ -136,7 +142,7 @@ void record_start(const char* file, const char* snapshot, const char* started_fr
     text.reserve(LOG_RESERVE);
     first_frame = next_frame = vx.frame_counter;
     have_last = false;
-    write_failed = false;
+    write_failed = told;
     active = true;
     dirty = true;
     next_write = SDL_GetTicksNS() + WRITE_INTERVAL_NS;
