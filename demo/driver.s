@@ -15,6 +15,14 @@
 ;   22..25 ADPCM-A kick, snare, hat, clap
 ;   70 status: reply 0x40 + beat (0..31) while the tune plays, else beat
 ;   7F ping: reply FF
+;
+; Assembled with STANDIN defined (the stand-in game's driver) the commands
+; from 0x20 up come after a mode byte instead: 00 music, 10 effect, 11
+; voice; 03 stops everything and forgets the mode, 06 ends that sequence.
+; Every music command plays the tune with drums, every voice the voice
+; sample, and an effect plays one of the sounds above chosen by its low
+; three bits: 0 arpeggio, 1 explosion, 2 kick, 3 snare, 4 laser, 5 clap,
+; 6 noise, 7 chime. 70 and 7F answer as above.
 
         .include "layout_z80.inc"
 
@@ -48,6 +56,7 @@
         .equ blip_t, 0xF823
         .equ chime_t, 0xF824
         .equ tracks, 0xF830        ; 4 tracks of 8 bytes
+        .equ mode, 0xF825          ; stand-in: the last mode byte, 0xFF = none
 
 ; Track record: +0/+1 position, +2/+3 loop start, +4 ticks to wait,
 ; +5 kind (0 FM on ports 4/5, 1 FM on ports 6/7, 2 drums),
@@ -110,6 +119,9 @@ start:  ld sp,0x0000
         ldir
         ld a,0xFF
         ld (arp_pos),a
+.ifdef STANDIN
+        ld (mode),a
+.endif
         ld a,0x3F
         ld (mixer),a
         ; The song data is banked in at 0x8000 (16 KiB window, page 4).
@@ -374,7 +386,67 @@ run_queue:
         call command
         jr run_queue
 
+.ifdef STANDIN
 command:
+        cp 0x20
+        jr nc,sc_sound
+        cp 0x00
+        jr z,sc_mode
+        cp 0x10
+        jr z,sc_mode
+        cp 0x11
+        jr z,sc_mode
+        cp 0x03
+        ret nz                     ; 06 and the rest: nothing more
+        ld a,0xFF
+        ld (mode),a
+        call music_stop
+        jp drums_stop
+sc_mode:
+        ld (mode),a
+        ret
+sc_sound:
+        ld b,a
+        ld a,(mode)
+        or a
+        jr nz,sc_effect
+        call music_start
+        jp drums_start
+sc_effect:
+        cp 0x11
+        jp z,voice_start
+        cp 0x10
+        ret nz
+        ld a,b
+        and 7
+        ld hl,sc_table
+        add a,a
+        add a,l
+        ld l,a
+        ld a,h
+        adc a,0
+        ld h,a
+        ld a,(hl)
+        inc hl
+        ld h,(hl)
+        ld l,a
+        ld a,0x22
+        jp (hl)
+sc_table:
+        .word arp_start, hit_boom, sc_kick, sc_snare, blip_start, sc_clap, noise_start, chime_start
+sc_kick:
+        ld a,0x22
+        jr old_command
+sc_snare:
+        ld a,0x23
+        jr old_command
+sc_clap:
+        ld a,0x25
+        jr old_command
+old_command:
+.else
+command:
+.endif
         cp 0x01
         jp z,music_start
         cp 0x02

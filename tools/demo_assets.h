@@ -80,5 +80,11 @@ struct DemoFiles {
 int da_pack(const DemoAssets& assets, std::span<const uint8_t> game, std::span<const uint8_t> bios,
             std::span<const uint8_t> driver, DemoFiles& out, std::string& error);
 
+// The stand-in game's title screen shows this tile (a helm emblem) on its
+// trigger sprite; the demo's tiles leave it blank, so the stand-in's pack
+// draws it in.
+constexpr uint32_t DA_STANDIN_TITLE_TILE = 0x309CA;
+void da_standin_tiles(std::vector<uint8_t>& tiles);
+
 // Release file names, in loader order.
 extern const char* const DA_FILE_NAMES[8];

@@ -1,6 +1,9 @@
 // Build-time tool of the demo cartridge.
 //   demo_assets layout DIR              include files for the assemblers
 //   demo_assets pack DIR GAME BIOS Z80  the eight release files
+//   demo_assets pack-standin DIR GAME BIOS Z80
+//                                       the same for the stand-in game, whose
+//                                       title screen also shows the helm emblem
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -49,7 +52,8 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    if (argc == 6 && std::strcmp(argv[1], "pack") == 0) {
+    const bool standin = argc == 6 && std::strcmp(argv[1], "pack-standin") == 0;
+    if (argc == 6 && (std::strcmp(argv[1], "pack") == 0 || standin)) {
         std::vector<uint8_t> game, bios, driver;
         if (read_file(argv[3], game) || read_file(argv[4], bios) || read_file(argv[5], driver)) {
             std::fprintf(stderr, "demo_assets: cannot read the assembled programs\n");
@@ -62,6 +66,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "demo_assets: %s\n", error.c_str());
             return 1;
         }
+        if (standin) da_standin_tiles(files.tiles);
         const std::vector<uint8_t>* regions[8] = {&files.program, &files.bios,  &files.fix, &files.biosfix,
                                                   &files.tiles,   &files.zoom,  &files.z80, &files.adpcm};
         std::string dir = argv[2];
@@ -72,6 +77,6 @@ int main(int argc, char** argv) {
             }
         return 0;
     }
-    std::fprintf(stderr, "usage: demo_assets layout DIR | demo_assets pack DIR GAME BIOS Z80\n");
+    std::fprintf(stderr, "usage: demo_assets layout DIR | demo_assets pack[-standin] DIR GAME BIOS Z80\n");
     return 2;
 }

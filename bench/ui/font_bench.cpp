@@ -22,7 +22,9 @@ const char *const LINES[] = {
 // text = false times the same frame without its text: the clear and present
 // that every frame pays, to tell the text's own share.
 void run(benchmark::State &state, bool text) {
-    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_OVERRIDE);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     SDL_Window *window = nullptr;
     SDL_Renderer *renderer = nullptr;
     if (!SDL_Init(SDL_INIT_VIDEO) ||

@@ -170,7 +170,7 @@ void io_write(uint32_t b, uint16_t value, uint16_t mask) {
         // A raster timer started by this write may fire before whatever the
         // runtime planned to look at next: let it look then, so the
         // interrupt comes on time instead of at the next line.
-        if (vx.timer_next >= 0 && vx.timer_next < rc_cycle_limit) rc_cycle_limit = vx.timer_next;
+        rc_look_by(vx.timer_next);
         break;
     default: ++vx.unmapped_writes; break;
     }

@@ -98,6 +98,7 @@ void take_interrupt(CpuState& cpu, int level) {
     bus_w16(cpu.a[7] + 2, static_cast<uint16_t>(cpu.pc));
     cpu.a[7] -= 2;
     bus_w16(cpu.a[7], old_sr);
+    cpu.ssp = cpu.a[7];
     cpu.trace = 0;
     cpu.int_mask = static_cast<uint8_t>(level);
     const uint32_t vector = 0x60 + 4 * static_cast<uint32_t>(level);
@@ -156,6 +157,10 @@ inline uint16_t fetch_opcode(uint32_t pc) {
     const int used = m68k_execute_fetched(cpu, opcode);
     cpu.cycles += (used >> turbo) - (base >> turbo);
     cpu.pc &= 0xFFFFFF;
+    // The stack pointer of the current mode mirrors A7 after every step, so
+    // a saved machine never holds a stale one.
+    if (cpu.supervisor) cpu.ssp = cpu.a[7];
+    else cpu.usp = cpu.a[7];
     return cpu.pc;
 }
 
@@ -314,6 +319,10 @@ namespace {
 }  // namespace
 
 void rc_step(CpuState& cpu) { step(cpu); }
+
+void rc_look_by(int64_t t) {
+    if (t >= 0 && t < rc_cycle_limit) rc_cycle_limit = t;
+}
 
 void rc_run(CpuState& cpu) {
     while (!rc_exit) step(cpu);

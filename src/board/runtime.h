@@ -25,6 +25,9 @@ void program_register();
 int rc_register(uint32_t address, RcFunction function);
 RcFunction rc_lookup(uint32_t address);
 void rc_step(CpuState& cpu);
+// Brings the runtime's next look at the scheduler forward to cycle t (a
+// negative t, or one after the planned look, changes nothing).
+void rc_look_by(int64_t t);
 void rc_run(CpuState& cpu);
 int rc_call(CpuState& cpu, uint32_t target, uint32_t return_address);
 void rc_interpreter_init();

@@ -33,6 +33,7 @@ int ym_trace;
 int64_t z80_trace_from;
 int64_t z80_trace_to;
 int z80_trace_ready;
+int vx_z80_skip_idle = 1;
 
 namespace {
 
@@ -318,6 +319,35 @@ void run_until(int64_t end) {
         if (tracing) {
             s.z80_time = t;
             trace_instruction();
+        } else if (s.z80_regs.step < 2 && vx_z80_skip_idle) {
+            // A halted Z80, or one spinning on JR $ until an interrupt, runs
+            // whole repeats at once up to the next event: the same state and
+            // pins as cycle by cycle.
+            const uint16_t pc = s.z80_regs.pc;
+            const uint8_t op = memory_read(rom, pc);
+            if (op == 0x18 || s.z80_regs.halted) {
+                const uint8_t arg = memory_read(rom, static_cast<uint16_t>(pc + 1));
+                const int cycles = z80_idle_period(s.z80_regs, lines.irq != 0, lines.nmi, op, arg);
+                if (cycles) {
+                    // No event may fall inside: the last repeat ends before
+                    // `due` and by `end`, and its last cycle starts before a
+                    // timer's lead.
+                    const int64_t span = cycles * TICKS_PER_Z80_CYCLE;
+                    int64_t room = end - t;
+                    room = std::min<int64_t>(room, static_cast<int64_t>(std::min<uint64_t>(due - t - 1, INT64_MAX)));
+                    if (timer_due != UINT64_MAX)
+                        room = std::min<int64_t>(room, static_cast<int64_t>(timer_due) - TIMER_LEAD - t +
+                                                           TICKS_PER_Z80_CYCLE - 1);
+                    const int64_t n = room / span;
+                    if (n > 0) {
+                        s.int_ack = 0;
+                        pins = z80_idle_skip(s.z80_regs, (pins & ~(Z80_INT | Z80_NMI)) | lines.irq,
+                                             static_cast<uint32_t>(n), op, arg);
+                        t += n * span;
+                        continue;
+                    }
+                }
+            }
         }
 
         // An acknowledge cycle holds the NMI off until the instruction ends.

@@ -32,6 +32,9 @@ extern int ym_trace;
 extern int64_t z80_trace_from;
 extern int64_t z80_trace_to;
 extern int z80_trace_ready;
+// Idle Z80 spins (HALT, JR $) advance in one step to the next event; the
+// result is the same as clock by clock. Cleared by tests to compare both.
+extern int vx_z80_skip_idle;
 
 // Audio output: stereo 16-bit frames at 55,555 Hz in a 65,536-frame ring.
 constexpr int VX_SAMPLE_RATE = 55555;

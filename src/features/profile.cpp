@@ -10,14 +10,40 @@
 
 namespace {
 
-// The byte ranges of the program that identify the supported release, and
-// their digest, are taken from a known-good program. None is at hand for
-// this build: the table stays empty and the digest unknown, so no program is
-// recognised and every profile-based feature stays off. Filling in these two
-// values is all that recognising the release needs.
-constexpr const ProfileWindow* WINDOWS = nullptr;
-constexpr int32_t WINDOW_COUNT = 0;
+// The byte ranges of the program that identify a version: the vectors and
+// header, the main loop's wait for the next frame (where game routines may
+// be called), the spawn routine, the entry code of the six bosses, the
+// weapon and form tables, the code that reads the kept-form word, and the
+// main code around them. Both accepted versions are told apart by these
+// same ranges.
+constexpr ProfileWindow WINDOWS[] = {
+    {0x000000, 0x000100}, {0x000100, 0x000124}, {0x0039B0, 0x003A42}, {0x003A42, 0x003A82},
+    {0x003B00, 0x003B8D}, {0x003C80, 0x003D0D}, {0x003E00, 0x003E8D}, {0x003F80, 0x00400D},
+    {0x004100, 0x00418D}, {0x004280, 0x00430D}, {0x004400, 0x00448D}, {0x004580, 0x00460D},
+    {0x004700, 0x00478D}, {0x004880, 0x00490D}, {0x004A00, 0x004AA8}, {0x01A0A6, 0x01A126},
+    {0x0235E8, 0x023600}, {0x026354, 0x02636C}, {0x0415BA, 0x0415D8}, {0x04A380, 0x04A398},
+    {0x0A0C9A, 0x0A0CB2}, {0x0C08A8, 0x0C08D8}, {0x0C0918, 0x0C0928}, {0x0C0BAE, 0x0C0BF2},
+    {0x0D5A92, 0x0D5AAA},
+};
+constexpr int32_t WINDOW_COUNT = sizeof WINDOWS / sizeof WINDOWS[0];
+static_assert(WINDOW_COUNT == 25);
+constexpr uint32_t window_bytes() {
+    uint32_t n = 0;
+    for (const ProfileWindow& w : WINDOWS) n += w.end - w.start;
+    return n;
+}
+static_assert(window_bytes() == 2490);
+
+// The game's own release: its digest is unknown for this build (no copy of
+// the game is at hand), so that entry never matches until it is filled in.
+// The stand-in game (demo/standin) keeps its state where the game does and
+// is accepted as a version of its own, so that every game feature runs
+// without the game.
 constexpr const char* VERSION_DIGEST_UNKNOWN = "";
+constexpr ProfileVersion VERSIONS[] = {
+    {"Tarnhelm", VERSION_DIGEST_UNKNOWN},
+    {"Tarnhelm stand-in", "02d4861190bb68b6701728cdb81179734657fb6117aa4f82d203bcad35dcfa92"},
+};
 
 constexpr const char* WEAPONS[16] = {
     "Weapon 1", "Weapon 2",  "Weapon 3",  "Weapon 4",  "Weapon 5",  "Weapon 6",  "Weapon 7",  "Weapon 8",
@@ -62,6 +88,8 @@ GameProfile make_profile() {
     p.windows = WINDOWS;
     p.window_count = WINDOW_COUNT;
     p.version_digest = VERSION_DIGEST_UNKNOWN;
+    p.versions = VERSIONS;
+    p.version_count = sizeof VERSIONS / sizeof VERSIONS[0];
     p.vehicles = VEHICLES;
     p.vehicle_count = 12;
     // The built-in sound table arrives with the sound test.
@@ -196,12 +224,28 @@ int profile_check(const GameProfile& profile, const uint8_t* program, size_t siz
 
     cache.program = program;
     cache.size = size;
-    cache.answer = profile.version_digest && std::strcmp(text, profile.version_digest) == 0;
+    cache.matched = nullptr;
     cache.computed += 1;
+    // An empty digest stands for an unknown one and matches nothing.
+    static ProfileVersion own;
+    if (profile.version_digest && profile.version_digest[0] && std::strcmp(text, profile.version_digest) == 0) {
+        own = {profile.title, profile.version_digest};
+        cache.matched = &own;
+    }
+    for (int32_t i = 0; !cache.matched && profile.versions && i < profile.version_count; ++i) {
+        const ProfileVersion& v = profile.versions[i];
+        if (v.digest && v.digest[0] && std::strcmp(text, v.digest) == 0) cache.matched = &v;
+    }
+    cache.answer = cache.matched != nullptr;
     return cache.answer;
 }
 
-int profile_supported() {
-    static ProfileCache cache;
-    return profile_check(game_profile, vx_roms.program.data(), vx_roms.program.size(), cache);
+namespace {
+ProfileCache supported_cache;
 }
+
+int profile_supported() {
+    return profile_check(game_profile, vx_roms.program.data(), vx_roms.program.size(), supported_cache);
+}
+
+const ProfileVersion* profile_version() { return profile_supported() ? supported_cache.matched : nullptr; }

@@ -13,6 +13,13 @@ struct ProfileWindow {
     uint32_t end;
 };
 
+// One accepted version of the program: a label for reports and the SHA-256
+// of its windows' bytes (lower-case hex; empty while unknown, never matches).
+struct ProfileVersion {
+    const char* label;
+    const char* digest;
+};
+
 struct ProfileVehicle {
     uint32_t type;
     const char* name;
@@ -68,6 +75,8 @@ struct GameProfile {
     const ProfileWindow* windows;
     int32_t window_count;
     const char* version_digest;  // lower-case hex SHA-256 of the windows' bytes
+    const ProfileVersion* versions;  // every accepted version, the game's first
+    int32_t version_count;
     const ProfileVehicle* vehicles;
     int32_t vehicle_count;
     uint32_t spawn_object;
@@ -187,11 +196,16 @@ struct ProfileCache {
     size_t size = 0;
     int answer = 0;
     int computed = 0;  // digests actually computed (for diagnostics)
+    const ProfileVersion* matched = nullptr;  // the accepted version, when answer is 1
 };
 
-// 1 when the program's windows hash to the profile's version digest. The
-// answer is cached per program buffer.
+// 1 when the program's windows hash to the profile's version digest or to
+// one of its accepted versions. The answer is cached per program buffer.
 int profile_check(const GameProfile& profile, const uint8_t* program, size_t size, ProfileCache& cache);
 
 // 1 when the loaded program (vx_roms) is the version game_profile fits.
 int profile_supported();
+
+// The accepted version the loaded program matched (its digest goes into
+// Boss Rush state files), or nullptr when it is not supported.
+const ProfileVersion* profile_version();

@@ -45,7 +45,7 @@ uint64_t frame_hash() {
 void fingerprint_vblank_line(FILE* f, uint64_t ack) {
     std::fprintf(f, "V %llu %08X %08X f=%llu pc=%06X int=%06X a5=%06X l=%02X\n", static_cast<unsigned long long>(ack),
                  ram_hash(), palette_hash(), static_cast<unsigned long long>(vx.frame_counter), vx_cpu.pc & 0xFFFFFF,
-                 vx_pc_vblank & 0xFFFFFF, vx_cpu.a[5] & 0xFFFFFF, vx.ram[0x8A]);
+                 vx_pc_vblank & 0xFFFFFF, vx_cpu.a[5], vx.ram[0x8A]);
 }
 
 void fingerprint_frame_lines(FILE* f, uint64_t frame) {

@@ -110,13 +110,16 @@ void set_name(int32_t& field, std::string_view value, const char* const (&names)
 }
 
 // Copies a C text into a fixed field, cut at the field's size (never in the
-// middle of a UTF-8 character), the rest of the field cleared.
+// middle of a UTF-8 character, never before white space), the rest of the
+// field cleared.
 void set_text(char* field, size_t size, std::string_view value) {
     size_t n = 0;
     while (n < value.size() && value[n] != '\0') ++n;
     if (n > size - 1) {
         n = size - 1;
         while (n > 0 && (uint8_t(value[n]) & 0xC0) == 0x80) --n;
+        // White space at the new end would be lost on the next reading.
+        while (n > 0 && is_space(value[n - 1])) --n;
     }
     std::memset(field, 0, size);
     std::memcpy(field, value.data(), n);

@@ -71,6 +71,37 @@ TEST_F(Runtime, InstructionChargeIsBasePlusCorrectionThenTheCoresOwnCount) {
     }
 }
 
+TEST_F(Runtime, StepMirrorsA7IntoTheCurrentModesStackPointer) {
+    // After a step and after an interrupt entry, the field of the current
+    // mode's stack pointer holds A7; the other one is left alone.
+    FakeOp op;
+    op.action = [](CpuState& cpu) { cpu.a[7] -= 4; };
+    define_op(0xD234, op);
+    put_bios16(0x400, 0xD234);
+    rc_cycle_limit = INT64_MAX;
+    for (uint8_t supervisor : {1, 0}) {
+        SCOPED_TRACE(supervisor ? "supervisor" : "user");
+        vx_cpu.pc = 0xC00400;
+        vx_cpu.supervisor = supervisor;
+        vx_cpu.a[7] = 0x10E000;
+        vx_cpu.usp = 0x111111;
+        vx_cpu.ssp = 0x222222;
+        rc_step(vx_cpu);
+        EXPECT_EQ(supervisor ? vx_cpu.ssp : vx_cpu.usp, 0x10DFFCu);
+        EXPECT_EQ(supervisor ? vx_cpu.usp : vx_cpu.ssp, supervisor ? 0x111111u : 0x222222u);
+    }
+    put_bios32(0x64, 0xC00600);
+    vx_cpu.supervisor = 1;
+    vx_cpu.int_mask = 0;
+    vx_cpu.a[7] = 0x10F000;
+    vx.irq_pending[0] = 1;
+    irq_since[1] = 0;
+    vx_irq_update();
+    rc_event(vx_cpu);
+    EXPECT_EQ(vx_cpu.a[7], 0x10F000u - 6);
+    EXPECT_EQ(vx_cpu.ssp, vx_cpu.a[7]);
+}
+
 TEST_F(Runtime, StepClearsTheHighBitsOfThePcBeforeTracingAndFetching) {
     static uint32_t traced;
     rc_trace = [](const CpuState& cpu) { traced = cpu.pc; };

@@ -2,6 +2,7 @@
 // sound driver in z80prog/driver.s.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "board/cores/ym2610.h"
 #include "board/cores/z80.h"
 #include "board/state.h"
 #include "board/timing.h"
@@ -362,6 +364,47 @@ std::vector<std::string> z80_trace_of(const char* window, bool ports) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+// A Z80 that waits for interrupts in HALT or on JR $ is advanced in one
+// step up to the next event. The driver's main loop is patched into such a
+// wait; the same commands, timer interrupts and sound, run both ways, must
+// leave the whole sound record (registers, pins, R, time, ring) and the chip
+// byte for byte the same.
+TEST(SoundIdle, SkippingASpinChangesNothing) {
+    const std::vector<uint8_t> main_loop = {0x21, 0x00, 0x01, 0x11, 0x00, 0xF9};  // LD HL,0100h; LD DE,F900h
+    const std::vector<uint8_t> waits[] = {{0x18, 0xFE}, {0x76, 0x18, 0xFD}};     // JR $ / HALT; JR $-1
+    for (const auto& wait : waits) {
+        SCOPED_TRACE(wait.size() == 2 ? "JR $" : "HALT");
+        std::vector<uint8_t> record[2], chip[2];
+        std::vector<int16_t> audio[2];
+        for (int skip = 0; skip < 2; ++skip) {
+            ASSERT_TRUE(load_z80("driver"));
+            auto at = std::search(vx_roms.z80.begin(), vx_roms.z80.begin() + 0x100, main_loop.begin(), main_loop.end());
+            ASSERT_NE(at, vx_roms.z80.begin() + 0x100);
+            std::copy(wait.begin(), wait.end(), at);
+            load_adpcm();
+            power_on();
+            vx_z80_skip_idle = skip;
+            vx_sound_only_advance(2000);
+            for (uint8_t command : {0x70, 0x20, 0x30, 0x40, 0x03, 0x71, 0x50})
+                vx_sound_only_command(command), vx_sound_only_advance(VX_CYCLES_PER_FRAME / 3 + command);
+            vx_sound_only_advance(2 * VX_CYCLES_PER_FRAME);
+            audio[skip] = drain();
+            const auto* bytes = reinterpret_cast<const uint8_t*>(&s);
+            record[skip].assign(bytes, bytes + sizeof s);
+            chip[skip].resize(ym_state_size());
+            ym_state_save(chip[skip].data());
+        }
+        vx_z80_skip_idle = 1;
+        EXPECT_GT(audio[0].size(), 5000u);
+        EXPECT_TRUE(audio[0] == audio[1]);
+        EXPECT_TRUE(chip[0] == chip[1]);
+        ASSERT_EQ(record[0].size(), record[1].size());
+        size_t first = 0;
+        while (first < record[0].size() && record[0][first] == record[1][first]) ++first;
+        EXPECT_EQ(first, record[0].size()) << "first difference at byte " << first;
+    }
 }
 
 TEST(SoundTrace, InstructionsInTheWindow) {

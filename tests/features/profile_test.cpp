@@ -79,11 +79,36 @@ TEST(Profile, HashIsPrintedWhenAsked) {
     EXPECT_EQ(out, "profile windows: " + digest + "\n");
 }
 
-TEST(Profile, TheBuiltInProfileRecognisesNoProgramWhileItsWindowsAreUnknown) {
+TEST(Profile, TheBuiltInProfileRecognisesNoSyntheticProgram) {
     std::vector<uint8_t> program = synthetic_program();
     ProfileCache cache;
     EXPECT_EQ(profile_check(game_profile, program.data(), program.size(), cache), 0);
     EXPECT_EQ(profile_check(test_profile("x"), nullptr, 0, cache), 0) << "no program loaded";
+}
+
+// The accepted versions: each matches by its own digest and is reported;
+// an empty (unknown) digest never matches, not even the digest of no bytes.
+TEST(Profile, AcceptedVersionsMatchByTheirOwnDigest) {
+    std::vector<uint8_t> program = synthetic_program();
+    const std::string digest = windows_digest(program);
+    const ProfileVersion versions[] = {{"unknown", ""}, {"other", "00"}, {"this one", digest.c_str()}};
+    const std::string none;
+    GameProfile profile = test_profile(none);
+    profile.versions = versions;
+    profile.version_count = 3;
+    ProfileCache cache;
+    ASSERT_EQ(profile_check(profile, program.data(), program.size(), cache), 1);
+    ASSERT_NE(cache.matched, nullptr);
+    EXPECT_STREQ(cache.matched->label, "this one");
+
+    std::vector<uint8_t> changed = program;
+    changed[0x100] ^= 1;
+    EXPECT_EQ(profile_check(profile, changed.data(), changed.size(), cache), 0);
+    EXPECT_EQ(cache.matched, nullptr);
+
+    // Windows past the end of a tiny program hash no bytes at all.
+    std::vector<uint8_t> tiny(4, 0);
+    EXPECT_EQ(profile_check(profile, tiny.data(), tiny.size(), cache), 0);
 }
 
 }  // namespace

@@ -9,10 +9,16 @@ tarn_add_test(files_test
     ${CMAKE_CURRENT_LIST_DIR}/loader_test.cpp
   LIBS tarn_lib ZLIB::ZLIB)
 
-# A libFuzzer target for the archive code, by hand only:
+# Install discovery on a fake home folder.
+tarn_add_test(install_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/install_test.cpp
+  LIBS tarn_lib ZLIB::ZLIB)
+
+# libFuzzer targets for the archive code and Steam's library list, by hand only:
 #   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTARN_FUZZ=ON -DTARN_BENCH=OFF
 #   cmake --build build-fuzz --target archive_fuzz && build-fuzz/archive_fuzz -max_total_time=300
-option(TARN_FUZZ "Build the archive fuzzer (clang only)" OFF)
+#   cmake --build build-fuzz --target vdf_fuzz && build-fuzz/vdf_fuzz -max_total_time=300
+option(TARN_FUZZ "Build the fuzzers (clang only)" OFF)
 if(TARN_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_executable(archive_fuzz
     ${CMAKE_CURRENT_LIST_DIR}/archive_fuzz.cpp
@@ -24,4 +30,14 @@ if(TARN_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_compile_options(archive_fuzz PRIVATE -fsanitize=fuzzer,address,undefined ${TARN_WARNINGS})
   target_link_options(archive_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(archive_fuzz PRIVATE SDL3::SDL3)
+
+  add_executable(vdf_fuzz
+    ${CMAKE_CURRENT_LIST_DIR}/vdf_fuzz.cpp
+    ${PROJECT_SOURCE_DIR}/src/files/install.cpp
+    ${PROJECT_SOURCE_DIR}/src/files/manifest.cpp
+    ${PROJECT_SOURCE_DIR}/src/files/fileio.cpp)
+  target_include_directories(vdf_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(vdf_fuzz PRIVATE -fsanitize=fuzzer,address,undefined ${TARN_WARNINGS})
+  target_link_options(vdf_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(vdf_fuzz PRIVATE SDL3::SDL3)
 endif()

@@ -177,6 +177,9 @@ TEST(Settings, TextIsTruncatedToItsField) {
     // Never in the middle of a character: "é" is two bytes.
     std::string roms = std::string(ROMS_SIZE - 2, 'r') + "\xC3\xA9";
     EXPECT_EQ(std::string(parsed("[game]\nroms=" + roms).roms), std::string(ROMS_SIZE - 2, 'r'));
+    // Nor before white space, which the next reading would trim away.
+    EXPECT_EQ(std::string(parsed("[gamepad1]\ndevice=" + std::string(37, 'd') + "  x").device[0]),
+              std::string(37, 'd'));
 }
 
 TEST(Settings, EmptyTextLeavesTheDefaults) {

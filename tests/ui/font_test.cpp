@@ -23,14 +23,18 @@ struct Ink {
 };
 
 // One window and renderer for the whole suite: SDL's start-up is the slow
-// part. Each test starts with fresh fonts and a black picture.
+// part. Each test starts with fresh fonts and a black picture. SDL's own
+// software renderer: the same pixels on every machine, and no GL library
+// loaded behind the test's back.
 class Font : public ::testing::Test {
 protected:
     static inline SDL_Window *window = nullptr;
     static inline SDL_Renderer *renderer = nullptr;
 
     static void SetUpTestSuite() {
-        SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+        SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "offscreen", SDL_HINT_OVERRIDE);
+        SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_OVERRIDE);
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
         if (!SDL_Init(SDL_INIT_VIDEO)) return;
         SDL_CreateWindowAndRenderer("font", W, H, 0, &window, &renderer);
     }
@@ -286,11 +290,13 @@ TEST_F(Font, AtlasesAreMadeOnceAndShared) {
 }
 
 TEST_F(Font, FullCacheIsDroppedWhole) {
-    for (int i = 0; i < 40; i++) ui_text_width(1, 5.0f + i, 0, "a");
+    // Forty small atlases: four fonts at ten pixel sizes.
+    for (int f = 0; f < UI_FONT_COUNT; f++)
+        for (int p = 4; p < 14; p++) ui_text_width(f, static_cast<float>(p), 0, "a");
     EXPECT_EQ(ui_font_atlas_count(), 40);
-    ui_text_width(1, 5.0f, 0, "a");
+    ui_text_width(2, 9.0f, 0, "a");
     EXPECT_EQ(ui_font_atlas_count(), 40);
-    ui_text_width(1, 100.0f, 0, "a");
+    ui_text_width(1, 14.0f, 0, "a");
     EXPECT_EQ(ui_font_atlas_count(), 1);
     ui_font_destroy();
     EXPECT_EQ(ui_font_atlas_count(), 0);

@@ -58,13 +58,16 @@ template <int S, int SM, int DM> struct Move {
                 // how far the processor got. A memory operand's low word is
                 // tested as it is read (kept for (An), (An)+ and (xxx).L);
                 // other destinations test the high word before the write (a
-                // register operand into d16(An), d8(An,Xn) or (xxx).W
-                // without touching V and C). A register operand into (An) or
-                // (An)+ leaves the flags alone. The whole value sets them once
-                // written.
+                // register operand into d16(An) or d8(An,Xn) without touching
+                // V and C). A register operand into (xxx).W has been tested
+                // whole while the address word was fetched. A register
+                // operand into (An) or (An)+ leaves the flags alone. The whole
+                // value sets them once written.
                 if constexpr (DM == AI || DM == PI || (DM == AL && is_mem(SM))) {
                     if constexpr (is_mem(SM)) flags_logic<2>(c, v & 0xFFFF);
-                } else if constexpr (!is_mem(SM) && (DM == DI || DM == IX || DM == AW)) {
+                } else if constexpr (!is_mem(SM) && DM == AW) {
+                    flags_logic<4>(c, v);
+                } else if constexpr (!is_mem(SM) && (DM == DI || DM == IX)) {
                     c.flag_n = v >> 31;
                     c.flag_z = (v >> 16) == 0;
                 } else {

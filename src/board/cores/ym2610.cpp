@@ -15,7 +15,6 @@ uint16_t EXP[256];
 uint16_t LOG_SIN_HALF[512];
 uint16_t POW[POW_SIZE];
 int32_t SSG_AMP[32];
-int32_t ADPCMA_MUL[96];
 
 void tables_init() {
   static bool built = false;
@@ -37,12 +36,16 @@ void tables_init() {
     int shift = x >> 8;
     POW[x] = static_cast<uint16_t>(shift < 16 ? (EXP[x & 0xFF] << 2) >> shift : 0);
   }
-  SSG_AMP[0] = 0;
-  for (int i = 1; i < 32; ++i)
-    SSG_AMP[i] = static_cast<int32_t>(std::lround(10922.0 * std::pow(10.0, -1.5 * (31 - i) / 20.0)));
-  // 0.75 dB per step is an eighth of a halving.
-  for (int i = 0; i < 96; ++i)
-    ADPCMA_MUL[i] = static_cast<int32_t>(std::lround(4096.0 * std::exp2(-i / 8.0)));
+  // The SSG's DAC levels as measured on the chip, over the envelope's 32
+  // steps (a fixed volume v sits at step 2v + 1). They drift from an even
+  // 1.5 dB per step: volume 2 is 1.6 dB and volume 10 0.5 dB louder than
+  // that. Scaled so that three channels at full level just fit 15 bits.
+  constexpr int32_t MEASURED[32] = {
+      0,    32,   78,   141,  178,  222,  262,  306,  369,  441,  509,
+      585,  701,  836,  965,  1112, 1334, 1595, 1853, 2146, 2576, 3081,
+      3576, 4135, 5000, 6006, 7005, 8119, 9853, 11848, 13848, 16383};
+  for (int i = 0; i < 32; ++i)
+    SSG_AMP[i] = static_cast<int32_t>((MEASURED[i] * 10922 + 8191) / 16383);
 }
 
 namespace {
@@ -147,8 +150,9 @@ void ym_generate(int32_t out[3]) {
   fm_render(left, right);
   if (chip.csm_keyed) fm_release_csm();
   adpcm_render(left, right);
-  out[0] = left;
-  out[1] = right;
+  // The chip's output is 16 bits wide: this is the one place it clips.
+  out[0] = left < -32768 ? -32768 : left > 32767 ? 32767 : left;
+  out[1] = right < -32768 ? -32768 : right > 32767 ? 32767 : right;
   out[2] = ssg_render();
 }
 
@@ -170,4 +174,8 @@ size_t ym_state_size() { return sizeof(Chip); }
 
 void ym_state_save(uint8_t* out) { std::memcpy(out, &chip, sizeof chip); }
 
-void ym_state_load(const uint8_t* in) { std::memcpy(&chip, in, sizeof chip); }
+void ym_state_load(const uint8_t* in) {
+  std::memcpy(&chip, in, sizeof chip);
+  // States saved before the tremolo rested at its full depth hold 0 there.
+  if (!chip.lfo_on) chip.lfo_am = 126;
+}

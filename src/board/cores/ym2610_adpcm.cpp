@@ -16,16 +16,22 @@ constexpr int16_t ADPCMA_STEP[49] = {
 constexpr int8_t ADPCMA_INDEX[8] = {-1, -1, -1, -1, 2, 5, 7, 9};
 // ADPCM-B step size scale (in 1/64) by the nibble's magnitude.
 constexpr int32_t ADPCMB_SCALE[8] = {57, 57, 57, 57, 77, 102, 128, 153};
-// A channel whose last nibble is sounding stops at its next decoding step
-// (ADPCM-B, which glides towards each value, holds the last one for one more
-// step first).
+// An ADPCM-A channel whose last nibble is sounding stops at its next
+// decoding step and raises its end flag; one keyed off holds its last value
+// until then too, without the flag.
 constexpr uint8_t ENDING = 2;
-constexpr uint8_t HOLDING = 3;
+constexpr uint8_t KEYED_OFF = 4;
 
 // Output of channel c from its sample, its level, the total level and pan.
+// The chip adds the channel and total attenuations (0.75 dB units) and
+// turns the sum into a multiplier of 15/16 down to 8/16 and a shift, one
+// more per eight units. At 0 dB a 12-bit sample comes out at 7.5 times its
+// value, the two lowest bits cleared; from 63 units on the channel is mute.
 void adpcma_scale(int c) {
   AdpcmA& a = chip.pa[c];
-  int32_t v = (a.acc * ADPCMA_MUL[(63 - chip.adpcma_total) + (31 - a.level)]) >> 10;
+  int32_t vol = (31 - a.level) + (63 - chip.adpcma_total);
+  int32_t v = 0;
+  if (vol < 63) v = ((a.acc * 16 * (15 - (vol & 7))) >> (5 + (vol >> 3))) & ~3;
   a.out_left = (a.pan & 2) ? v : 0;
   a.out_right = (a.pan & 1) ? v : 0;
 }
@@ -70,53 +76,51 @@ void adpcma_decode(int c) {
 }
 
 // Back to the start address with the decoder cleared.
-void adpcmb_rewind() {
+void adpcmb_start() {
   AdpcmB& b = chip.pb;
   b.addr = b.start << 8;
   b.delta = 127;
   b.low = 0;
-  b.rewound = 1;
-}
-
-void adpcmb_start() {
-  AdpcmB& b = chip.pb;
-  adpcmb_rewind();
   b.acc = 0;
   b.prev = 0;
   b.pos = 0;
   b.playing = 1;
 }
 
+void adpcmb_end_flag() {
+  if (!(chip.adpcm_mask & 0x80)) chip.adpcm_status |= 0x80;
+}
+
+// One step of the decoder: the next nibble moves the sample on. The end
+// address is passed with the low nibble of the end unit's last byte: there
+// the channel stops without playing it, or, repeating, starts over from
+// the start address at once (that nibble then moves the cleared decoder).
 void adpcmb_decode() {
   AdpcmB& b = chip.pb;
   uint32_t nibble;
   if (!b.low) {
     b.data = vx_ym_rom(YM_ACCESS_ADPCM_B, b.addr & 0xFFFFFF);
     nibble = b.data >> 4;
+    b.low = 1;
   } else {
     nibble = b.data & 15;
+    b.low = 0;
+    if ((b.addr & 0xFF) == 0xFF && ((b.addr >> 8) & 0xFFFF) == b.end) {
+      adpcmb_end_flag();
+      if (!b.repeat) {
+        b.playing = 0;
+        b.acc = b.prev = 0;
+        return;
+      }
+      adpcmb_start();
+    } else {
+      b.addr = (b.addr + 1) & 0xFFFFFF;
+    }
   }
   int32_t diff = ((2 * static_cast<int32_t>(nibble & 7) + 1) * b.delta) >> 3;
-  int32_t base = b.rewound ? 0 : b.acc;
-  b.rewound = 0;
   b.prev = b.acc;
-  b.acc = std::clamp(base + ((nibble & 8) ? -diff : diff), -32768, 32767);
+  b.acc = std::clamp(b.acc + ((nibble & 8) ? -diff : diff), -32768, 32767);
   b.delta = std::clamp((b.delta * ADPCMB_SCALE[nibble & 7]) >> 6, 127, 24576);
-  if (!b.low) {
-    b.low = 1;
-    return;
-  }
-  b.low = 0;
-  if ((b.addr & 0xFF) == 0xFF && ((b.addr >> 8) & 0xFFFF) == b.end) {
-    if (b.repeat) {
-      if (!(chip.adpcm_mask & 0x80)) chip.adpcm_status |= 0x80;
-      adpcmb_rewind();
-    } else {
-      b.playing = ENDING;
-    }
-    return;
-  }
-  b.addr = (b.addr + 1) & 0xFFFFFF;
 }
 
 }  // namespace
@@ -134,9 +138,8 @@ void adpcma_write(uint8_t addr, uint8_t data) {
     for (int c = 0; c < 6; ++c) {
       if (!(data & (1 << c))) continue;
       if (data & 0x80) {
-        chip.pa[c].playing = 0;
-        chip.pa[c].acc = 0;
-        adpcma_scale(c);
+        // Keyed off: the value heard now lasts to the next decoding step.
+        if (chip.pa[c].playing) chip.pa[c].playing = KEYED_OFF;
       } else {
         adpcma_keyon(c);
       }
@@ -190,11 +193,12 @@ void adpcm_render(int32_t& left, int32_t& right) {
     AdpcmA& a = chip.pa[c];
     if (!a.playing) continue;
     if (tick) {
-      if (a.playing == ENDING) {
+      if (a.playing == ENDING || a.playing == KEYED_OFF) {
+        if (a.playing == ENDING && !(chip.adpcm_mask & (1 << c)))
+          chip.adpcm_status |= static_cast<uint8_t>(1 << c);
         a.playing = 0;
         a.acc = 0;
         adpcma_scale(c);
-        if (!(chip.adpcm_mask & (1 << c))) chip.adpcm_status |= static_cast<uint8_t>(1 << c);
         continue;
       }
       adpcma_decode(c);
@@ -207,16 +211,7 @@ void adpcm_render(int32_t& left, int32_t& right) {
     b.pos += b.delta_n;
     if (b.pos >= 0x10000) {
       b.pos -= 0x10000;
-      if (b.playing == ENDING) {
-        b.prev = b.acc;
-        b.playing = HOLDING;
-      } else if (b.playing == HOLDING) {
-        b.playing = 0;
-        b.acc = b.prev = 0;
-        if (!(chip.adpcm_mask & 0x80)) chip.adpcm_status |= 0x80;
-      } else {
-        adpcmb_decode();
-      }
+      adpcmb_decode();
     }
     if (b.playing) {
       int32_t s = b.prev + static_cast<int32_t>((static_cast<int64_t>(b.acc - b.prev) * b.pos) >> 16);

@@ -84,15 +84,13 @@ struct AdpcmB {
   int32_t delta;       // step size, 127..24576
   uint16_t delta_n;
   uint8_t playing, repeat, low, data, pan, level;
-  uint8_t rewound;     // looped back: the next nibble starts from zero
-  uint8_t pad[3];
+  uint8_t pad[4];
 };
 
 struct Chip {
   uint8_t regs[0x200];      // every register as last written (part 1 at 0x100)
   uint8_t addr[2];          // address latch of each part
-  uint8_t fnum_latch;       // block/F-number high byte waiting for its low byte
-  uint8_t special_latch;    // the same for channel 3's per-operator frequencies
+  uint8_t fnum_latch[2];    // block/F-number high byte of each part, waiting for its low byte
   uint8_t mode;             // register 0x27
   uint8_t status;           // timer flags
   uint8_t adpcm_status;     // end flags: bits 0-5 ADPCM-A, bit 7 ADPCM-B
@@ -110,7 +108,9 @@ struct Chip {
   uint8_t special_block[3];
   uint8_t adpcma_div;       // ADPCM-A decodes every third sample
   uint8_t adpcma_total;     // total level 0..63
-  uint8_t pad[3];
+  uint8_t special_latch;    // the same for channel 3's per-operator frequencies
+  uint8_t latch_armed;      // LATCH_*: a high byte was written since the last low byte
+  uint8_t pad;
   FmChannel ch[6];
   Ssg ssg;
   AdpcmA pa[6];
@@ -118,6 +118,9 @@ struct Chip {
 };
 
 static_assert(std::is_trivially_copyable_v<Chip>);
+
+// latch_armed bits: part 0's and part 1's channel latch, channel 3's special one.
+constexpr uint8_t LATCH_PART0 = 1, LATCH_PART1 = 2, LATCH_SPECIAL = 4;
 
 extern Chip chip;
 
@@ -130,7 +133,6 @@ constexpr int POW_SIZE = 26 * 256;
 extern uint16_t LOG_SIN_HALF[512];
 extern uint16_t POW[POW_SIZE];
 extern int32_t SSG_AMP[32];
-extern int32_t ADPCMA_MUL[96];
 
 void tables_init();
 

@@ -65,9 +65,30 @@ constexpr EgTable EG = make_eg_table();
 constexpr uint32_t LFO_PERIOD[8] = {109, 78, 72, 68, 63, 45, 9, 6};
 // Tremolo depth by AMS: 0, 1.4, 5.9 and 11.8 dB at the LFO's peak (126 units).
 constexpr uint8_t AM_SHIFT[4] = {8, 3, 1, 0};
-// Vibrato depth by PMS at the LFO's peak, as a fraction of the F-number in
-// 1/65536: 0, 3.4, 6.7, 10, 14, 20, 40 and 80 cents.
-constexpr uint32_t PM_DEPTH[8] = {0, 129, 254, 380, 532, 761, 1532, 3099};
+// Vibrato: the chip adds to the F-number (counted in halves) two shifted
+// copies of its upper seven bits, picked by PMS and the LFO's level 0..7; a
+// shift of 7 adds nothing. The high nibble is the first shift, the low one
+// the second. PMS 6 and 7 double and quadruple PMS 5's offset; the whole is
+// then divided by four. At the peak this gives 3.4, 6.7, 10, 14, 20, 40 and
+// 80 cents, and at small depths the lowest F-numbers no offset at all.
+constexpr uint8_t PM_SHIFTS[8][8] = {
+    {0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77},
+    {0x77, 0x77, 0x77, 0x77, 0x72, 0x72, 0x72, 0x72},
+    {0x77, 0x77, 0x77, 0x72, 0x72, 0x72, 0x17, 0x17},
+    {0x77, 0x77, 0x72, 0x72, 0x17, 0x17, 0x12, 0x12},
+    {0x77, 0x77, 0x72, 0x17, 0x17, 0x17, 0x12, 0x07},
+    {0x77, 0x77, 0x17, 0x12, 0x07, 0x07, 0x02, 0x01},
+    {0x77, 0x77, 0x17, 0x12, 0x07, 0x07, 0x02, 0x01},
+    {0x77, 0x77, 0x17, 0x12, 0x07, 0x07, 0x02, 0x01},
+};
+
+// Tremolo: an inverted triangle over the LFO's 128 steps, starting at its
+// full depth of 126 units, falling to 0 and rising back. With the LFO off
+// the counter rests at step 0, so AM-enabled operators keep the full 126.
+constexpr uint8_t am_level(uint32_t step) {
+  uint32_t v = step & 63;
+  return static_cast<uint8_t>(((step & 64) ? v : v ^ 63) * 2);
+}
 
 constexpr int PRESENT[4] = {1, 2, 4, 5};
 
@@ -79,12 +100,17 @@ inline uint8_t key_code(uint32_t fnum, uint32_t block) {
 }
 
 uint32_t phase_step(uint32_t fnum, uint32_t block, int pm, int pms, const FmOp& op) {
-  if (pm != 0) {
-    uint32_t mag = static_cast<uint32_t>(pm < 0 ? -pm : pm);
-    uint32_t off = (fnum * PM_DEPTH[pms] * mag) / (7u << 16);
-    fnum = pm < 0 ? fnum - off : fnum + off;
+  // The F-number in halves, so that the vibrato's offset has its own bit.
+  uint32_t f = fnum << 1;
+  if (pms != 0 && pm != 0) {
+    uint32_t top = fnum >> 4;
+    uint8_t sh = PM_SHIFTS[pms][pm < 0 ? -pm : pm];
+    uint32_t off = (top >> (sh >> 4)) + (top >> (sh & 15));
+    if (pms > 5) off <<= pms - 5;
+    off >>= 2;
+    f = (pm < 0 ? f - off : f + off) & 0xFFF;
   }
-  uint32_t base = (fnum << block) >> 1;
+  uint32_t base = (f << block) >> 2;
   uint32_t d = DETUNE[op.dt & 3][op.kc];
   base = ((op.dt & 4) ? base - d : base + d) & 0x1FFFF;
   uint32_t inc = op.mul ? base * op.mul : base >> 1;
@@ -123,7 +149,8 @@ void key_set(FmOp& op, uint8_t key) {
 }
 
 // End of an SSG-EG cycle: the attenuation has passed the half-way mark.
-void ssg_eg_cycle(FmOp& op) {
+// The chip looks for it on every sample, not only when the envelope moves.
+inline void ssg_eg_cycle(FmOp& op) {
   if (op.ssg_hold || op.state == EG_ATTACK || op.state == EG_RELEASE || op.att < EG_SSG_END)
     return;
   if (op.ssg & 2) op.ssg_inv ^= 1;
@@ -133,6 +160,9 @@ void ssg_eg_cycle(FmOp& op) {
     op.att = op.ssg_inv ? EG_SSG_END : EG_MAX;
     return;
   }
+  // The plain repeating shapes (8 and 12) restart as a key-on does, the
+  // operator's phase included; the alternating ones keep the phase.
+  if (!(op.ssg & 2)) op.phase = 0;
   if (eg_rate(op, op.ar * 2) >= 62) {
     op.att = 0;
     op.state = EG_DECAY;
@@ -142,10 +172,7 @@ void ssg_eg_cycle(FmOp& op) {
 }
 
 void eg_clock(FmOp& op) {
-  if (op.ssg & 8) {
-    ssg_eg_cycle(op);
-    if (op.ssg_hold) return;
-  }
+  if ((op.ssg & 8) && op.ssg_hold) return;
   int32_t sl = op.sl == 15 ? 0x3E0 : op.sl << 5;
   if (op.state == EG_DECAY && op.att >= sl) op.state = EG_SUSTAIN;
   int r;
@@ -190,7 +217,7 @@ void lfo_tick() {
   if (!chip.lfo_on || ++chip.lfo_count < LFO_PERIOD[chip.lfo_rate]) return;
   chip.lfo_count = 0;
   uint8_t step = chip.lfo_step = (chip.lfo_step + 1) & 127;
-  chip.lfo_am = static_cast<uint8_t>(step < 64 ? step * 2 : (127 - step) * 2);
+  chip.lfo_am = am_level(step);
   // Vibrato follows a 32-step triangle: up to +7, back, down to -7, back.
   int q = step >> 2, pos = q & 7, pm;
   switch (q >> 3) {
@@ -212,7 +239,7 @@ void lfo_write(uint8_t data) {
   if (!chip.lfo_on) {
     chip.lfo_count = 0;
     chip.lfo_step = 0;
-    chip.lfo_am = 0;
+    chip.lfo_am = am_level(0);
     chip.lfo_pm = 0;
   }
   for (int c : PRESENT) fm_refresh(c);
@@ -260,6 +287,7 @@ void fm_reset() {
   }
   for (int part = 0; part < 2; ++part)
     for (int c = 0; c < 3; ++c) chip.regs[part * 0x100 + 0xB4 + c] = 0xC0;
+  chip.lfo_am = am_level(0);
   for (int c = 0; c < 6; ++c) fm_refresh(c);
 }
 
@@ -308,24 +336,44 @@ void fm_write(int part, uint8_t addr, uint8_t data) {
     return;
   }
   switch (addr & 0xFC) {
-    case 0xA0:
-      ch.fnum = static_cast<uint16_t>(((chip.fnum_latch & 7) << 8) | data);
-      ch.block = (chip.fnum_latch >> 3) & 7;
+    // The high byte (block and F-number bits 8-10) only waits in a latch,
+    // one per part and one for channel 3's special registers; the low byte
+    // takes it and empties the latch. A low byte on its own keeps the
+    // channel's high bits: it never picks up another channel's high byte.
+    case 0xA0: {
+      uint8_t armed = part ? LATCH_PART1 : LATCH_PART0;
+      if (chip.latch_armed & armed) {
+        ch.block = (chip.fnum_latch[part] >> 3) & 7;
+        ch.fnum = static_cast<uint16_t>((chip.fnum_latch[part] & 7) << 8);
+        chip.latch_armed &= static_cast<uint8_t>(~armed);
+      }
+      ch.fnum = static_cast<uint16_t>((ch.fnum & 0x700) | data);
       fm_refresh(c);
       break;
-    case 0xA4: chip.fnum_latch = data; break;
+    }
+    case 0xA4:
+      chip.fnum_latch[part] = data;
+      chip.latch_armed |= part ? LATCH_PART1 : LATCH_PART0;
+      break;
     case 0xA8:
       if (part == 0) {
         // 0xA8 sets S3, 0xA9 S1, 0xAA S2; channel 3's own register serves S4.
         constexpr int slot[3] = {2, 0, 1};
         int s = slot[cidx];
-        chip.special_fnum[s] = static_cast<uint16_t>(((chip.special_latch & 7) << 8) | data);
-        chip.special_block[s] = (chip.special_latch >> 3) & 7;
+        if (chip.latch_armed & LATCH_SPECIAL) {
+          chip.special_block[s] = (chip.special_latch >> 3) & 7;
+          chip.special_fnum[s] = static_cast<uint16_t>((chip.special_latch & 7) << 8);
+          chip.latch_armed &= static_cast<uint8_t>(~LATCH_SPECIAL);
+        }
+        chip.special_fnum[s] = static_cast<uint16_t>((chip.special_fnum[s] & 0x700) | data);
         fm_refresh(2);
       }
       break;
     case 0xAC:
-      if (part == 0) chip.special_latch = data;
+      if (part == 0) {
+        chip.special_latch = data;
+        chip.latch_armed |= LATCH_SPECIAL;
+      }
       break;
     case 0xB0:
       ch.fb = (data >> 3) & 7;
@@ -360,68 +408,82 @@ void fm_render(int32_t& left, int32_t& right) {
   }
   for (int c : PRESENT) {
     FmChannel& ch = chip.ch[c];
+    // A channel whose four operators have been released down to silence
+    // puts out exactly 0 (the attenuation alone shifts every sine value
+    // away) and its envelopes stay where they are: only the phases move.
+    if (ch.op[0].state == EG_RELEASE && ch.op[1].state == EG_RELEASE && ch.op[2].state == EG_RELEASE &&
+        ch.op[3].state == EG_RELEASE && ch.op[0].att >= EG_MAX && ch.op[1].att >= EG_MAX &&
+        ch.op[2].att >= EG_MAX && ch.op[3].att >= EG_MAX) {
+      for (FmOp& op : ch.op) op.phase = (op.phase + op.inc) & 0xFFFFF;
+      ch.fb_out[1] = ch.fb_out[0];
+      ch.fb_out[0] = 0;
+      continue;
+    }
     uint32_t am = chip.lfo_am >> AM_SHIFT[ch.ams];
     uint32_t att[4], ph[4];
     for (int s = 0; s < 4; ++s) {
       FmOp& op = ch.op[s];
+      if (op.ssg & 8) ssg_eg_cycle(op);
       if (eg) eg_clock(op);
       uint32_t a = static_cast<uint32_t>(eg_out(op)) + (uint32_t{op.tl} << 3) + (op.am ? am : 0);
       att[s] = a > EG_MAX ? EG_MAX : a;
-      ph[s] = op.phase >> 10;
+      // The phase moves on before the operator reads it for this sample.
       op.phase = (op.phase + op.inc) & 0xFFFFF;
+      ph[s] = op.phase >> 10;
     }
     int32_t fb = ch.fb ? (ch.fb_out[0] + ch.fb_out[1]) >> (10 - ch.fb) : 0;
     int32_t o1 = op_out(ph[0], fb, att[0]);
     ch.fb_out[1] = ch.fb_out[0];
     ch.fb_out[0] = o1;
+    // Each carrier's 14-bit output enters the channel's sum halved; the sum
+    // itself is not clipped here, only the chip's final 16-bit output is.
     int32_t o2, o3, o4, sum;
     switch (ch.alg) {
       case 0:
         o2 = op_out(ph[1], o1 >> 1, att[1]);
         o3 = op_out(ph[2], o2 >> 1, att[2]);
-        sum = op_out(ph[3], o3 >> 1, att[3]);
+        sum = op_out(ph[3], o3 >> 1, att[3]) >> 1;
         break;
       case 1:
         o2 = op_out(ph[1], 0, att[1]);
         o3 = op_out(ph[2], (o1 + o2) >> 1, att[2]);
-        sum = op_out(ph[3], o3 >> 1, att[3]);
+        sum = op_out(ph[3], o3 >> 1, att[3]) >> 1;
         break;
       case 2:
         o2 = op_out(ph[1], 0, att[1]);
         o3 = op_out(ph[2], o2 >> 1, att[2]);
-        sum = op_out(ph[3], (o1 + o3) >> 1, att[3]);
+        sum = op_out(ph[3], (o1 + o3) >> 1, att[3]) >> 1;
         break;
       case 3:
         o2 = op_out(ph[1], o1 >> 1, att[1]);
         o3 = op_out(ph[2], 0, att[2]);
-        sum = op_out(ph[3], (o2 + o3) >> 1, att[3]);
+        sum = op_out(ph[3], (o2 + o3) >> 1, att[3]) >> 1;
         break;
       case 4:
         o2 = op_out(ph[1], o1 >> 1, att[1]);
         o3 = op_out(ph[2], 0, att[2]);
         o4 = op_out(ph[3], o3 >> 1, att[3]);
-        sum = o2 + o4;
+        sum = (o2 >> 1) + (o4 >> 1);
         break;
       case 5:
         o2 = op_out(ph[1], o1 >> 1, att[1]);
         o3 = op_out(ph[2], o1 >> 1, att[2]);
         o4 = op_out(ph[3], o1 >> 1, att[3]);
-        sum = o2 + o3 + o4;
+        sum = (o2 >> 1) + (o3 >> 1) + (o4 >> 1);
         break;
       case 6:
         o2 = op_out(ph[1], o1 >> 1, att[1]);
         o3 = op_out(ph[2], 0, att[2]);
         o4 = op_out(ph[3], 0, att[3]);
-        sum = o2 + o3 + o4;
+        sum = (o2 >> 1) + (o3 >> 1) + (o4 >> 1);
         break;
       default:
         o2 = op_out(ph[1], 0, att[1]);
         o3 = op_out(ph[2], 0, att[2]);
         o4 = op_out(ph[3], 0, att[3]);
-        sum = o1 + o2 + o3 + o4;
+        sum = (o1 >> 1) + (o2 >> 1) + (o3 >> 1) + (o4 >> 1);
         break;
     }
-    sum = std::clamp(sum, -8192, 8191);
     if (ch.pan & 2) left += sum;
     if (ch.pan & 1) right += sum;
   }

@@ -270,8 +270,9 @@ inline void io_repeat_flags(Z80& c) {
     set_f(c, f);
 }
 
-// Entry points of the instruction bodies (steps below 256; the steps inside
-// the bodies are numbered from 256 by the TICK macro).
+// Entry points of the instruction bodies (steps below 256, only ever held
+// within one tick; the steps inside the bodies are numbered from
+// Z80_STEP_FIRST where they are written).
 enum : uint16_t {
     S_BOUNDARIES = 4,  // Z80_STEP_FETCH, _HALT, _NMI, _INT
     H_NOP,
@@ -492,11 +493,16 @@ uint16_t boundary(Z80& c, uint64_t pins) {
     c.step = (n);      \
     goto tick_end;     \
     case (n)
-// Ends the current clock cycle; the next tick resumes after it.
-#define TICK Z80_TICK_AT(__COUNTER__ + 256):
-#define IDLE2 TICK; TICK
-#define IDLE4 IDLE2; IDLE2
-#define IDLE5 IDLE4; TICK
+// Ends the current clock cycle; the next tick resumes at step n, right
+// after it. Every step inside an instruction has its own number written at
+// its place, so that a register block saved in the middle of an instruction
+// means the same to every build: a new clock cycle takes the next unused
+// number (Z80_STEP_END), and a number that goes out of use stays reserved.
+// The macros of several cycles take the first of theirs and count on.
+#define TICK(n) Z80_TICK_AT(n):
+#define IDLE2(n) TICK(n); TICK((n) + 1)
+#define IDLE4(n) IDLE2(n); IDLE2((n) + 2)
+#define IDLE5(n) IDLE4(n); TICK((n) + 4)
 #define DIN static_cast<uint8_t>(pins >> Z80_D_SHIFT)
 #define DONE goto instr_done
 // Register code 0..7 of the opcode, through HL/IX/IY or always through HL.
@@ -511,58 +517,60 @@ uint16_t boundary(Z80& c, uint64_t pins) {
 #define OP_P ((c.opcode >> 4) & 3)
 // Machine cycles. Each begins by ending the previous clock cycle; the code
 // after MREAD and INP runs in the cycle that latched the data (into dl).
-#define MREAD(a)                  \
-    TICK;                         \
+// Steps used: MREAD and MWRITE 3, INP, OUTP and FETCH_M1 4, READ_NN 6,
+// INDEX_ADDR 8.
+#define MREAD(n, a)               \
+    TICK(n);                      \
     c.addr = (a);                 \
-    TICK;                         \
+    TICK((n) + 1);                \
     ctl = Z80_MREQ | Z80_RD;      \
-    TICK;                         \
+    TICK((n) + 2);                \
     c.dl = DIN
-#define MWRITE(a, v)                     \
-    TICK;                                \
+#define MWRITE(n, a, v)                  \
+    TICK(n);                             \
     c.addr = (a);                        \
-    TICK;                                \
+    TICK((n) + 1);                       \
     ctl = Z80_MREQ | Z80_WR;             \
     pins = z80_set_data(pins, (v));      \
-    TICK
-#define INP(port)                 \
-    TICK;                         \
+    TICK((n) + 2)
+#define INP(n, port)              \
+    TICK(n);                      \
     c.addr = (port);              \
-    TICK;                         \
-    TICK;                         \
+    TICK((n) + 1);                \
+    TICK((n) + 2);                \
     ctl = Z80_IORQ | Z80_RD;      \
-    TICK;                         \
+    TICK((n) + 3);                \
     c.dl = DIN
-#define OUTP(port, v)                    \
-    TICK;                                \
+#define OUTP(n, port, v)                 \
+    TICK(n);                             \
     c.addr = (port);                     \
-    TICK;                                \
-    TICK;                                \
+    TICK((n) + 1);                       \
+    TICK((n) + 2);                       \
     ctl = Z80_IORQ | Z80_WR;             \
     pins = z80_set_data(pins, (v));      \
-    TICK
+    TICK((n) + 3)
 // An opcode fetch after a prefix; ends at the start of its decode cycle.
-#define FETCH_M1                           \
-    TICK;                                  \
+#define FETCH_M1(n)                        \
+    TICK(n);                               \
     c.addr = c.pc;                         \
-    TICK;                                  \
+    TICK((n) + 1);                         \
     ctl = Z80_M1 | Z80_MREQ | Z80_RD;      \
-    TICK;                                  \
+    TICK((n) + 2);                         \
     c.opcode = DIN;                        \
     ++c.pc;                                \
     refresh(c);                            \
-    TICK
+    TICK((n) + 3)
 // The 16-bit operand at PC into wz.
-#define READ_NN             \
-    MREAD(c.pc++);          \
+#define READ_NN(n)          \
+    MREAD(n, c.pc++);       \
     c.t8 = c.dl;            \
-    MREAD(c.pc++);          \
+    MREAD((n) + 3, c.pc++); \
     c.wz = static_cast<uint16_t>((c.dl << 8) | c.t8)
 // (IX+d): displacement read, address into wz, 5 cycles of address arithmetic.
-#define INDEX_ADDR                                                   \
-    MREAD(c.pc++);                                                   \
+#define INDEX_ADDR(n)                                                \
+    MREAD(n, c.pc++);                                                \
     c.wz = static_cast<uint16_t>(HL_X + static_cast<int8_t>(c.dl));  \
-    IDLE5
+    IDLE5((n) + 3)
 
 uint64_t z80_tick(Z80& c, uint64_t pins) {
     uint64_t ctl = 0;
@@ -580,13 +588,13 @@ dispatch:
     // ---- Instruction boundaries ------------------------------------------
     case Z80_STEP_FETCH:
         c.addr = c.pc;
-        TICK;
+        TICK(256);
         ctl = Z80_M1 | Z80_MREQ | Z80_RD;
-        TICK;
+        TICK(257);
         c.opcode = DIN;
         ++c.pc;
         refresh(c);
-        TICK;
+        TICK(258);
     main_decode:
         qp = c.q;
         c.q = 0;
@@ -598,38 +606,38 @@ dispatch:
 
     case Z80_STEP_HALT:  // HALT repeats opcode fetches at PC without executing them
         c.addr = c.pc;
-        TICK;
+        TICK(259);
         ctl = Z80_M1 | Z80_MREQ | Z80_RD;
-        TICK;
+        TICK(260);
         refresh(c);
-        TICK;
+        TICK(261);
         DONE;
 
     case Z80_STEP_NMI:  // a discarded opcode fetch, then RST 66h
         c.q = 0;
         c.p = 0;
         c.addr = c.pc;
-        TICK;
+        TICK(262);
         ctl = Z80_M1 | Z80_MREQ | Z80_RD;
-        TICK;
+        TICK(263);
         refresh(c);
-        TICK;
-        TICK;
-        MWRITE(--c.sp, static_cast<uint8_t>(c.pc >> 8));
-        MWRITE(--c.sp, static_cast<uint8_t>(c.pc));
+        TICK(264);
+        TICK(265);
+        MWRITE(266, --c.sp, static_cast<uint8_t>(c.pc >> 8));
+        MWRITE(269, --c.sp, static_cast<uint8_t>(c.pc));
         c.pc = c.wz = 0x66;
         DONE;
 
     case Z80_STEP_INT:  // acknowledge: M1 with IORQ and two wait states
         c.addr = c.pc;
-        TICK;
-        TICK;
-        TICK;
+        TICK(272);
+        TICK(273);
+        TICK(274);
         ctl = Z80_M1 | Z80_IORQ;
-        TICK;
+        TICK(275);
         c.opcode = DIN;
         refresh(c);
-        TICK;
+        TICK(276);
         if (c.im == 2) {
             c.q = 0;
             c.p = 0;
@@ -640,12 +648,12 @@ dispatch:
         goto main_decode;                 // mode 0 executes the byte on the bus
 
     case H_IM2:
-        TICK;
-        MWRITE(--c.sp, static_cast<uint8_t>(c.pc >> 8));
-        MWRITE(--c.sp, static_cast<uint8_t>(c.pc));
-        MREAD(static_cast<uint16_t>((c.i << 8) | c.opcode));
+        TICK(277);
+        MWRITE(278, --c.sp, static_cast<uint8_t>(c.pc >> 8));
+        MWRITE(281, --c.sp, static_cast<uint8_t>(c.pc));
+        MREAD(284, static_cast<uint16_t>((c.i << 8) | c.opcode));
         c.t8 = c.dl;
-        MREAD(static_cast<uint16_t>(((c.i << 8) | c.opcode) + 1));
+        MREAD(287, static_cast<uint16_t>(((c.i << 8) | c.opcode) + 1));
         c.pc = c.wz = static_cast<uint16_t>((c.dl << 8) | c.t8);
         DONE;
 
@@ -661,92 +669,92 @@ dispatch:
     }
 
     case H_DJNZ:
-        TICK;
-        MREAD(c.pc++);
+        TICK(290);
+        MREAD(291, c.pc++);
         if (--REG_B == 0) DONE;
-        IDLE5;
+        IDLE5(294);
         c.pc = static_cast<uint16_t>(c.pc + static_cast<int8_t>(c.dl));
         c.wz = c.pc;
         DONE;
 
     case H_JR:
-        MREAD(c.pc++);
-        IDLE5;
+        MREAD(299, c.pc++);
+        IDLE5(302);
         c.pc = static_cast<uint16_t>(c.pc + static_cast<int8_t>(c.dl));
         c.wz = c.pc;
         DONE;
 
     case H_JR_CC:
-        MREAD(c.pc++);
+        MREAD(307, c.pc++);
         if (!cond(REG_F, OP_Y & 3)) DONE;
-        IDLE5;
+        IDLE5(310);
         c.pc = static_cast<uint16_t>(c.pc + static_cast<int8_t>(c.dl));
         c.wz = c.pc;
         DONE;
 
     case H_LD_RR_NN:
-        MREAD(c.pc++);
+        MREAD(315, c.pc++);
         c.t8 = c.dl;
-        MREAD(c.pc++);
+        MREAD(318, c.pc++);
         c.*RP[c.ixy][OP_P] = static_cast<uint16_t>((c.dl << 8) | c.t8);
         DONE;
 
     case H_ADD_HL_RR:
         c.wz = static_cast<uint16_t>(HL_X + 1);
         HL_X = add16(c, HL_X, c.*RP[c.ixy][OP_P]);
-        IDLE4;
-        IDLE2;
-        TICK;
+        IDLE4(321);
+        IDLE2(325);
+        TICK(327);
         DONE;
 
     case H_LD_IND_A:  // LD (BC),A / LD (DE),A
-        MWRITE(OP_P ? c.de : c.bc, REG_A);
+        MWRITE(328, OP_P ? c.de : c.bc, REG_A);
         c.wz = static_cast<uint16_t>((REG_A << 8) | (((OP_P ? c.de : c.bc) + 1) & 0xFF));
         DONE;
 
     case H_LD_A_IND:  // LD A,(BC) / LD A,(DE)
-        MREAD(OP_P ? c.de : c.bc);
+        MREAD(331, OP_P ? c.de : c.bc);
         REG_A = c.dl;
         c.wz = static_cast<uint16_t>((OP_P ? c.de : c.bc) + 1);
         DONE;
 
     case H_LD_NN_HL:
-        READ_NN;
-        MWRITE(c.wz, static_cast<uint8_t>(HL_X));
+        READ_NN(334);
+        MWRITE(340, c.wz, static_cast<uint8_t>(HL_X));
         ++c.wz;
-        MWRITE(c.wz, static_cast<uint8_t>(HL_X >> 8));
+        MWRITE(343, c.wz, static_cast<uint8_t>(HL_X >> 8));
         DONE;
 
     case H_LD_HL_NN:
-        READ_NN;
-        MREAD(c.wz);
+        READ_NN(346);
+        MREAD(352, c.wz);
         c.t8 = c.dl;
         ++c.wz;
-        MREAD(c.wz);
+        MREAD(355, c.wz);
         HL_X = static_cast<uint16_t>((c.dl << 8) | c.t8);
         DONE;
 
     case H_LD_NN_A:
-        READ_NN;
-        MWRITE(c.wz, REG_A);
+        READ_NN(358);
+        MWRITE(364, c.wz, REG_A);
         c.wz = static_cast<uint16_t>((REG_A << 8) | ((c.wz + 1) & 0xFF));
         DONE;
 
     case H_LD_A_NN:
-        READ_NN;
-        MREAD(c.wz);
+        READ_NN(367);
+        MREAD(373, c.wz);
         REG_A = c.dl;
         ++c.wz;
         DONE;
 
     case H_INC_RR:
         ++(c.*RP[c.ixy][OP_P]);
-        IDLE2;
+        IDLE2(376);
         DONE;
 
     case H_DEC_RR:
         --(c.*RP[c.ixy][OP_P]);
-        IDLE2;
+        IDLE2(378);
         DONE;
 
     case H_INC_R:
@@ -758,51 +766,51 @@ dispatch:
         DONE;
 
     case H_INC_HLM:
-        MREAD(c.hl);
-        TICK;
+        MREAD(380, c.hl);
+        TICK(383);
         c.dl = inc8(c, c.dl);
-        MWRITE(c.hl, c.dl);
+        MWRITE(384, c.hl, c.dl);
         DONE;
 
     case H_DEC_HLM:
-        MREAD(c.hl);
-        TICK;
+        MREAD(387, c.hl);
+        TICK(390);
         c.dl = dec8(c, c.dl);
-        MWRITE(c.hl, c.dl);
+        MWRITE(391, c.hl, c.dl);
         DONE;
 
     case H_INC_IXD:
-        INDEX_ADDR;
-        MREAD(c.wz);
-        TICK;
+        INDEX_ADDR(394);
+        MREAD(402, c.wz);
+        TICK(405);
         c.dl = inc8(c, c.dl);
-        MWRITE(c.wz, c.dl);
+        MWRITE(406, c.wz, c.dl);
         DONE;
 
     case H_DEC_IXD:
-        INDEX_ADDR;
-        MREAD(c.wz);
-        TICK;
+        INDEX_ADDR(409);
+        MREAD(417, c.wz);
+        TICK(420);
         c.dl = dec8(c, c.dl);
-        MWRITE(c.wz, c.dl);
+        MWRITE(421, c.wz, c.dl);
         DONE;
 
     case H_LD_R_N:
-        MREAD(c.pc++);
+        MREAD(424, c.pc++);
         R8(OP_Y) = c.dl;
         DONE;
 
     case H_LD_HLM_N:
-        MREAD(c.pc++);
-        MWRITE(c.hl, c.dl);
+        MREAD(427, c.pc++);
+        MWRITE(430, c.hl, c.dl);
         DONE;
 
     case H_LD_IXD_N:
-        MREAD(c.pc++);
+        MREAD(433, c.pc++);
         c.wz = static_cast<uint16_t>(HL_X + static_cast<int8_t>(c.dl));
-        MREAD(c.pc++);
-        IDLE2;
-        MWRITE(c.wz, c.dl);
+        MREAD(436, c.pc++);
+        IDLE2(439);
+        MWRITE(441, c.wz, c.dl);
         DONE;
 
     case H_ACC:
@@ -818,23 +826,23 @@ dispatch:
         DONE;
 
     case H_LD_R_HLM:
-        MREAD(c.hl);
+        MREAD(444, c.hl);
         R8H(OP_Y) = c.dl;
         DONE;
 
     case H_LD_R_IXD:
-        INDEX_ADDR;
-        MREAD(c.wz);
+        INDEX_ADDR(447);
+        MREAD(455, c.wz);
         R8H(OP_Y) = c.dl;
         DONE;
 
     case H_LD_HLM_R:
-        MWRITE(c.hl, R8H(OP_Z));
+        MWRITE(458, c.hl, R8H(OP_Z));
         DONE;
 
     case H_LD_IXD_R:
-        INDEX_ADDR;
-        MWRITE(c.wz, R8H(OP_Z));
+        INDEX_ADDR(461);
+        MWRITE(469, c.wz, R8H(OP_Z));
         DONE;
 
     case H_ALU_R:
@@ -842,36 +850,36 @@ dispatch:
         DONE;
 
     case H_ALU_HLM:
-        MREAD(c.hl);
+        MREAD(472, c.hl);
         alu8(c, OP_Y, c.dl);
         DONE;
 
     case H_ALU_IXD:
-        INDEX_ADDR;
-        MREAD(c.wz);
+        INDEX_ADDR(475);
+        MREAD(483, c.wz);
         alu8(c, OP_Y, c.dl);
         DONE;
 
     case H_ALU_N:
-        MREAD(c.pc++);
+        MREAD(486, c.pc++);
         alu8(c, OP_Y, c.dl);
         DONE;
 
     case H_RET_CC:
-        TICK;
+        TICK(489);
         if (!cond(REG_F, OP_Y)) DONE;
         [[fallthrough]];
     case H_RET:
-        MREAD(c.sp++);
+        MREAD(490, c.sp++);
         c.t8 = c.dl;
-        MREAD(c.sp++);
+        MREAD(493, c.sp++);
         c.pc = c.wz = static_cast<uint16_t>((c.dl << 8) | c.t8);
         DONE;
 
     case H_POP:
-        MREAD(c.sp++);
+        MREAD(496, c.sp++);
         c.t8 = c.dl;
-        MREAD(c.sp++);
+        MREAD(499, c.sp++);
         c.*RP2[c.ixy][OP_P] = static_cast<uint16_t>((c.dl << 8) | c.t8);
         DONE;
 
@@ -894,43 +902,43 @@ dispatch:
 
     case H_LD_SP_HL:
         c.sp = HL_X;
-        IDLE2;
+        IDLE2(502);
         DONE;
 
     case H_JP_CC:
-        READ_NN;
+        READ_NN(504);
         if (cond(REG_F, OP_Y)) c.pc = c.wz;
         DONE;
 
     case H_JP:
-        READ_NN;
+        READ_NN(510);
         c.pc = c.wz;
         DONE;
 
     case H_OUT_N_A:
-        MREAD(c.pc++);
+        MREAD(516, c.pc++);
         c.wz = static_cast<uint16_t>((REG_A << 8) | c.dl);
-        OUTP(c.wz, REG_A);
+        OUTP(519, c.wz, REG_A);
         c.wz = static_cast<uint16_t>((c.wz & 0xFF00) | ((c.wz + 1) & 0xFF));
         DONE;
 
     case H_IN_A_N:
-        MREAD(c.pc++);
+        MREAD(523, c.pc++);
         c.wz = static_cast<uint16_t>((REG_A << 8) | c.dl);
-        INP(c.wz);
+        INP(526, c.wz);
         REG_A = c.dl;
         ++c.wz;
         DONE;
 
     case H_EX_SP_HL:
-        MREAD(c.sp);
+        MREAD(530, c.sp);
         c.t8 = c.dl;
-        MREAD(static_cast<uint16_t>(c.sp + 1));
+        MREAD(533, static_cast<uint16_t>(c.sp + 1));
         c.wz = static_cast<uint16_t>((c.dl << 8) | c.t8);
-        TICK;
-        MWRITE(static_cast<uint16_t>(c.sp + 1), static_cast<uint8_t>(HL_X >> 8));
-        MWRITE(c.sp, static_cast<uint8_t>(HL_X));
-        IDLE2;
+        TICK(536);
+        MWRITE(537, static_cast<uint16_t>(c.sp + 1), static_cast<uint8_t>(HL_X >> 8));
+        MWRITE(540, c.sp, static_cast<uint8_t>(HL_X));
+        IDLE2(543);
         HL_X = c.wz;
         DONE;
 
@@ -951,32 +959,32 @@ dispatch:
         DONE;
 
     case H_CALL_CC:
-        READ_NN;
+        READ_NN(545);
         if (!cond(REG_F, OP_Y)) DONE;
-        TICK;
-        MWRITE(--c.sp, static_cast<uint8_t>(c.pc >> 8));
-        MWRITE(--c.sp, static_cast<uint8_t>(c.pc));
+        TICK(551);
+        MWRITE(552, --c.sp, static_cast<uint8_t>(c.pc >> 8));
+        MWRITE(555, --c.sp, static_cast<uint8_t>(c.pc));
         c.pc = c.wz;
         DONE;
 
     case H_CALL:
-        READ_NN;
-        TICK;
-        MWRITE(--c.sp, static_cast<uint8_t>(c.pc >> 8));
-        MWRITE(--c.sp, static_cast<uint8_t>(c.pc));
+        READ_NN(558);
+        TICK(564);
+        MWRITE(565, --c.sp, static_cast<uint8_t>(c.pc >> 8));
+        MWRITE(568, --c.sp, static_cast<uint8_t>(c.pc));
         c.pc = c.wz;
         DONE;
 
     case H_PUSH:
-        TICK;
-        MWRITE(--c.sp, static_cast<uint8_t>(c.*RP2[c.ixy][OP_P] >> 8));
-        MWRITE(--c.sp, static_cast<uint8_t>(c.*RP2[c.ixy][OP_P]));
+        TICK(571);
+        MWRITE(572, --c.sp, static_cast<uint8_t>(c.*RP2[c.ixy][OP_P] >> 8));
+        MWRITE(575, --c.sp, static_cast<uint8_t>(c.*RP2[c.ixy][OP_P]));
         DONE;
 
     case H_RST:
-        TICK;
-        MWRITE(--c.sp, static_cast<uint8_t>(c.pc >> 8));
-        MWRITE(--c.sp, static_cast<uint8_t>(c.pc));
+        TICK(578);
+        MWRITE(579, --c.sp, static_cast<uint8_t>(c.pc >> 8));
+        MWRITE(582, --c.sp, static_cast<uint8_t>(c.pc));
         c.pc = c.wz = c.opcode & 0x38;
         DONE;
 
@@ -986,7 +994,7 @@ dispatch:
     case H_PREFIX_DD:
         c.q = qp;
         c.ixy = 1;
-        FETCH_M1;
+        FETCH_M1(585);
         qp = c.q;
         c.q = 0;
         c.step = TAB.indexed[c.opcode];
@@ -995,7 +1003,7 @@ dispatch:
     case H_PREFIX_FD:
         c.q = qp;
         c.ixy = 2;
-        FETCH_M1;
+        FETCH_M1(589);
         qp = c.q;
         c.q = 0;
         c.step = TAB.indexed[c.opcode];
@@ -1003,12 +1011,12 @@ dispatch:
 
     case H_PREFIX_ED:
         c.ixy = 0;  // IX/IY prefixes have no effect on ED opcodes
-        FETCH_M1;
+        FETCH_M1(593);
         c.step = TAB.ed[c.opcode];
         goto dispatch;
 
     case H_PREFIX_CB:
-        FETCH_M1;
+        FETCH_M1(597);
         c.step = TAB.cb[c.opcode];
         goto dispatch;
 
@@ -1022,34 +1030,34 @@ dispatch:
         DONE;
 
     case H_CB_BIT_HLM:
-        MREAD(c.hl);
-        TICK;
+        MREAD(601, c.hl);
+        TICK(604);
         bit_op(c, OP_Y, c.dl, static_cast<uint8_t>(c.wz >> 8));
         DONE;
 
     case H_CB_RMW_HLM:
-        MREAD(c.hl);
-        TICK;
+        MREAD(605, c.hl);
+        TICK(608);
         c.dl = cb_op(c, c.opcode, c.dl);
-        MWRITE(c.hl, c.dl);
+        MWRITE(609, c.hl, c.dl);
         DONE;
 
     // DD CB d op: the displacement and the opcode are plain memory reads.
     case H_DDCB:
-        MREAD(c.pc++);
+        MREAD(612, c.pc++);
         c.wz = static_cast<uint16_t>(HL_X + static_cast<int8_t>(c.dl));
-        MREAD(c.pc++);
+        MREAD(615, c.pc++);
         c.opcode = c.dl;
-        IDLE2;
-        MREAD(c.wz);
-        TICK;
+        IDLE2(618);
+        MREAD(620, c.wz);
+        TICK(623);
         if ((c.opcode >> 6) == 1) {
             bit_op(c, OP_Y, c.dl, static_cast<uint8_t>(c.wz >> 8));
             DONE;
         }
         c.dl = cb_op(c, c.opcode, c.dl);
         if (OP_Z != 6) R8H(OP_Z) = c.dl;  // the result also lands in a register
-        MWRITE(c.wz, c.dl);
+        MWRITE(624, c.wz, c.dl);
         DONE;
 
     // ---- ED opcodes -----------------------------------------------------------
@@ -1057,46 +1065,46 @@ dispatch:
         DONE;
 
     case H_IN_R_C:
-        INP(c.bc);
+        INP(627, c.bc);
         c.wz = static_cast<uint16_t>(c.bc + 1);
         set_f(c, static_cast<uint8_t>((REG_F & FC) | FT.sz53p[c.dl]));
         if (OP_Y != 6) R8H(OP_Y) = c.dl;
         DONE;
 
     case H_OUT_C_R:
-        OUTP(c.bc, OP_Y == 6 ? 0 : R8H(OP_Y));
+        OUTP(631, c.bc, OP_Y == 6 ? 0 : R8H(OP_Y));
         c.wz = static_cast<uint16_t>(c.bc + 1);
         DONE;
 
     case H_SBC_HL_RR:
         c.wz = static_cast<uint16_t>(c.hl + 1);
         c.hl = sbc16(c, c.hl, c.*RP[0][OP_P]);
-        IDLE4;
-        IDLE2;
-        TICK;
+        IDLE4(635);
+        IDLE2(639);
+        TICK(641);
         DONE;
 
     case H_ADC_HL_RR:
         c.wz = static_cast<uint16_t>(c.hl + 1);
         c.hl = adc16(c, c.hl, c.*RP[0][OP_P]);
-        IDLE4;
-        IDLE2;
-        TICK;
+        IDLE4(642);
+        IDLE2(646);
+        TICK(648);
         DONE;
 
     case H_LD_NN_RR:
-        READ_NN;
-        MWRITE(c.wz, static_cast<uint8_t>(c.*RP[0][OP_P]));
+        READ_NN(649);
+        MWRITE(655, c.wz, static_cast<uint8_t>(c.*RP[0][OP_P]));
         ++c.wz;
-        MWRITE(c.wz, static_cast<uint8_t>(c.*RP[0][OP_P] >> 8));
+        MWRITE(658, c.wz, static_cast<uint8_t>(c.*RP[0][OP_P] >> 8));
         DONE;
 
     case H_LD_RR_NNI:
-        READ_NN;
-        MREAD(c.wz);
+        READ_NN(661);
+        MREAD(667, c.wz);
         c.t8 = c.dl;
         ++c.wz;
-        MREAD(c.wz);
+        MREAD(670, c.wz);
         c.*RP[0][OP_P] = static_cast<uint16_t>((c.dl << 8) | c.t8);
         DONE;
 
@@ -1107,9 +1115,9 @@ dispatch:
         DONE;
 
     case H_RETN:  // RETN and RETI both restore IFF1 from IFF2
-        MREAD(c.sp++);
+        MREAD(673, c.sp++);
         c.t8 = c.dl;
-        MREAD(c.sp++);
+        MREAD(676, c.sp++);
         c.pc = c.wz = static_cast<uint16_t>((c.dl << 8) | c.t8);
         c.iff1 = c.iff2;
         DONE;
@@ -1121,56 +1129,56 @@ dispatch:
     }
 
     case H_LD_I_A:
-        TICK;
+        TICK(679);
         c.i = REG_A;
         DONE;
 
     case H_LD_R_A:
-        TICK;
+        TICK(680);
         c.r = REG_A;
         DONE;
 
     case H_LD_A_I:
-        TICK;
+        TICK(681);
         REG_A = c.i;
         set_f(c, static_cast<uint8_t>((REG_F & FC) | FT.sz53[REG_A] | (c.iff2 ? FV : 0)));
         c.p = 1;
         DONE;
 
     case H_LD_A_R:
-        TICK;
+        TICK(682);
         REG_A = c.r;
         set_f(c, static_cast<uint8_t>((REG_F & FC) | FT.sz53[REG_A] | (c.iff2 ? FV : 0)));
         c.p = 1;
         DONE;
 
     case H_RRD:
-        MREAD(c.hl);
-        IDLE4;
+        MREAD(683, c.hl);
+        IDLE4(686);
         v = c.dl;
         c.dl = static_cast<uint8_t>((REG_A << 4) | (v >> 4));
         REG_A = static_cast<uint8_t>((REG_A & 0xF0) | (v & 0x0F));
         set_f(c, static_cast<uint8_t>((REG_F & FC) | FT.sz53p[REG_A]));
         c.wz = static_cast<uint16_t>(c.hl + 1);
-        MWRITE(c.hl, c.dl);
+        MWRITE(690, c.hl, c.dl);
         DONE;
 
     case H_RLD:
-        MREAD(c.hl);
-        IDLE4;
+        MREAD(693, c.hl);
+        IDLE4(696);
         v = c.dl;
         c.dl = static_cast<uint8_t>((v << 4) | (REG_A & 0x0F));
         REG_A = static_cast<uint8_t>((REG_A & 0xF0) | (v >> 4));
         set_f(c, static_cast<uint8_t>((REG_F & FC) | FT.sz53p[REG_A]));
         c.wz = static_cast<uint16_t>(c.hl + 1);
-        MWRITE(c.hl, c.dl);
+        MWRITE(700, c.hl, c.dl);
         DONE;
 
     // Block instructions: y = 4 increment, 5 decrement, 6/7 the repeating forms.
     case H_LDX:
-        MREAD(c.hl);
-        MWRITE(c.de, c.dl);
-        IDLE2;
+        MREAD(703, c.hl);
+        MWRITE(706, c.de, c.dl);
+        IDLE2(709);
         {
             const uint16_t d = (OP_Y & 1) ? 0xFFFF : 1;
             c.hl = static_cast<uint16_t>(c.hl + d);
@@ -1180,15 +1188,15 @@ dispatch:
             set_f(c, static_cast<uint8_t>((REG_F & (FS | FZ | FC)) | (n & FX) | ((n << 4) & FY) | (c.bc ? FV : 0)));
         }
         if (OP_Y < 6 || c.bc == 0) DONE;
-        IDLE5;
+        IDLE5(711);
         c.pc = static_cast<uint16_t>(c.pc - 2);
         c.wz = static_cast<uint16_t>(c.pc + 1);
         set_f(c, static_cast<uint8_t>((REG_F & ~(FX | FY)) | ((c.pc >> 8) & (FX | FY))));
         DONE;
 
     case H_CPX:
-        MREAD(c.hl);
-        IDLE5;
+        MREAD(716, c.hl);
+        IDLE5(719);
         {
             const uint16_t d = (OP_Y & 1) ? 0xFFFF : 1;
             const uint8_t a = REG_A;
@@ -1202,15 +1210,15 @@ dispatch:
                                           ((n << 4) & FY) | (c.bc ? FV : 0)));
         }
         if (OP_Y < 6 || c.bc == 0 || (REG_F & FZ)) DONE;
-        IDLE5;
+        IDLE5(724);
         c.pc = static_cast<uint16_t>(c.pc - 2);
         c.wz = static_cast<uint16_t>(c.pc + 1);
         set_f(c, static_cast<uint8_t>((REG_F & ~(FX | FY)) | ((c.pc >> 8) & (FX | FY))));
         DONE;
 
     case H_INX:
-        TICK;
-        INP(c.bc);
+        TICK(729);
+        INP(730, c.bc);
         {
             const uint16_t d = (OP_Y & 1) ? 0xFFFF : 1;
             c.wz = static_cast<uint16_t>(c.bc + d);
@@ -1219,18 +1227,18 @@ dispatch:
             set_f(c, static_cast<uint8_t>(FT.sz53[b] | ((c.dl & 0x80) ? FN : 0) | (k > 255 ? (FH | FC) : 0) |
                                           (parity_even((k & 7) ^ b) ? FV : 0)));
         }
-        MWRITE(c.hl, c.dl);
+        MWRITE(734, c.hl, c.dl);
         c.hl = static_cast<uint16_t>(c.hl + ((OP_Y & 1) ? 0xFFFF : 1));
         if (OP_Y < 6 || REG_B == 0) DONE;
-        IDLE5;
+        IDLE5(737);
         c.pc = static_cast<uint16_t>(c.pc - 2);
         c.wz = static_cast<uint16_t>(c.pc + 1);
         io_repeat_flags(c);
         DONE;
 
     case H_OTX:
-        TICK;
-        MREAD(c.hl);
+        TICK(742);
+        MREAD(743, c.hl);
         {
             const uint16_t d = (OP_Y & 1) ? 0xFFFF : 1;
             const uint8_t b = --REG_B;
@@ -1240,9 +1248,9 @@ dispatch:
             set_f(c, static_cast<uint8_t>(FT.sz53[b] | ((c.dl & 0x80) ? FN : 0) | (k > 255 ? (FH | FC) : 0) |
                                           (parity_even((k & 7) ^ b) ? FV : 0)));
         }
-        OUTP(c.bc, c.dl);
+        OUTP(746, c.bc, c.dl);
         if (OP_Y < 6 || REG_B == 0) DONE;
-        IDLE5;
+        IDLE5(750);
         c.pc = static_cast<uint16_t>(c.pc - 2);
         c.wz = static_cast<uint16_t>(c.pc + 1);
         io_repeat_flags(c);
@@ -1266,6 +1274,42 @@ tick_end:
 }
 
 bool z80_opdone(const Z80& c) { return c.step < S_BOUNDARIES; }
+
+int z80_idle_period(const Z80& c, bool int_line, bool nmi_line, uint8_t op, uint8_t arg) {
+    if (c.nmi_pending || nmi_line || (int_line && c.iff1)) return 0;
+    if (c.step == Z80_STEP_HALT && c.halted) return 4;
+    if (c.step == Z80_STEP_FETCH && !c.halted && op == 0x18 && arg == 0xFE) return 12;
+    return 0;
+}
+
+uint64_t z80_idle_skip(Z80& c, uint64_t pins, uint32_t n, uint8_t op, uint8_t arg) {
+    if (n == 0) return pins;
+    // Each repeat makes one M1 cycle, whose refresh steps R's low 7 bits.
+    const uint8_t r_last = static_cast<uint8_t>((c.r & 0x80) | ((c.r + n - 1) & 0x7F));
+    c.r = static_cast<uint8_t>((c.r & 0x80) | ((r_last + 1) & 0x7F));
+    c.nmi_line = 0;
+    uint8_t bus;
+    if (c.step == Z80_STEP_HALT) {
+        // The last tick shows the refresh address; the fetched opcode stays
+        // on the data lines.
+        c.addr = static_cast<uint16_t>((c.i << 8) | r_last);
+        bus = op;
+    } else {
+        // JR $: decoded as an opcode (which clears these), the displacement
+        // read at PC + 1 and left on the lines, PC back where it was.
+        c.q = 0;
+        c.p = 0;
+        c.ei = 0;
+        c.ixy = 0;
+        c.opcode = 0x18;
+        c.dl = arg;
+        c.addr = static_cast<uint16_t>(c.pc + 1);
+        c.wz = c.pc;
+        bus = arg;
+    }
+    return z80_set_data(pins & ~(Z80_A_MASK | Z80_M1 | Z80_MREQ | Z80_IORQ | Z80_RD | Z80_WR | Z80_NMI), bus) |
+           c.addr;
+}
 
 uint64_t z80_reset(Z80& c) {
     c.pc = 0;

@@ -37,9 +37,10 @@ inline uint64_t z80_set_data(uint64_t pins, uint8_t d) {
 // little-endian (checked in z80.cpp).
 //
 // `step` is the position inside the current instruction's sequence of
-// clock cycles. Its values below 4 are the instruction boundaries; the
-// others are private to one build of the core, so a block saved in the
-// middle of an instruction is only meaningful to the same build.
+// clock cycles. Its values below 4 are the instruction boundaries; those
+// from Z80_STEP_FIRST up to Z80_STEP_END are the clock cycles inside the
+// instructions, each number fixed in the core's source, so that a block
+// saved in the middle of an instruction resumes in any later build.
 struct Z80 {
     uint16_t bc, de, hl, af;          // 0x00
     uint16_t ix, iy, sp, pc;          // 0x08
@@ -70,6 +71,10 @@ constexpr uint16_t Z80_STEP_FETCH = 0;
 constexpr uint16_t Z80_STEP_HALT = 1;
 constexpr uint16_t Z80_STEP_NMI = 2;
 constexpr uint16_t Z80_STEP_INT = 3;
+// The numbered clock cycles inside instructions: every value in
+// [Z80_STEP_FIRST, Z80_STEP_END) is in use, each once.
+constexpr uint16_t Z80_STEP_FIRST = 256;
+constexpr uint16_t Z80_STEP_END = 755;
 
 // Power-on: the whole block cleared, AF and SP at 0xFFFF, then a reset.
 uint64_t z80_init(Z80& cpu);
@@ -80,6 +85,19 @@ uint64_t z80_tick(Z80& cpu, uint64_t pins);
 // True when the last tick completed an instruction (or an interrupt
 // response): the next tick starts an opcode fetch or an interrupt response.
 bool z80_opdone(const Z80& cpu);
+
+// Idle spins. At an instruction boundary with no interrupt to take, a
+// halted CPU (one 4-cycle HALT fetch after another) or one about to run
+// JR $ (18 FE: 12 cycles, jumping to itself) only repeats the same clock
+// cycles, each repeat differing in R alone. z80_idle_period gives the
+// length of one repeat in clock cycles, or 0 when the CPU is not spinning:
+// `op` and `arg` are the bytes at PC and PC + 1, `int_line` and `nmi_line`
+// the levels the next tick would get. z80_idle_skip then runs n whole
+// repeats at once and returns the pins of their last tick, exactly as n
+// repeats of ticks would leave the block and the pins, given the pins of
+// the last tick before (with the data the caller put on them).
+int z80_idle_period(const Z80& cpu, bool int_line, bool nmi_line, uint8_t op, uint8_t arg);
+uint64_t z80_idle_skip(Z80& cpu, uint64_t pins, uint32_t n, uint8_t op, uint8_t arg);
 
 // Register pairs for the accessors below.
 enum Z80Reg : int {

@@ -324,4 +324,38 @@ TEST_F(M68k, AddressErrorWithAnOddStackHalts) {
     EXPECT_EQ(m68k_read_memory_32(cpu.a[7] + 2), 0x6001u) << "access address";
 }
 
+// A MOVE.L whose write faults stacks the flags as far as the processor has
+// set them: that depends on the destination mode and on whether the source
+// was read from memory. All flags start set; the value is 0x80001234.
+TEST_F(M68k, FaultingMoveLongStacksTheFlagsSetSoFar) {
+    struct Row {
+        const char* what;
+        std::initializer_list<uint16_t> words;
+        uint16_t ccr;  // XNZVC stacked
+    } rows[] = {
+        // Tested whole while the address word was fetched: N and Z of the
+        // value, V and C cleared.
+        {"MOVE.L D0,(xxx).W", {0x21C0, 0x6001}, 0x18},
+        // The high word tested: N and Z, V and C kept.
+        {"MOVE.L D0,d16(A0)", {0x2140, 0x0000}, 0x1B},
+        // The high word tested as a word: V and C cleared.
+        {"MOVE.L (A1),(xxx).W", {0x21D1, 0x6001}, 0x18},
+        {"MOVE.L D0,-(A0)", {0x2100}, 0x18},
+        // Nothing tested yet.
+        {"MOVE.L D0,(A0)", {0x2080}, 0x1F},
+    };
+    for (const Row& r : rows) {
+        SetUp();
+        code(r.words);
+        cpu.d[0] = 0x80001234;
+        cpu.a[0] = 0x6001;
+        cpu.a[1] = 0x5000;
+        m68k_write_memory_32(0x5000, 0x80001234);
+        cpu.flag_x = cpu.flag_n = cpu.flag_z = cpu.flag_v = cpu.flag_c = 1;
+        m68k_execute(cpu);
+        ASSERT_EQ(cpu.pc, 0x2000u + 3 * 0x10) << r.what;
+        EXPECT_EQ(m68k_read_memory_16(cpu.a[7] + 8) & 0x1F, r.ccr) << r.what;
+    }
+}
+
 }  // namespace

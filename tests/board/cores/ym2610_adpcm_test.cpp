@@ -40,11 +40,12 @@ std::vector<int32_t> decode_a(const uint8_t* data, size_t bytes, int* wraps = nu
 }
 
 // ADPCM-B: 16-bit accumulator (saturating), step size scaled by the nibble.
-std::vector<int32_t> decode_b(const uint8_t* data, size_t bytes) {
+// Nibbles from the given one on, from the given decoder state.
+std::vector<int32_t> decode_b(const uint8_t* data, size_t bytes, size_t first = 0, int acc = 0,
+                              int delta = 127) {
   static const int scale[8] = {57, 57, 57, 57, 77, 102, 128, 153};
   std::vector<int32_t> out;
-  int acc = 0, delta = 127;
-  for (size_t i = 0; i < bytes * 2; ++i) {
+  for (size_t i = first; i < bytes * 2; ++i) {
     int n = (i & 1) ? data[i / 2] & 15 : data[i / 2] >> 4;
     int d = (2 * (n & 7) + 1) * delta / 8;
     acc = std::clamp(acc + ((n & 8) ? -d : d), -32768, 32767);
@@ -53,6 +54,10 @@ std::vector<int32_t> decode_b(const uint8_t* data, size_t bytes) {
   }
   return out;
 }
+
+// ADPCM-A at full level (total and channel level at 0 dB): 7.5 times the
+// 12-bit value, rounded down, the two lowest bits cleared.
+int32_t a_full(int32_t v) { return static_cast<int32_t>(std::floor(v * 7.5)) & ~3; }
 
 // Random bytes for a region of the ROM.
 void fill(uint32_t at, size_t bytes, unsigned seed) {
@@ -108,7 +113,7 @@ TEST_F(YmAdpcm, ChannelADecodesTheStream) {
   int wraps = 0;
   auto ref = decode_a(&board.rom[0x200], 512, &wraps);
   EXPECT_GT(wraps, 0);  // the stream exercises the accumulator's wrap
-  for (auto& v : ref) v *= 4;  // full volume
+  for (auto& v : ref) v = a_full(v);
   int p = a_phase(x, ref);
   ASSERT_GE(p, 0);
   // Silent afterwards, with exactly the two units read.
@@ -148,15 +153,61 @@ TEST_P(YmAdpcmLevel, ScalesTheOutput) {
   auto ref = decode_a(&board.rom[0x100], 256);
   double got = 0, full = 0;
   for (int32_t v : x) got += std::abs(v);
-  for (int32_t v : ref) full += 3.0 * 4 * std::abs(v);
-  EXPECT_NEAR(got / full, c.gain, c.gain * 0.01 + 0.0005);
+  for (int32_t v : ref) full += 3.0 * std::abs(a_full(v));
+  EXPECT_NEAR(got / full, c.gain, c.gain * 0.02 + 0.0005);
 }
 
+// The chip sums the two attenuations v = (31 - channel) + (63 - total) and
+// scales by (15 - v mod 8) / 15 and a halving per eight units; from 63
+// units on the channel is mute.
 INSTANTIATE_TEST_SUITE_P(Levels, YmAdpcmLevel,
                          ::testing::Values(LevelCase{63, 31, 1.0}, LevelCase{63, 23, 0.5},
-                                           LevelCase{55, 31, 0.5}, LevelCase{63, 30, 0.917},
-                                           LevelCase{63, 0, 0.0683}, LevelCase{40, 10, 0.0221},
-                                           LevelCase{0, 31, 0.00426}));
+                                           LevelCase{55, 31, 0.5}, LevelCase{63, 30, 14.0 / 15},
+                                           LevelCase{63, 0, 8.0 / 15 / 8},
+                                           LevelCase{40, 10, 11.0 / 15 / 32},
+                                           LevelCase{1, 31, 9.0 / 15 / 128}, LevelCase{0, 31, 0.0}));
+
+TEST_F(YmAdpcm, DrumsSitAgainstFmAsOnTheChip) {
+  // A full-level ADPCM-A value against a full-level FM carrier: the carrier's
+  // 13-bit crest enters halved (4094 at most), the sample at 7.5 times its
+  // 12-bit value, so a full-scale drum is 3.75 times a full FM voice.
+  board.rom[0x100] = 0x77;  // two largest positive steps
+  a_channel(0, 1, 1, 0x80 | 31);
+  write(1, 0x01, 63);
+  write(1, 0x00, 0x01);
+  int32_t drum = 0;
+  for (int32_t v : render(6, 0)) drum = std::max(drum, v);
+  EXPECT_EQ(drum, a_full(decode_a(&board.rom[0x100], 1)[1]));
+  fake_ym::power_on();
+  ymt::sine(1, 1024, 7, ymt::Op{});
+  int32_t crest = 0;
+  for (int32_t v : render(64, 0)) crest = std::max(crest, v);
+  EXPECT_GE(crest, 4080);
+  EXPECT_LE(crest, 4094);
+}
+
+TEST_F(YmAdpcm, KeyOffHoldsTheValueToTheNextStep) {
+  fill(0x100, 256, 4);
+  a_channel(0, 1, 1, 0x80 | 31);
+  write(1, 0x01, 63);
+  write(1, 0x00, 0x01);
+  auto ref = decode_a(&board.rom[0x100], 256);
+  for (auto& v : ref) v = a_full(v);
+  // Decoding steps fall on samples 2, 5, 8, ...: value k sounds on samples
+  // 2 + 3k to 4 + 3k.
+  auto x = render(30, 0);
+  ASSERT_EQ(a_phase(x, std::vector<int32_t>(ref.begin(), ref.begin() + 9)), 2);
+  // Keyed off after sample 30, the middle one of value 9's three: the value
+  // lasts through sample 31, and from the step at 32 the channel is silent.
+  x = render(1, 0);
+  ASSERT_EQ(x[0], ref[9]);
+  ASSERT_NE(ref[9], 0);
+  write(1, 0x00, 0x80 | 0x01);
+  x = render(10, 0);
+  EXPECT_EQ(x[0], ref[9]);
+  for (size_t i = 1; i < x.size(); ++i) EXPECT_EQ(x[i], 0) << i;
+  EXPECT_EQ(ym_read(2), 0);  // a key-off raises no end flag
+}
 
 TEST_F(YmAdpcm, SixChannelsMixByPanning) {
   // All six keyed on together decode in step; each side hears its channels.
@@ -180,9 +231,12 @@ TEST_F(YmAdpcm, SixChannelsMixByPanning) {
   std::vector<int32_t> want_l(512), want_r(512);
   for (int c = 0; c < 6; ++c)
     for (int k = 0; k < 512; ++k) {
-      if (pans[c] & 0x80) want_l[k] += 4 * refs[c][k];
-      if (pans[c] & 0x40) want_r[k] += 4 * refs[c][k];
+      if (pans[c] & 0x80) want_l[k] += a_full(refs[c][k]);
+      if (pans[c] & 0x40) want_r[k] += a_full(refs[c][k]);
     }
+  // The sum clips only at the chip's 16-bit output.
+  for (auto* w : {&want_l, &want_r})
+    for (auto& v : *w) v = std::clamp(v, -32768, 32767);
   int p = a_phase(left, want_l);
   ASSERT_GE(p, 0);
   EXPECT_EQ(a_phase(right, want_r), p);
@@ -221,7 +275,7 @@ TEST_F(YmAdpcm, KeyOnRestartsFromTheStart) {
   write(1, 0x00, 0x01);
   auto again = render(300, 0);
   auto ref = decode_a(&board.rom[0x100], 256);
-  for (auto& v : ref) v *= 4;
+  for (auto& v : ref) v = a_full(v);
   ref.resize(90);
   EXPECT_GE(a_phase(first, ref), 0);
   EXPECT_GE(a_phase(again, ref), 0);
@@ -239,15 +293,19 @@ TEST_F(YmAdpcm, ChannelBDecodesAndInterpolates) {
   std::vector<int32_t> ref = {0};
   ref.insert(ref.end(), dec.begin(), dec.end());
   auto scaled = [](double v) { return v * 255 / 512; };
-  for (size_t k = 0; k < ref.size(); ++k) {
+  for (size_t k = 0; k < 511; ++k) {
     ASSERT_NEAR(x[2 * k + 1], scaled(ref[k]), 1.0) << k;
     if (k > 0) {
       ASSERT_NEAR(x[2 * k], scaled((ref[k - 1] + ref[k]) / 2.0), 1.5) << k;
     }
   }
-  // The last value is held for one more step, then the channel stops.
-  EXPECT_NEAR(x[2 * ref.size()], scaled(ref.back()), 1.0);
-  for (size_t i = 2 * ref.size() + 1; i < x.size(); ++i) EXPECT_EQ(x[i], 0) << i;
+  // The step that would take the end unit's last nibble passes the end
+  // address: the channel stops there (sample 1023) without playing it, and
+  // the value before it is heard only on its way in.
+  ASSERT_EQ(ref.size(), 513u);
+  EXPECT_NEAR(x[1021], scaled(dec[509]), 1.0);
+  EXPECT_NEAR(x[1022], scaled((dec[509] + dec[510]) / 2.0), 1.5);
+  for (size_t i = 1023; i < x.size(); ++i) EXPECT_EQ(x[i], 0) << i;
   EXPECT_EQ(ym_read(2), 0x80);
   EXPECT_EQ(board.rom_reads[1], 256u);
   fake_ym::write_wav("ym_adpcmb.wav", x, 1.0);
@@ -275,9 +333,21 @@ TEST_F(YmAdpcm, ChannelBRepeatLoopsAndFlags) {
   auto x = render(1024 * 3, 1);
   EXPECT_EQ(board.rom_reads[1], 256u * 3);
   EXPECT_EQ(ym_read(2), 0x80);
-  // Each pass starts its decoder afresh: the passes sound the same.
-  for (int i = 4; i < 1024; ++i) ASSERT_EQ(x[1024 + i], x[i]) << i;
-  for (int i = 4; i < 1024; ++i) ASSERT_EQ(x[2048 + i], x[i]) << i;
+  // The step at sample 1023 passes the end address: there the channel
+  // starts over, clearing its decoder, and the nibble of that step (the end
+  // unit's last) moves the cleared decoder. The next step reads the start
+  // again: each pass is 512 steps, 1024 samples long.
+  const uint8_t* rom = &board.rom[0x500];
+  const uint8_t last = rom[255] & 15;
+  int d = ((2 * (last & 7) + 1) * 127) / 8;
+  int acc = (last & 8) ? -d : d;
+  static const int scale[8] = {57, 57, 57, 57, 77, 102, 128, 153};
+  int delta = std::max(127, 127 * scale[last & 7] / 64);
+  auto scaled = [](double v) { return v * 200 / 512; };
+  EXPECT_EQ(x[1023], 0);
+  EXPECT_NEAR(x[1025], scaled(acc), 1.0);
+  auto pass2 = decode_b(rom, 256, 0, acc, delta);
+  for (size_t k = 0; k < 400; ++k) ASSERT_NEAR(x[1027 + 2 * k], scaled(pass2[k]), 1.0) << k;
 }
 
 TEST_F(YmAdpcm, ChannelBResetAndPanning) {

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "board/cores/ym2610.h"
+#include "board/cores/ym2610_chip.h"
 #include "board/cores/ym2610_test_util.h"
 
 namespace {
@@ -261,7 +262,7 @@ class Ym2610FmVibrato : public Ym2610Fm, public ::testing::WithParamInterface<st
 TEST_P(Ym2610FmVibrato, SwingFollowsPms) {
   auto [pms, cents] = GetParam();
   fake_ym::write(0, 0x22, 0x08 | 0);  // 3.98 Hz
-  ymt::sine(1, 2000, 2, Op{.mul = 4});
+  ymt::sine(1, 1000, 3, Op{.mul = 4});
   ymt::ch_write(1, 0xB4, static_cast<uint8_t>(0xC0 | pms));
   auto x = render(15000, 0);
   // The pitch over stretches of about four periods, across one LFO cycle.
@@ -456,7 +457,7 @@ TEST_F(Ym2610Fm, CsmKeyOnReleasesAfterOneSample) {
     int32_t peak = 0;
     for (int32_t v : x) peak = std::max(peak, std::abs(v));
     if (held) {
-      EXPECT_GT(peak, 8000);
+      EXPECT_GT(peak, 4000);
     } else {
       EXPECT_EQ(peak, 0);
     }
@@ -491,5 +492,183 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SsgEgCase{8, 128, 128}, SsgEgCase{9, 128, 1023}, SsgEgCase{10, 128, 384},
                       SsgEgCase{11, 128, 0}, SsgEgCase{12, 384, 384}, SsgEgCase{13, 384, 0},
                       SsgEgCase{14, 384, 128}, SsgEgCase{15, 384, 1023}));
+
+// ------------------------------------------------- the chip's own details
+
+// A sine from S4 at 16 samples per period: the phase steps 64 of 1024 per
+// sample (F-number 1024, block 7).
+double crest_sine(int k) { return 4094.0 * std::sin(std::numbers::pi * (2.0 * 64 * k + 1) / 1024); }
+
+TEST_F(Ym2610Fm, PhaseMovesBeforeTheOperatorReadsIt) {
+  // Keyed on before sample 0, the operator already sounds phase 64 there: a
+  // voice is not one sample late. A carrier's 13-bit magnitude enters the
+  // output halved (4094 at the crest).
+  ymt::sine(1, CREST_FNUM, CREST_BLOCK, Op{});
+  auto x = render(32, 0);
+  // (The chip's log-sine and exponent tables stay within 0.5 % of a sine.)
+  for (int k = 0; k < 32; ++k) EXPECT_NEAR(x[k], crest_sine(k + 1), std::abs(crest_sine(k + 1)) * 0.005 + 2) << k;
+}
+
+TEST_F(Ym2610Fm, CarriersAddWithoutClippingUntilTheOutput) {
+  // Algorithm 7 with four equal carriers: the channel reaches four times a
+  // carrier, which the old per-channel clip at 8191 cut off. Three such
+  // channels exceed 16 bits and clip at the chip's output only.
+  struct Case { int channels; int32_t peak; } cases[] = {{1, 4 * 4084}, {2, 8 * 4084}, {3, 32767}};
+  for (const auto& c : cases) {
+    fake_ym::power_on();
+    for (int i = 0; i < c.channels; ++i) {
+      int ch = ymt::FM_CHANNELS[i];
+      ymt::quiet_channel(ch, 7);
+      for (int s = 0; s < 4; ++s) ymt::op_setup(ch, s, Op{.tl = 0});
+      ymt::set_freq(ch, CREST_FNUM, CREST_BLOCK);
+      ymt::key(ch, 15);
+    }
+    auto x = render(64, 0);
+    auto [lo, hi] = std::minmax_element(x.begin(), x.end());
+    EXPECT_NEAR(*hi, c.peak, 8) << c.channels;
+    if (c.channels == 3) {
+      EXPECT_EQ(*hi, 32767);
+      EXPECT_EQ(*lo, -32768);
+    }
+  }
+}
+
+TEST_F(Ym2610Fm, TremoloStartsAtFullDepthAndFalls) {
+  // AMS 3: the LFO's 126 units are 11.8 dB. The triangle starts at its full
+  // depth and falls; with the LFO switched off it rests there, so an
+  // AM-enabled operator stays 11.8 dB down.
+  struct Case { uint8_t lfo; bool falls; } cases[] = {{0x08 | 7, true}, {0x07, false}};
+  for (const auto& c : cases) {
+    fake_ym::power_on();
+    fake_ym::write(0, 0x22, c.lfo);
+    ymt::sine(1, CREST_FNUM, CREST_BLOCK, Op{.am = 1});
+    ymt::ch_write(1, 0xB4, 0xF0);
+    auto att = ymt::attenuation(render(CREST_WINDOW * 24, 0), CREST_WINDOW);
+    // (A window's loudest sample is its last: two LFO steps into it.)
+    EXPECT_NEAR(att[0], c.falls ? 122 : 126, 2) << int(c.lfo);
+    if (c.falls) {
+      // 6 samples per LFO step, 2 units per step: 16 samples take 5 units.
+      EXPECT_LT(att[4], att[0] - 15);
+      EXPECT_NEAR(att[10], att[0] - 2 * (CREST_WINDOW * 10 / 6.0), 6);
+    } else {
+      EXPECT_NEAR(att.back(), 126, 3);
+    }
+  }
+}
+
+struct PmCase {
+  int pms, fnum;
+  int offset[8];  // added to the F-number in halves at LFO levels 0..7
+};
+
+class Ym2610FmPmTable : public Ym2610Fm, public ::testing::WithParamInterface<PmCase> {};
+
+TEST_P(Ym2610FmPmTable, OffsetsComeFromTheUpperFNumberBits) {
+  // The chip's vibrato table: the offset depends on PMS, the LFO's level and
+  // the F-number's upper seven bits only. The phase step at block 2 and
+  // multiple 1 is the F-number in halves plus the offset.
+  const PmCase& c = GetParam();
+  fake_ym::write(0, 0x22, 0x08 | 7);
+  ymt::sine(1, c.fnum, 2, Op{});
+  ymt::ch_write(1, 0xB4, static_cast<uint8_t>(0xC0 | c.pms));
+  int seen = 0;
+  for (int i = 0; i < 6 * 128 && seen != 0x1FF; ++i) {
+    render(1, 0);
+    int pm = ym::chip.lfo_pm;
+    int32_t step = static_cast<int32_t>(ym::chip.ch[1].op[3].inc);
+    int32_t want = 2 * c.fnum + (pm < 0 ? -c.offset[-pm] : c.offset[pm]);
+    EXPECT_EQ(step, want) << "level " << pm;
+    seen |= 1 << (pm + 1 < 0 ? 0 : pm + 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Ym2610FmPmTable,
+    ::testing::Values(
+        // F-number bit 10 alone at the deepest setting, and PMS 5 and 4.
+        PmCase{7, 0x400, {0, 0, 32, 48, 64, 64, 80, 96}},
+        PmCase{5, 0x400, {0, 0, 8, 12, 16, 16, 20, 24}},
+        PmCase{4, 0x400, {0, 0, 4, 8, 8, 8, 12, 16}},
+        // Several upper bits: each shifted copy is rounded down as a whole.
+        PmCase{7, 0x5F0, {0, 0, 47, 70, 95, 95, 118, 142}},
+        // The smallest depths leave low F-numbers alone.
+        PmCase{1, 0x0F0, {0, 0, 0, 0, 0, 0, 0, 0}},
+        PmCase{2, 0x1F0, {0, 0, 0, 1, 1, 1, 3, 3}}));
+
+TEST_F(Ym2610Fm, RepeatingSsgEgRestartsLikeAKeyOn) {
+  // Shape 8 (and 12, its inverted twin) starts each cycle over as a key-on
+  // does, the operator's phase included: the samples after each restart
+  // repeat those after the key-on. The tone (F-number 1000) does not divide
+  // the cycle evenly, so a running phase would not line up.
+  for (int shape : {8}) {
+    fake_ym::power_on();
+    ymt::sine(1, 1000, CREST_BLOCK, Op{.dr = 20, .sr = 20, .ssg = shape});
+    auto x = render(4000, 0);
+    const int32_t first[4] = {x[0], x[1], x[2], x[3]};
+    int restarts = 0;
+    for (size_t r = 64; r + 4 < x.size(); ++r) {
+      // A restart follows the quiet end of a cycle (48 dB down).
+      bool quiet = true;
+      for (size_t k = r - 8; k < r && quiet; ++k) quiet = std::abs(x[k]) < 64;
+      if (!quiet || std::abs(x[r]) < 64) continue;
+      ++restarts;
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR(x[r + k], first[k], std::abs(first[k]) * 0.05 + 8) << shape << " " << r;
+      r += 64;
+    }
+    EXPECT_GE(restarts, 2);
+  }
+}
+
+// The pitch of channel ch, in F-number units at block 4 (one unit is
+// FS / 2^17 Hz at multiple 1).
+double fnum_of(int ch) {
+  auto x = fake_ym::render(6000, 0);
+  (void)ch;
+  return ymt::frequency(x) * 1048576.0 / ymt::FS / 8.0;
+}
+
+TEST_F(Ym2610Fm, FNumberLatchBelongsToItsRegisterGroup) {
+  // The high byte waits in a latch until the low byte of the same group
+  // takes it: one latch per part, channel 3's special registers their own.
+  // A low byte without a fresh high byte keeps the channel's high bits.
+  auto setup = [](int ch) {
+    fake_ym::power_on();
+    ymt::quiet_channel(ch);
+    ymt::op_setup(ch, 3, Op{.tl = 0});
+    ymt::key(ch, 8);
+  };
+  const uint8_t high = (4 << 3) | 3;  // block 4, F-number 0x3xx
+
+  // Paired in order: the channel takes both bytes.
+  setup(1);
+  fake_ym::write(0, 0xA5, high);
+  fake_ym::write(0, 0xA1, 0x20);
+  EXPECT_NEAR(fnum_of(1), 0x320, 0x320 * 0.003);
+
+  // A low byte to another channel finds the latch emptied by channel 1's:
+  // channel 2 keeps its own high bits instead of taking 0x3xx.
+  setup(2);
+  fake_ym::write(0, 0xA6, (4 << 3) | 1);
+  fake_ym::write(0, 0xA2, 0x00);  // channel 2: block 4, 0x100
+  fake_ym::write(0, 0xA5, high);
+  fake_ym::write(0, 0xA1, 0x20);  // channel 1 takes the latch
+  fake_ym::write(0, 0xA2, 0x80);  // low byte alone: block 4, 0x180
+  EXPECT_NEAR(fnum_of(2), 0x180, 0x180 * 0.003);
+
+  // Part 1's low byte does not take part 0's latch.
+  setup(4);
+  fake_ym::write(1, 0xA5, (4 << 3) | 2);
+  fake_ym::write(1, 0xA1, 0x00);  // channel 4: block 4, 0x200
+  fake_ym::write(0, 0xA6, high);  // part 0's latch armed
+  fake_ym::write(1, 0xA1, 0x40);  // channel 4 keeps block 4, 0x2xx
+  EXPECT_NEAR(fnum_of(4), 0x240, 0x240 * 0.003);
+
+  // The special registers' latch is separate from the channels'.
+  setup(1);
+  fake_ym::write(0, 0xA5, (4 << 3) | 2);
+  fake_ym::write(0, 0xAD, high);  // channel 3's S1 high byte
+  fake_ym::write(0, 0xA1, 0x10);  // channel 1 takes its own latch
+  EXPECT_NEAR(fnum_of(1), 0x210, 0x210 * 0.003);
+}
 
 }  // namespace

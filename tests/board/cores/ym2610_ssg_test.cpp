@@ -13,8 +13,15 @@ namespace {
 using fake_ym::render;
 using fake_ym::write;
 
-// Amplitude of one channel at envelope level 0..31 (1.5 dB per step).
-double amplitude(int level) { return level ? 10922.0 * std::pow(10.0, -1.5 * (31 - level) / 20) : 0; }
+// Amplitude of one channel at envelope level 0..31: the chip's measured DAC
+// curve, full scale 10922 (three channels fit 15 bits).
+double amplitude(int level) {
+  constexpr double MEASURED[32] = {
+      0,    32,   78,   141,  178,  222,  262,  306,  369,  441,  509,
+      585,  701,  836,  965,  1112, 1334, 1595, 1853, 2146, 2576, 3081,
+      3576, 4135, 5000, 6006, 7005, 8119, 9853, 11848, 13848, 16383};
+  return MEASURED[level] * 10922.0 / 16383.0;
+}
 
 int32_t ssg_sample() {
   int32_t out[3];
@@ -48,13 +55,23 @@ INSTANTIATE_TEST_SUITE_P(Periods, YmSsgPitch,
                          ::testing::Values(std::pair{0, 50}, std::pair{1, 284}, std::pair{2, 1000},
                                            std::pair{0, 4095}, std::pair{1, 777}));
 
-TEST_F(YmSsg, FixedVolumesStepBy3dB) {
+TEST_F(YmSsg, FixedVolumesFollowTheMeasuredCurve) {
   // Tone and noise off: the channel outputs its volume as a steady level.
   write(0, 7, 0x3F);
+  int32_t level[16];
   for (int v = 0; v < 16; ++v) {
     write(0, 8, static_cast<uint8_t>(v));
     ssg_sample();
-    EXPECT_NEAR(ssg_sample(), amplitude(v ? 2 * v + 1 : 0), 1.0) << v;
+    level[v] = ssg_sample();
+    EXPECT_NEAR(level[v], amplitude(v ? 2 * v + 1 : 0), 1.0) << v;
+  }
+  // The curve is not an even 3 dB per volume step: measured against one,
+  // volume 2 is 1.6 dB and volume 10 0.5 dB louder.
+  struct { int v; double above; } drift[] = {{2, 1.6}, {10, 0.5}, {15, 0.0}};
+  for (const auto& d : drift) {
+    double even = 3.0 * (15 - d.v);
+    double got = -20 * std::log10(double(level[d.v]) / level[15]);
+    EXPECT_NEAR(even - got, d.above, 0.1) << d.v;
   }
 }
 

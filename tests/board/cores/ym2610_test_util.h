@@ -93,7 +93,7 @@ inline std::vector<double> attenuation(const std::vector<int32_t>& x, int window
   for (size_t i = 0; i + window <= x.size(); i += window) {
     int32_t peak = 0;
     for (int k = 0; k < window; ++k) peak = std::max(peak, std::abs(x[i + k]));
-    att.push_back(peak > 0 ? 64.0 * std::log2(8164.0 / peak) : 1023.0);
+    att.push_back(peak > 0 ? 64.0 * std::log2(4082.0 / peak) : 1023.0);
   }
   return att;
 }

@@ -18,3 +18,5 @@ tarn_add_test(z80_behaviour_test
   SOURCES ${PROJECT_SOURCE_DIR}/tests/board/cores/z80_behaviour_test.cpp
   LIBS tarn_z80
   DEPENDS z80_test_programs)
+target_compile_definitions(z80_behaviour_test PRIVATE
+  TARN_Z80_SOURCE="${PROJECT_SOURCE_DIR}/src/board/cores/z80.cpp")

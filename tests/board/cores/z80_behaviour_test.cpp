@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "board/cores/z80.h"
@@ -358,6 +362,79 @@ TEST(Z80Reset, ClearsControlStateAndKeepsRegisterPairs) {
     EXPECT_EQ(z80_addr(r.pins), 0);
     EXPECT_EQ(r.step(), 10);  // the rest of JR (12 cycles)...
     EXPECT_NE(r.cpu.step, Z80_STEP_NMI);  // ...and the pre-reset NMI is gone
+}
+
+// ---- Step numbers that survive a rebuild ---------------------------------
+
+// Every clock cycle inside an instruction has its number written in the
+// core's source, at the cycle or as the first of a machine-cycle macro that
+// counts on by a fixed amount. Together they must cover
+// [Z80_STEP_FIRST, Z80_STEP_END) once each: a gap would be a lost number, a
+// duplicate two cycles resuming in one place.
+TEST(Z80Steps, NumbersInTheSourceAreUniqueAndDense) {
+    std::ifstream in(TARN_Z80_SOURCE);
+    ASSERT_TRUE(in) << TARN_Z80_SOURCE;
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string src = text.str();
+    const std::string body = src.substr(src.find("uint64_t z80_tick(Z80& c, uint64_t pins) {"));
+    const std::pair<const char*, int> sizes[] = {{"TICK", 1},     {"IDLE2", 2},      {"IDLE4", 4},
+                                                 {"IDLE5", 5},    {"FETCH_M1", 4},   {"READ_NN", 6},
+                                                 {"INDEX_ADDR", 8}, {"MREAD", 3},    {"MWRITE", 3},
+                                                 {"INP", 4},      {"OUTP", 4}};
+    std::vector<int> uses(Z80_STEP_END, 0);
+    int sites = 0;
+    // Every NAME(digits, or NAME(digits) of the macros above.
+    for (size_t at = 0; at < body.size(); ++at) {
+        if (body[at] != '(' || at == 0 || !std::isdigit(static_cast<unsigned char>(body[at + 1]))) continue;
+        size_t from = at;
+        while (from > 0 && (std::isupper(static_cast<unsigned char>(body[from - 1])) ||
+                            std::isdigit(static_cast<unsigned char>(body[from - 1])) || body[from - 1] == '_'))
+            --from;
+        const std::string name = body.substr(from, at - from);
+        size_t to = at + 1;
+        while (std::isdigit(static_cast<unsigned char>(body[to]))) ++to;
+        if (body[to] != ',' && body[to] != ')') continue;
+        for (const auto& [macro, n] : sizes) {
+            if (name != macro) continue;
+            ++sites;
+            const int first = std::stoi(body.substr(at + 1, to - at - 1));
+            for (int k = 0; k < n; ++k) {
+                ASSERT_GE(first + k, Z80_STEP_FIRST) << name << "(" << first << ")";
+                ASSERT_LT(first + k, Z80_STEP_END) << name << "(" << first << ")";
+                ++uses[first + k];
+            }
+        }
+    }
+    EXPECT_GT(sites, 100);
+    for (int s = Z80_STEP_FIRST; s < Z80_STEP_END; ++s) EXPECT_EQ(uses[s], 1) << "step " << s;
+}
+
+// A register block saved in the middle of an instruction by an earlier
+// build holds these numbers; they must keep meaning the same cycles.
+TEST(Z80Steps, CyclesKeepTheNumbersOfEarlierBuilds) {
+    Rig rig;
+    // LD HL,1234h; LD (IX+5),7; OUT (10h),A; LDIR (BC = 2); RL (HL); HALT
+    const uint8_t prog[] = {0x21, 0x34, 0x12, 0xDD, 0x36, 0x05, 0x07, 0xD3,
+                            0x10, 0xED, 0xB0, 0xCB, 0x16, 0x76};
+    std::copy(std::begin(prog), std::end(prog), rig.mem.begin());
+    rig.pins = z80_init(rig.cpu);
+    rig.cpu.bc = 2;
+    rig.cpu.de = 0x200;
+    rig.cpu.ix = 0x300;
+    const uint16_t want[] = {
+        256, 257, 258, 315, 316, 317, 318, 319, 320, 0,                                 // LD HL,nn
+        256, 257, 258, 585, 586, 587, 588, 433, 434, 435, 436, 437, 438, 439, 440, 441,  // LD (IX+d),n
+        442, 443, 0,
+        256, 257, 258, 516, 517, 518, 519, 520, 521, 522, 0,                            // OUT (n),A
+        256, 257, 258, 593, 594, 595, 596, 703, 704, 705, 706, 707, 708, 709, 710, 711,  // LDIR, repeating
+        712, 713, 714, 715, 0,
+        256, 257, 258, 593, 594, 595, 596, 703, 704, 705, 706, 707, 708, 709, 710, 0,    // LDIR, last
+        256, 257, 258, 597, 598, 599, 600, 605, 606, 607, 608, 609, 610};               // RL (HL)
+    for (size_t i = 0; i < std::size(want); ++i) {
+        rig.tick();
+        ASSERT_EQ(rig.cpu.step, want[i]) << "tick " << i;
+    }
 }
 
 }  // namespace
