@@ -71,7 +71,7 @@ void print_usage(FILE* to) {
     const char* name = vx_game().short_name;
     std::fprintf(to,
                  "Usage: %s [GAME | --roms GAME] [--scale N] [--turbo N] [--empty-sram] [--no-audio]\n"
-                 "              [--date YYYY-MM-DD-hh-mm-ss-D]\n"
+                 "              [--date YYYY-MM-DD-hh-mm-ss-D] [--record FILE] [--fingerprints FILE]\n"
                  "       %s --headless --frames N [--screenshots a,b,c --output FOLDER] [--script FILE]\n"
                  "              [--inputs FILE] [--fingerprints FILE] [--wav FILE] [--trace FILE]\n"
                  "              [--trace-io FILE FROM_US TO_US]\n",
@@ -94,6 +94,7 @@ ParseResult parse_launch_options(int argc, char** argv, LaunchOptions& o) {
         {"--wav", &LaunchOptions::wav},
         {"--inputs", &LaunchOptions::inputs},
         {"--fingerprints", &LaunchOptions::fingerprints},
+        {"--record", &LaunchOptions::record},
         {"--dump", &LaunchOptions::dump},
         {"--sound-catalog", &LaunchOptions::sound_catalog},
         {"--trace", &LaunchOptions::trace},

@@ -18,6 +18,7 @@ struct LaunchOptions {
     const char* wav = nullptr;
     const char* inputs = nullptr;
     const char* fingerprints = nullptr;
+    const char* record = nullptr;  // windowed: the input log to record
     const char* dump = nullptr;
     int no_audio = 0;
     uint32_t test_state = 0;

@@ -20,11 +20,12 @@ inline void cheats_apply() {}
 inline int cheats_devmode = 0;
 inline uint64_t cheats_mission_from = 0;
 inline int32_t cheats_start_mission_once = -1;
-// Debug panel.
+// Debug panel: debug_key answers 0 (not its key), 1 (consumed) or 2
+// (consumed: run one frame while paused).
 inline void debug_enable(int) {}
+inline int debug_enabled() { return 0; }
+inline int debug_key(int) { return 0; }
 inline void debug_frame() {}
-// Rumble.
-inline void rumble_frame() {}
 // Progress: a mission number above 0 when one was just unlocked.
 inline int progress_frame() { return 0; }
 inline int progress_take_completed() { return 0; }
@@ -38,6 +39,14 @@ inline void bossbar_frame() {}
 // The sound test.
 inline bool sounds_open() { return false; }
 inline void sounds_frame() {}
+// What the controls hand to the sound test (commands are the menu's codes:
+// 7 and 8 are the sound test's own).
+inline bool sounds_editing() { return false; }
+inline void sounds_navigate(int) {}
+inline void sounds_edit_key(int) {}
+inline void sounds_text(const char*) {}
+// Boss Rush preparation.
+inline void rush_prep_cancel() {}
 // Resume point.
 inline void resume_save() {}
 // Save slots and the resume point.
@@ -73,7 +82,5 @@ inline int cheats_form(int) { return 0; }
 inline int cheats_set_form(int, int) { feature_not_built("Form"); return 0; }
 inline const char* cheats_weapon_name(int) { return ""; }
 inline const char* cheats_soldier_name(int) { return ""; }
-// Debug panel, rumble, sound test.
-inline int debug_enabled() { return 0; }
-inline void rumble_strength(int) {}
+// The sound test.
 inline void sounds_show() { feature_not_built("Music and sounds"); }

@@ -5,9 +5,11 @@
 #include "features/actions.h"
 #include "features/hooks.h"
 #include "features/profile.h"
+#include "features/rumble.h"
 #include "frontend/frontend.h"
 #include "frontend/input.h"
 #include "ui/menu.h"
+#include "frontend/record.h"
 #include "ui/tr.h"
 
 namespace {
@@ -21,6 +23,14 @@ void release_all() {
     in.player[0] = in.player[1] = 0;
     in.control[0] = in.control[1] = 0;
     in.test_port = 0x80;
+}
+
+// Every frame the window runs passes here, so an input recording and the
+// fingerprint file see each one.
+void run_frame() {
+    record_before_frame();
+    vx_run_frame();
+    record_after_frame();
 }
 
 constexpr uint8_t COIN = 0x04;
@@ -62,7 +72,7 @@ void frame_play() {
     in.test_port = input_service_held() || test_frames > 0 ? 0x00 : 0x80;
     if (test_frames > 0) --test_frames;
 
-    vx_run_frame();
+    run_frame();
 
     cheats_frame();
     debug_frame();
@@ -93,7 +103,7 @@ FrameResult frame_step(int frames) {
     FrameResult result;
     if (vx.frame_counter < boot_until && !sounds_open()) {
         release_all();
-        for (int i = 0; i < BOOT_FRAMES_PER_ITERATION && vx.frame_counter < boot_until; ++i) vx_run_frame();
+        for (int i = 0; i < BOOT_FRAMES_PER_ITERATION && vx.frame_counter < boot_until; ++i) run_frame();
         result.booted = true;
         return result;
     }
@@ -102,7 +112,7 @@ FrameResult frame_step(int frames) {
             sounds_frame();
         } else if (menu_game_runs()) {
             release_all();
-            vx_run_frame();
+            run_frame();
         } else if ((!paused || step) && !menu_open()) {
             frame_play();
             ++result.played;

@@ -19,6 +19,7 @@
 #include "features/actions.h"
 #include "features/hooks.h"
 #include "features/profile.h"
+#include "features/rumble.h"
 #include "files/fileio.h"
 #include "files/install.h"
 #include "files/manifest.h"
@@ -36,6 +37,7 @@
 #include "frontend/prompt.h"
 
 #include "frontend/test_pages.h"
+#include "frontend/record.h"
 #include "settings/settings.h"
 #include "ui/font.h"
 #include "ui/logo.h"
@@ -79,6 +81,27 @@ struct TestMode {
     char path[1024] = {};
     char page[16] = {};
 };
+
+// Test page "keys": QW_TEST_KEYS lists "iteration:scancode" pairs (comma
+// separated); each key press is pushed into SDL's queue at the start of its
+// iteration, as the keyboard would.
+void push_test_keys(long iteration) {
+    const char* list = std::getenv("QW_TEST_KEYS");
+    for (const char* at = list; at && *at;) {
+        long when = 0;
+        int scancode = 0, used = 0;
+        if (std::sscanf(at, "%ld:%d%n", &when, &scancode, &used) != 2) break;
+        if (when == iteration) {
+            SDL_Event e{};
+            e.type = SDL_EVENT_KEY_DOWN;
+            e.key.scancode = static_cast<SDL_Scancode>(scancode);
+            e.key.down = true;
+            SDL_PushEvent(&e);
+        }
+        at += used;
+        if (*at == ',') ++at;
+    }
+}
 
 TestMode test;
 bool prefs_writable = true;
@@ -187,21 +210,23 @@ void save_sram() {
     write_file_atomic(pref_file("sram.bin").c_str(), vx.backup_ram, SRAM_SIZE);
 }
 
-void load_state_at_start() {
+// The snapshot's path when one was loaded, else null.
+const char* load_state_at_start() {
     const char* path = std::getenv("QW_LOAD_STATE");
-    if (!path) return;
+    if (!path) return nullptr;
     std::vector<uint8_t> bytes;
     uint64_t size = 0;
     if (path_kind(path, &size) != PathKind::file || size > (64u << 20) ||
         read_file(path, static_cast<size_t>(size), bytes) != 0) {
         std::fprintf(stderr, "QW_LOAD_STATE: %s cannot be read; normal start\n", path);
-        return;
+        return nullptr;
     }
     if (vx_state_load(bytes.data(), bytes.size()) != 0) {
         std::fprintf(stderr, "QW_LOAD_STATE: %s is not a state of this version; normal start\n", path);
-        return;
+        return nullptr;
     }
     boot_until = 0;
+    return path;
 }
 
 void read_hz() {
@@ -323,7 +348,7 @@ int window_run(const LaunchOptions& options) {
     machine_start(options);
     power_on_frame = vx.frame_counter;
     boot_until = cfg.fast_boot ? power_on_frame + game_profile.boot_frames : 0;
-    load_state_at_start();
+    const char* snapshot = load_state_at_start();
 
     debug_enable(cfg.debug);
     fe_apply_blood();
@@ -331,6 +356,10 @@ int window_run(const LaunchOptions& options) {
     cheats_apply();
 
     if (!options.empty_sram) load_sram();
+    // Recording starts from the machine the first frame will see.
+    if (options.fingerprints && record_fingerprints_open(options.fingerprints) != 0)
+        std::fprintf(stderr, "Could not create %s\n", options.fingerprints);
+    if (options.record) record_start(options.record, nullptr, snapshot);
 
     const int scale = std::clamp(cfg.scale, 1, 16);
     const int win_w = cfg.aspect == 1 ? 320 * scale : 896 * scale / 3;
@@ -355,6 +384,8 @@ int window_run(const LaunchOptions& options) {
     if (cfg.start_screen) menu_start();
 
     if (vx_audio_enabled) audio_open(cfg.volume);
+    rumble_init(pads, 2);
+    rumble_strength(cfg.rumble);
 
     auto key_name = [](int scancode) {
         const char* n = scancode ? SDL_GetScancodeName(static_cast<SDL_Scancode>(scancode)) : "";
@@ -380,6 +411,7 @@ int window_run(const LaunchOptions& options) {
     long test_iteration = 0;
 
     while (!quit) {
+        if (test.frames > 0 && std::strcmp(test.page, "keys") == 0) push_test_keys(test_iteration);
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
@@ -408,7 +440,7 @@ int window_run(const LaunchOptions& options) {
                     break;
                 pad_mode = false;
                 last_mouse = SDL_GetTicksNS();
-                menu_event(e);
+                if (!menu_event(e)) input_event(e);
                 break;
             default:
                 if (!menu_event(e)) input_event(e);
@@ -417,6 +449,7 @@ int window_run(const LaunchOptions& options) {
         }
 
         const uint64_t now = SDL_GetTicksNS();
+        record_tick(now);
         update_cursor(now, last_mouse, cursor_shown);
 
         int frames = pacing_frames(pacing, now, synced, hz);
@@ -458,6 +491,8 @@ int window_run(const LaunchOptions& options) {
     }
 
     // Shutdown: the player's files first, then everything in reverse order.
+    record_stop();
+    record_fingerprints_close();
     if (!options.empty_sram && prefs_writable) save_sram();
     if (prefs_writable) fe_save_config();
     if (vx_trace) {

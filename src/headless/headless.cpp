@@ -32,6 +32,7 @@
 
 // A WAV header's sizes are 32-bit: 36 + 4 x samples must fit.
 uint64_t headless_wav_limit = (0xFFFFFFFFull - 36) / 4;
+#include "headless/fingerprint.h"
 
 namespace {
 
@@ -88,30 +89,6 @@ void could_not_write(const std::string& path) {
 
 uint32_t fnv1a(uint32_t h, const uint8_t* bytes, size_t n) {
     for (size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * FNV_PRIME;
-    return h;
-}
-
-uint32_t ram_hash() { return fnv1a(FNV_OFFSET, vx.ram, sizeof vx.ram); }
-
-// The current palette bank with each colour high byte first.
-uint32_t palette_hash() {
-    uint32_t h = FNV_OFFSET;
-    const uint16_t* bank = vx.palette + (vx.palette_bank & 1) * 4096;
-    for (int i = 0; i < 4096; ++i) {
-        const uint8_t pair[2] = {static_cast<uint8_t>(bank[i] >> 8), static_cast<uint8_t>(bank[i])};
-        h = fnv1a(h, pair, 2);
-    }
-    return h;
-}
-
-uint64_t frame_hash() {
-    uint64_t h = 0;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(vx.frame);
-    for (size_t i = 0; i < sizeof vx.frame; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        h = h * 31 + word;
-    }
     return h;
 }
 
@@ -386,11 +363,7 @@ void apply_script_inputs(uint64_t frame) {
 
 void vblank_hook() {
     if (!fingerprint_file) return;
-    ++vblank_acks;
-    std::fprintf(fingerprint_file, "V %llu %08X %08X f=%llu pc=%06X int=%06X a5=%06X l=%02X\n",
-                 static_cast<unsigned long long>(vblank_acks), ram_hash(), palette_hash(),
-                 static_cast<unsigned long long>(vx.frame_counter), vx_cpu.pc & 0xFFFFFF,
-                 vx_pc_vblank & 0xFFFFFF, vx_cpu.a[5], vx.ram[0x8A]);
+    fingerprint_vblank_line(fingerprint_file, ++vblank_acks);
 }
 
 // The fingerprint line first, then the diagnostics' duties, which may
@@ -412,10 +385,7 @@ void close_fingerprints(bool report) {
 // The frame's lines, flushed together, so that a run stopped at any point
 // leaves only whole lines.
 void write_fingerprint(uint64_t frame) {
-    std::fprintf(fingerprint_file, "F %llu %016llX\n", static_cast<unsigned long long>(frame),
-                 static_cast<unsigned long long>(frame_hash()));
-    std::fprintf(fingerprint_file, "%llu %08X %08X\n", static_cast<unsigned long long>(frame), ram_hash(),
-                 palette_hash());
+    fingerprint_frame_lines(fingerprint_file, frame);
     diag_registers(fingerprint_file, frame);
     if (std::fflush(fingerprint_file) != 0 || std::ferror(fingerprint_file)) close_fingerprints(true);
 }

@@ -30,8 +30,8 @@ constexpr int KEYS_DEFAULT[PLAYER_COUNT][ACTION_COUNT] = {
     {12, 14, 13, 15, 4, 22, 7, 9, 31, 35, 10},
 };
 constexpr PadInput PAD_DEFAULT[ACTION_COUNT] = {11, 12, 13, 14, 2, 0, 1, 3, 6, 4, 10};
-constexpr int HOTKEY_KEY_DEFAULT[HOTKEY_COUNT] = {41, 19, 62, 66, 64, 65, 43, 69, 68, 60, 59, 61};
-constexpr PadInput HOTKEY_PAD_DEFAULT[HOTKEY_COUNT] = {5, -1, -1, -1, -1, -1, 27, 15, -1, -1, -1, -1};
+constexpr int HOTKEY_KEY_DEFAULT[HOTKEY_COUNT] = {41, 19, 62, 66, 64, 65, 43, 69, 68, 60, 59, 61, 0};
+constexpr PadInput HOTKEY_PAD_DEFAULT[HOTKEY_COUNT] = {5, -1, -1, -1, -1, -1, 27, 15, -1, -1, -1, -1, -1};
 
 // One line of the file may be at most this long; a longer one is read in
 // pieces of this size less one, each taken as a line of its own.

@@ -49,6 +49,7 @@ enum : int32_t {
     HK_DEBUG_PANEL,
     HK_SERVICE,
     HK_DEVELOPER_MENU,
+    HK_RECORD,  // start or stop recording the player's inputs
     HOTKEY_COUNT
 };
 
@@ -67,10 +68,12 @@ inline constexpr const char* ACTION_LABEL[ACTION_COUNT] = {
 
 inline constexpr const char* HOTKEY_KEY[HOTKEY_COUNT] = {
     "menu",       "pause",      "quick_save",  "quick_load", "slot_previous", "slot_next",
-    "fast_forward", "screenshot", "fullscreen", "debug_panel", "service",      "developer_menu"};
+    "fast_forward", "screenshot", "fullscreen", "debug_panel", "service",      "developer_menu",
+    "record"};
 inline constexpr const char* HOTKEY_LABEL[HOTKEY_COUNT] = {
     "Menu",         "Pause",      "Quick save", "Quick load",  "Previous slot",  "Next slot",
-    "Fast forward", "Screenshot", "Fullscreen", "Debug panel", "Service button", "Developer menu"};
+    "Fast forward", "Screenshot", "Fullscreen", "Debug panel", "Service button", "Developer menu",
+    "Record inputs"};
 
 // Names of the named values, by value.
 inline constexpr const char* ASPECT_NAME[2] = {"4:3", "square"};

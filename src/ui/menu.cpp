@@ -10,6 +10,7 @@
 #include "board/runtime.h"
 #include "features/actions.h"
 #include "features/hooks.h"
+#include "features/rumble.h"
 #include "features/profile.h"
 #include "frontend/frontend.h"
 #include "settings/settings.h"

@@ -25,6 +25,10 @@ constexpr TrPair TABLE[] = {
     {"Paused", "En pausa"},
     {"Resume", "Reanudar"},
     {"Slot %d", "Ranura %d"},
+    {"Recording inputs: %s", "Grabando controles: %s"},
+    {"Recording saved: %s", "Grabación guardada: %s"},
+    {"Could not write the recording %s", "No se pudo escribir la grabación %s"},
+    {"Recording stopped: the game was reset or loaded", "Grabación detenida: el juego se reinició o se cargó"},
     {"Screenshot saved", "Captura guardada"},
     {"Could not save the screenshot", "No se pudo guardar la captura"},
     {"Machine reset", "Máquina reiniciada"},
@@ -192,6 +196,7 @@ constexpr TrPair TABLE[] = {
     {"Debug panel", "Panel de depuración"},
     {"Service button", "Botón de servicio"},
     {"Developer menu", "Menú de desarrollador"},
+    {"Record inputs", "Grabar controles"},
 
     // Menu notices.
     {"Only during a mission", "Solo durante una misión"},

@@ -232,7 +232,7 @@ RunResult run(const std::string& env_and_args, const std::string& name) {
 
 const char* USAGE =
     "Usage: tarn [GAME | --roms GAME] [--scale N] [--turbo N] [--empty-sram] [--no-audio]\n"
-    "              [--date YYYY-MM-DD-hh-mm-ss-D]\n"
+    "              [--date YYYY-MM-DD-hh-mm-ss-D] [--record FILE] [--fingerprints FILE]\n"
     "       tarn --headless --frames N [--screenshots a,b,c --output FOLDER] [--script FILE]\n"
     "              [--inputs FILE] [--fingerprints FILE] [--wav FILE] [--trace FILE]\n"
     "              [--trace-io FILE FROM_US TO_US]\n";

@@ -513,4 +513,22 @@ TEST(Settings, PadInputNames) {
         EXPECT_EQ(pad_input_from_name(c.name), c.code) << (c.name ? c.name : "null");
 }
 
+// The record shortcut came after the others: files without it keep it
+// unbound, and it is read and written like them.
+TEST(Settings, RecordShortcutIsOptional) {
+    Settings s;
+    config_defaults(s);
+    config_parse(s, "[shortcuts]\nmenu=Escape\n[shortcuts_gamepad]\nmenu=guide\n");
+    EXPECT_EQ(s.hotkey_keys[HK_RECORD], 0);
+    EXPECT_EQ(s.hotkey_pads[HK_RECORD], PAD_NONE);
+    config_parse(s, "[shortcuts]\nrecord=F6\n[shortcuts_gamepad]\nrecord=rightstick\n");
+    EXPECT_EQ(s.hotkey_keys[HK_RECORD], 63);
+    EXPECT_EQ(s.hotkey_pads[HK_RECORD], 8);
+    Settings back;
+    config_defaults(back);
+    config_parse(back, config_format(s));
+    EXPECT_EQ(back.hotkey_keys[HK_RECORD], 63);
+    EXPECT_EQ(back.hotkey_pads[HK_RECORD], 8);
+}
+
 }  // namespace
