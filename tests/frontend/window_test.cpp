@@ -401,9 +401,13 @@ TEST(Window, EscapeOpensTheMenuWithoutAMenuKey) {
         ASSERT_EQ(pic.w, 896);
         ASSERT_EQ(pic.h, 672);
         // The pause panel's right edge: 500 menu units at 0.9333 pixels each.
-        const uint32_t edge = pic.at(465, 400);
-        const bool accent = (edge >> 16) > 200 && ((edge >> 8) & 255) > 130 && (edge & 255) < 60;
-        EXPECT_EQ(accent, std::string(page) == "menu") << std::hex << edge;
+        // A pixel either side, for rounding of the scaled line.
+        bool accent = false;
+        for (int x = 462; x <= 467; ++x) {
+            const uint32_t edge = pic.at(x, 400);
+            accent |= (edge >> 16) > 200 && ((edge >> 8) & 255) > 130 && (edge & 255) < 60;
+        }
+        EXPECT_EQ(accent, std::string(page) == "menu");
     }
 }
 
