@@ -9,6 +9,8 @@
 #include "board/board.h"
 #include "board/bus.h"
 #include "board/timing.h"
+#include "features/bossbar.h"
+#include "features/cheats.h"
 #include "features/hooks.h"
 #include "features/profile.h"
 #include "frontend/audio_out.h"

@@ -5,13 +5,6 @@
 
 #include <cstdint>
 
-// Cheats: filter the controls, then act after the frame.
-inline void cheats_input(uint8_t*, uint8_t*) {}
-inline void cheats_frame() {}
-inline void cheats_apply() {}
-inline int cheats_devmode = 0;
-inline uint64_t cheats_mission_from = 0;
-inline int32_t cheats_start_mission_once = -1;
 // Debug panel.
 inline void debug_enable(int) {}
 inline void debug_frame() {}
@@ -24,9 +17,6 @@ inline int progress_take_completed() { return 0; }
 inline void records_reset_tracking() {}
 inline void records_invalidate() {}
 inline void records_frame() {}
-// Boss health bar.
-inline void bossbar_reset() {}
-inline void bossbar_frame() {}
 // Menus and the sound test.
 inline bool menu_open() { return false; }
 inline bool menu_game_runs() { return false; }

@@ -17,6 +17,8 @@
 #include "board/sound.h"
 #include "board/state.h"
 #include "features/actions.h"
+#include "features/bossbar.h"
+#include "features/cheats.h"
 #include "features/hooks.h"
 #include "features/profile.h"
 #include "files/fileio.h"
@@ -419,7 +421,8 @@ int window_run(const LaunchOptions& options) {
         SDL_GetRenderOutputSize(render, &out_w, &out_h);
         SDL_SetRenderDrawColor(render, 0, 0, 0, 255);
         SDL_RenderClear(render);
-        present_picture(out_w, out_h, !ran.booted && !rush_prep);
+        const SDL_FRect picture = present_picture(out_w, out_h, !ran.booted && !rush_prep);
+        if (cfg.boss_bar && !ran.booted && !rush_prep) bossbar_draw(render, picture);
         if (fast) fe_notify("%s", tr("Fast forward"));
         if (focus_paused) fe_notify("%s", tr("Paused (window not active)"));
         draw_notice(out_w, out_h);
