@@ -13,6 +13,7 @@ tarn_add_bench(board_bench
     ${PROJECT_SOURCE_DIR}/src/board/timing.cpp
     ${PROJECT_SOURCE_DIR}/src/board/rtc.cpp
     ${PROJECT_SOURCE_DIR}/src/board/state.cpp
+    ${PROJECT_SOURCE_DIR}/src/files/digest.cpp
   LIBS tarn_m68k SDL3::SDL3)
 add_dependencies(board_bench board_bench_program)
 target_compile_definitions(board_bench PRIVATE

@@ -45,6 +45,8 @@ int64_t vx_sound_next_event() { return std::numeric_limits<int64_t>::max(); }
 void vx_sound_command(uint8_t, int64_t) {}
 uint8_t vx_sound_reply() { return 0; }
 void vx_sound_state(StateStream&) {}
+// Snapshots here hold no sound part, so the real field checks do not apply.
+const char* vx_state_check_parts(const uint8_t*, size_t) { return nullptr; }
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "files/manifest.h"
 
@@ -38,6 +39,33 @@ int32_t option_integer(const char* text) {
 }
 
 double option_number(const char* text) { return std::strtod(text, nullptr); }
+
+bool option_integer_strict(const char* text, int64_t low, int64_t high, int32_t& out) {
+    const char* p = text;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (*p < '0' || *p > '9') return false;
+    int64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > int64_t{1} << 40) return false;
+    }
+    if (*p) return false;  // "1e3", "12x": not a whole number
+    if (negative) value = -value;
+    if (value < low || value > high) return false;
+    out = int32_t(value);
+    return true;
+}
+
+bool date_possible(const int32_t d[7]) {
+    static constexpr int DAYS[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int32_t year = d[0], month = d[1], day = d[2];
+    if (year < 0 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int days = month == 2 && !leap ? 28 : DAYS[month - 1];
+    return day <= days && d[3] >= 0 && d[3] <= 23 && d[4] >= 0 && d[4] <= 59 && d[5] >= 0 && d[5] <= 59 &&
+           d[6] >= 0 && d[6] <= 6;
+}
 
 void print_usage(FILE* to) {
     const char* name = vx_game().short_name;
@@ -73,11 +101,11 @@ ParseResult parse_launch_options(int argc, char** argv, LaunchOptions& o) {
     struct IntegerOption {
         const char* name;
         int32_t LaunchOptions::*field;
+        int32_t low, high;
     };
     static constexpr IntegerOption INTEGER[] = {
-        {"--scale", &LaunchOptions::scale},
-        {"--turbo", &LaunchOptions::turbo},
-        {"--frames", &LaunchOptions::frames},
+        {"--turbo", &LaunchOptions::turbo, -1, 2},
+        {"--frames", &LaunchOptions::frames, INT32_MIN, INT32_MAX},
     };
     struct FlagOption {
         const char* name;
@@ -100,21 +128,38 @@ ParseResult parse_launch_options(int argc, char** argv, LaunchOptions& o) {
                     matched = true;
                     break;
                 }
+            // Numbers are whole decimal numbers within their range; anything
+            // else ("1e3", "-7" turbo levels, 0 frames) is a usage error.
+            if (!matched && std::strcmp(arg, "--scale") == 0) {
+                o.scale = option_integer(argv[++i]);
+                matched = true;
+            }
             for (const IntegerOption& t : INTEGER)
                 if (!matched && std::strcmp(arg, t.name) == 0) {
-                    o.*t.field = option_integer(argv[++i]);
+                    if (!option_integer_strict(argv[++i], t.low, t.high, o.*t.field)) return PARSE_USAGE;
                     matched = true;
                     break;
                 }
             if (!matched && std::strcmp(arg, "--test-state") == 0) {
-                o.test_state = uint32_t(option_integer(argv[++i]));
+                int32_t n = 0;
+                if (!option_integer_strict(argv[++i], 1, INT32_MAX, n)) return PARSE_USAGE;
+                o.test_state = uint32_t(n);
                 matched = true;
             }
             if (!matched && std::strcmp(arg, "--date") == 0) {
                 int32_t d[7];
-                if (std::sscanf(argv[++i], "%d-%d-%d-%d-%d-%d-%d", &d[0], &d[1], &d[2], &d[3], &d[4], &d[5],
-                                &d[6]) != 7)
-                    return PARSE_USAGE;
+                std::string text = argv[++i];
+                size_t start = 0;
+                for (int k = 0; k < 7; ++k) {
+                    const size_t dash = k < 6 ? text.find('-', start) : text.size();
+                    if (dash == std::string::npos) return PARSE_USAGE;
+                    const std::string field = text.substr(start, dash - start);
+                    if (field.empty() || field[0] == '-' || field[0] == '+' ||
+                        !option_integer_strict(field.c_str(), 0, 9999, d[k]))
+                        return PARSE_USAGE;
+                    start = dash + 1;
+                }
+                if (!date_possible(d)) return PARSE_USAGE;
                 std::memcpy(o.date, d, sizeof d);
                 o.date_given = 1;
                 matched = true;

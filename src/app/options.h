@@ -43,6 +43,12 @@ ParseResult parse_launch_options(int argc, char** argv, LaunchOptions& options);
 // the digits up to the first other character; no digits reads as 0.
 int32_t option_integer(const char* text);
 double option_number(const char* text);
+// The whole text as a decimal integer (optional sign, digits, nothing else)
+// within [low, high]; false otherwise, with `out` untouched.
+bool option_integer_strict(const char* text, int64_t low, int64_t high, int32_t& out);
+// A calendar preset (year, month, day, hour, minute, second, weekday 0-6)
+// that names a real moment.
+bool date_possible(const int32_t date[7]);
 
 void print_usage(FILE* to);
 void print_version(FILE* to);

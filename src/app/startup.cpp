@@ -8,6 +8,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "board/bus.h"
 #include "board/rtc.h"
@@ -15,6 +16,7 @@
 #include "board/sound.h"
 #include "board/timing.h"
 #include "files/archive.h"
+#include "files/fileio.h"
 #include "files/install.h"
 #include "files/manifest.h"
 #include "features/profile.h"
@@ -130,18 +132,36 @@ int compare_sets(const RomSet& a, const RomSet& b, const char* known, FILE* out)
     return 0;
 }
 
+// Every region goes to a temporary name first; only when all are written
+// do they take their names, so a failed dump leaves no region file behind.
 int dump_roms(const char* folder) {
-    for (const Region& r : regions_of(vx_roms)) {
-        char path[ERROR_SIZE];
-        std::snprintf(path, sizeof path, "%s/%s.bin", folder, r.name);
-        FILE* f = std::fopen(path, "wb");
-        bool ok = f && std::fwrite(r.bytes.data(), 1, r.bytes.size(), f) == r.bytes.size();
-        if (f && std::fclose(f) != 0) ok = false;
+    const auto regions = regions_of(vx_roms);
+    std::vector<std::string> written;
+    auto discard = [&] {
+        for (const std::string& t : written) SDL_RemovePath(t.c_str());
+    };
+    for (const Region& r : regions) {
+        const std::string path = std::string(folder) + "/" + r.name + ".bin";
+        const std::string temp = temporary_name(path.c_str());
+        FileHandle file;
+        bool ok = file.open_write(temp.c_str()) == 0;
+        if (ok) written.push_back(temp);
+        ok = ok && file.write(r.bytes.data(), r.bytes.size()) == 0;
+        if (file.io && file.close() != 0) ok = false;
         if (!ok) {
-            std::fprintf(stderr, "could not write %s\n", path);
+            discard();
+            std::fprintf(stderr, "Could not write %s\n", path.c_str());
             return 1;
         }
-        std::printf("%s %u bytes\n", path, unsigned(r.bytes.size()));
+    }
+    for (size_t i = 0; i < regions.size(); ++i) {
+        const std::string path = std::string(folder) + "/" + regions[i].name + ".bin";
+        if (!SDL_RenamePath(written[i].c_str(), path.c_str())) {
+            discard();
+            std::fprintf(stderr, "Could not write %s\n", path.c_str());
+            return 1;
+        }
+        std::printf("%s %u bytes\n", path.c_str(), unsigned(regions[i].bytes.size()));
     }
     return 0;
 }
@@ -160,7 +180,7 @@ int headless_start(const LaunchOptions& options) {
     char error[ERROR_SIZE] = {};
     std::string location;
     if (options.roms) {
-        location.assign(options.roms, std::min<size_t>(std::strlen(options.roms), PLACE_SIZE - 1));
+        location = options.roms;  // a location too long for the set is refused by the loader
     } else {
         location = base + "game";
         RomSet probe;
@@ -175,6 +195,8 @@ int headless_start(const LaunchOptions& options) {
         return 1;
     }
 
+    // Trace files are created only now, so a failed load leaves none.
+    open_traces(options);
     if (env_set("QW_ROMS_INFO")) roms_report(vx_roms, stdout);
     if (const char* second = std::getenv("QW_COMPARE_ROMS")) {
         RomSet other;
@@ -210,7 +232,9 @@ int startup_main(int argc, char** argv) {
     case PARSE_USAGE: print_usage(stderr); return 2;
     case PARSE_RUN: break;
     }
-    open_traces(options);
-    if (!options.headless) return window_run(options);
+    if (!options.headless) {
+        open_traces(options);
+        return window_run(options);
+    }
     return headless_start(options);
 }

@@ -78,7 +78,9 @@ constexpr int8_t static_correction(uint16_t op) {
     }
 }
 
-constexpr auto STATIC_CORRECTION = [] {
+// Filled once at start-up: 65,536 evaluations are more than some compilers
+// allow a constant expression to take, and the table costs microseconds.
+const auto STATIC_CORRECTION = [] {
     std::array<int8_t, 65536> t{};
     for (uint32_t op = 0; op < t.size(); ++op) t[op] = static_correction(static_cast<uint16_t>(op));
     return t;

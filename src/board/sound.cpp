@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "board/board.h"
@@ -75,17 +77,28 @@ void open_z80_trace() {
     z80_trace_ready = 1;
     const char* setting = std::getenv("QW_TRACE_Z80");
     if (!setting || !*setting) return;
-    char name[1024] = {};
+    // "file,start_us,end_us": the file name whole, then up to two times.
+    const size_t name_length = std::strcspn(setting, ",");
+    const std::string name(setting, name_length);
+    if (name.empty()) return;
     double from_us = 0.0;
     double to_us = 0.0;
-    const int fields = std::sscanf(setting, "%1023[^,],%lf,%lf", name, &from_us, &to_us);
-    if (fields < 1) return;
+    int fields = 1;
+    if (setting[name_length] == ',') fields += std::sscanf(setting + name_length + 1, "%lf,%lf", &from_us, &to_us);
+    if (fields < 1) fields = 1;
+    // Times are microseconds; NaN, infinities and values past the tick
+    // counter's range would not convert.
+    constexpr double MAX_US = 3.0e17;
+    if ((fields >= 2 && !(std::fabs(from_us) < MAX_US)) || (fields >= 3 && !(std::fabs(to_us) < MAX_US))) {
+        std::fprintf(stderr, "sound: QW_TRACE_Z80 has a time out of range; no Z80 trace\n");
+        return;
+    }
     z80_trace_from = fields >= 2 ? static_cast<int64_t>(from_us * 24.0) : 0;
     z80_trace_to = fields >= 3 ? static_cast<int64_t>(to_us * 24.0)
                                : std::numeric_limits<int64_t>::max();
     ym_trace = std::getenv("QW_TRACE_YM") != nullptr;
-    z80_trace = std::fopen(name, "w");
-    if (!z80_trace) std::fprintf(stderr, "sound: cannot open Z80 trace %s\n", name);
+    z80_trace = std::fopen(name.c_str(), "w");
+    if (!z80_trace) std::fprintf(stderr, "sound: cannot open Z80 trace %s\n", name.c_str());
 }
 
 bool in_trace_window(int64_t tick) {

@@ -1,6 +1,11 @@
-// Whole-machine snapshots. A snapshot is the magic, the format version and
-// then every part's state blocks back to back, in a fixed order. The ROM
-// regions are not part of it: a snapshot fits only the files it came from.
+// Whole-machine snapshots. A snapshot is the magic, the format version,
+// every part's state blocks back to back in a fixed order, and a CRC-32 of
+// all that before it. The ROM regions are not part of it: a snapshot fits
+// only the files it came from.
+//
+// Loading is all or nothing: the length, the header, the checksum and then
+// every field that later code trusts are checked before the first byte is
+// copied into the machine.
 #include "board/state.h"
 
 #include <bit>
@@ -12,6 +17,7 @@
 #include "board/runtime.h"
 #include "board/sound.h"
 #include "board/timing.h"
+#include "files/archive.h"
 
 namespace {
 
@@ -19,8 +25,11 @@ namespace {
 static_assert(std::endian::native == std::endian::little);
 
 constexpr char MAGIC[8] = {'Q', 'W', 'V', 'X', 'E', 'S', 'T', 0};
-constexpr uint32_t VERSION = 5;
+constexpr uint32_t VERSION = 6;
 constexpr size_t HEADER = 12;
+constexpr size_t TRAILER = 4;  // CRC-32 of everything before it
+
+const char* last_error = "";
 
 // The highest pending interrupt level, as the runtime keeps it.
 int pending_level() {
@@ -35,10 +44,34 @@ void all_parts(StateStream& stream) {
     vx_sound_state(stream);
 }
 
-size_t snapshot_size() {
+// The end of the parts' blocks (the trailer follows).
+size_t parts_end() {
     StateStream sizing{nullptr, 0, HEADER, 1};
     all_parts(sizing);
     return sizing.pos;
+}
+
+uint32_t read_u32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+const char* refuse(const char* why) {
+    last_error = why;
+    return why;
+}
+
+const char* check(const uint8_t* buffer, size_t length) {
+    const size_t end = parts_end();
+    if (!buffer || length < HEADER + TRAILER || std::memcmp(buffer, MAGIC, sizeof MAGIC) != 0)
+        return refuse("not a machine snapshot");
+    if (read_u32(buffer + 8) != VERSION) return refuse("snapshot of another format version");
+    if (length != end + TRAILER) return refuse("snapshot of another length (another build or a cut file)");
+    if (crc32_update(0, buffer, end) != read_u32(buffer + end))
+        return refuse("snapshot damaged (its checksum does not match)");
+    if (const char* why = vx_state_check_parts(buffer + HEADER, end - HEADER)) return refuse(why);
+    return nullptr;
 }
 
 }  // namespace
@@ -63,25 +96,29 @@ void vx_machine_state(StateStream& stream) {
 }
 
 uint8_t* vx_state_save(size_t* out_size) {
-    const size_t size = snapshot_size();
+    const size_t end = parts_end();
+    const size_t size = end + TRAILER;
     auto* buffer = static_cast<uint8_t*>(std::malloc(size));
     if (!buffer) return nullptr;
     std::memcpy(buffer, MAGIC, sizeof MAGIC);
     std::memcpy(buffer + 8, &VERSION, sizeof VERSION);
-    StateStream stream{buffer, size, HEADER, 1};
+    StateStream stream{buffer, end, HEADER, 1};
     all_parts(stream);
+    const uint32_t crc = crc32_update(0, buffer, end);
+    std::memcpy(buffer + end, &crc, sizeof crc);
     if (out_size) *out_size = size;
     return buffer;
 }
 
 int vx_state_load(const uint8_t* buffer, size_t length) {
-    if (!buffer || length < HEADER || length != snapshot_size()) return -1;
-    if (std::memcmp(buffer, MAGIC, sizeof MAGIC) != 0) return -1;
-    uint32_t version = 0;
-    std::memcpy(&version, buffer + 8, sizeof version);
-    if (version != VERSION) return -1;
+    if (check(buffer, length)) return -1;
     // The stream never writes in the loading direction.
-    StateStream stream{const_cast<uint8_t*>(buffer), length, HEADER, 0};
+    StateStream stream{const_cast<uint8_t*>(buffer), length - TRAILER, HEADER, 0};
     all_parts(stream);
+    last_error = "";
     return 0;
 }
+
+int vx_state_verify(const uint8_t* buffer, size_t length) { return check(buffer, length) ? -1 : 0; }
+
+const char* vx_state_error() { return last_error; }

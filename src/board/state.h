@@ -19,8 +19,17 @@ void vx_state_block(StateStream& stream, void* memory, size_t length);
 
 // A new buffer (free() it) holding the whole machine, or nullptr.
 uint8_t* vx_state_save(size_t* out_size);
-// 0 on success, -1 when the buffer is not a snapshot of this build (the
-// board is then unchanged).
+// 0 on success, -1 when the buffer is not a snapshot of this build or is
+// damaged or inconsistent (the board is then unchanged, and vx_state_error
+// says why).
 int vx_state_load(const uint8_t* buffer, size_t length);
+// The checks of vx_state_load alone: 0 when the buffer would load.
+int vx_state_verify(const uint8_t* buffer, size_t length);
+// Why the last load or verify refused its buffer ("" after a success).
+const char* vx_state_error();
+// The field checks over the parts' blocks (everything between the header
+// and the checksum): nullptr when every field is one the board can
+// produce, else the reason.
+const char* vx_state_check_parts(const uint8_t* blocks, size_t length);
 
 void vx_machine_state(StateStream& stream);

@@ -25,6 +25,12 @@ int zip_list(const char* path, std::vector<ZipEntry>& entries);
 // exactly the member's uncompressed size, or -1 with `out` empty.
 int zip_read(const char* path, const ZipEntry& entry, std::vector<uint8_t>& out);
 
+// zip_read telling why a member could not be read: its DEFLATE stream is
+// damaged, its contents fail their CRC-32, or anything else (the archive
+// cannot be read, the entry does not fit it).
+enum { ZIP_OK = 0, ZIP_UNREADABLE = 1, ZIP_BAD_STREAM = 2, ZIP_BAD_CRC = 3 };
+int zip_read_why(const char* path, const ZipEntry& entry, std::vector<uint8_t>& out, int* failure);
+
 // Decodes a raw DEFLATE stream that must fill `dst` exactly. 0 or -1.
 int inflate_raw(const uint8_t* src, size_t src_len, uint8_t* dst, size_t dst_len);
 

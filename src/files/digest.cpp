@@ -22,6 +22,18 @@ constexpr std::array<uint32_t, 256> make_crc_table() {
 }
 constexpr std::array<uint32_t, 256> CRC_TABLE = make_crc_table();
 
+// Slicing by eight: table k gives the CRC of a byte followed by k zero
+// bytes, so eight bytes are folded in with eight independent lookups.
+// Snapshots are checksummed whole on every save and load.
+constexpr std::array<std::array<uint32_t, 256>, 8> make_crc_slices() {
+    std::array<std::array<uint32_t, 256>, 8> t{};
+    t[0] = make_crc_table();
+    for (int k = 1; k < 8; ++k)
+        for (uint32_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    return t;
+}
+constexpr auto CRC_SLICES = make_crc_slices();
+
 inline uint32_t rol(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 inline uint32_t ror(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 inline uint32_t load_be32(const uint8_t* p) {
@@ -200,7 +212,16 @@ bool digest_cpu_extensions = true;
 
 uint32_t crc32_update(uint32_t crc, const uint8_t* data, size_t len) {
     crc = ~crc;
-    for (size_t i = 0; i < len; ++i) crc = CRC_TABLE[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    size_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+        const uint32_t lo = crc ^ (uint32_t(data[i]) | uint32_t(data[i + 1]) << 8 |
+                                   uint32_t(data[i + 2]) << 16 | uint32_t(data[i + 3]) << 24);
+        const uint8_t* hi = data + i + 4;
+        crc = CRC_SLICES[7][lo & 0xFF] ^ CRC_SLICES[6][(lo >> 8) & 0xFF] ^
+              CRC_SLICES[5][(lo >> 16) & 0xFF] ^ CRC_SLICES[4][lo >> 24] ^ CRC_SLICES[3][hi[0]] ^
+              CRC_SLICES[2][hi[1]] ^ CRC_SLICES[1][hi[2]] ^ CRC_SLICES[0][hi[3]];
+    }
+    for (; i < len; ++i) crc = CRC_TABLE[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 

@@ -88,3 +88,68 @@ int write_file_atomic(const char* path, const void* data, size_t len) {
     SDL_RemovePath(temporary.c_str());
     return -1;
 }
+
+std::string temporary_name(const char* path) { return std::string(path) + ".part"; }
+
+int write_file_whole(const char* path, const void* data, size_t len) {
+    const std::string temp = temporary_name(path);
+    FileHandle file;
+    if (file.open_write(temp.c_str()) != 0) return -1;
+    const bool written = file.write(data, len) == 0;
+    if (file.close() != 0 || !written || !SDL_RenamePath(temp.c_str(), path)) {
+        SDL_RemovePath(temp.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+int read_regular_file(const char* path, size_t limit, std::vector<uint8_t>& out, std::string& error) {
+    out.clear();
+    uint64_t size = 0;
+    const PathKind kind = path_kind(path, &size);
+    if (kind == PathKind::none) {
+        error = "cannot be opened";
+        return -1;
+    }
+    if (kind != PathKind::file) {
+        error = "not a regular file";
+        return -1;
+    }
+    if (size > limit) {
+        error = "larger than " + std::to_string(limit) + " bytes";
+        return -1;
+    }
+    FileHandle file;
+    std::vector<uint8_t> data(static_cast<size_t>(size));
+    if (file.open_read(path) != 0 || (size && file.read_at(0, data.data(), data.size()) != 0)) {
+        error = "cannot be read";
+        return -1;
+    }
+    // A file that grew since it was measured is not taken half.
+    uint8_t extra;
+    if (file.read_at(static_cast<int64_t>(size), &extra, 1) == 0) {
+        error = "changed while it was read";
+        return -1;
+    }
+    out = std::move(data);
+    return 0;
+}
+
+int split_lines(const std::vector<uint8_t>& text, size_t max_line, std::vector<std::string>& lines,
+                size_t& bad_line) {
+    lines.clear();
+    size_t start = 0;
+    const size_t n = text.size();
+    while (start < n) {
+        size_t end = start;
+        while (end < n && text[end] != '\n' && text[end] != '\r') ++end;
+        if (end - start > max_line) {
+            bad_line = lines.size() + 1;
+            return -1;
+        }
+        lines.emplace_back(reinterpret_cast<const char*>(text.data()) + start, end - start);
+        if (end < n && text[end] == '\r' && end + 1 < n && text[end + 1] == '\n') ++end;
+        start = end + 1;
+    }
+    return 0;
+}

@@ -52,3 +52,20 @@ inline int write_file_atomic(const char* path, std::span<const uint8_t> bytes) {
 inline int write_file_atomic(const char* path, std::string_view text) {
     return write_file_atomic(path, text.data(), text.size());
 }
+
+// Writes a whole file: the bytes go to a temporary name in the same folder,
+// which replaces `path` only once every byte is written; on any failure the
+// temporary file is removed and `path` is untouched. 0 or -1.
+int write_file_whole(const char* path, const void* data, size_t len);
+// The temporary name write_file_whole uses for `path`.
+std::string temporary_name(const char* path);
+
+// Reads a whole regular file of at most `limit` bytes. 0, or -1 with a
+// message ("not a regular file", "larger than ...", "cannot be read").
+int read_regular_file(const char* path, size_t limit, std::vector<uint8_t>& out, std::string& error);
+
+// Splits text into lines (LF, CR LF or a lone CR end a line; the last line
+// needs no end). 0, or -1 with `bad_line` set (from 1) when a line is longer
+// than `max_line` bytes.
+int split_lines(const std::vector<uint8_t>& text, size_t max_line, std::vector<std::string>& lines,
+                size_t& bad_line);

@@ -8,6 +8,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <unordered_map>
 #include <exception>
 #include <string>
 #include <vector>
@@ -67,6 +69,13 @@ bool starts_with(const std::string& text, const std::string& head) {
     return text.compare(0, head.size(), head) == 0;
 }
 
+// Archive members are decompressed at most once per load (a failed one is
+// remembered by its place in the archive, the last good one is kept), and
+// the total decompressed is bounded by this many times the game's own size:
+// members of a hostile archive can all share one stream and be listed in
+// thousands of folders.
+constexpr uint64_t WORK_FACTOR = 4;
+
 struct Loader {
     const GameManifest& game;
     std::span<const KnownFile> system;
@@ -74,9 +83,23 @@ struct Loader {
     int visits = 0;
     std::string prefix;  // short name and underscore
 
+    uint64_t work = 0;
+    uint64_t work_limit = 0;
+    bool over_limit = false;
+    std::string over_archive;
+    std::map<std::pair<std::string, uint32_t>, int> failed_members;
+    std::pair<std::string, uint32_t> kept_key;
+    std::vector<uint8_t> kept;
+    mutable int last_failure = ZIP_OK;
+
     Loader(const GameManifest& g, std::span<const KnownFile> s) : game(g), system(s) {
         candidates.reserve(64);
         prefix = std::string(game.short_name) + "_";
+        uint64_t release = 0, mame = 0;
+        for (const RegionFile& f : game.files) release += f.size;
+        for (const KnownFile& k : game.mame) mame += k.size;
+        for (const KnownFile& k : system) mame += k.size;
+        work_limit = WORK_FACTOR * std::max(release, mame);
     }
 
     bool interesting(const std::string& name, uint64_t size) const {
@@ -142,15 +165,77 @@ struct Loader {
 
     // Reads a candidate whole: members through the archive (CRC checked),
     // files up to the size recorded when they were found.
-    int read_candidate(const Candidate& c, std::vector<uint8_t>& out) const {
-        if (c.in_archive) return zip_read(c.path.c_str(), c.member, out);
-        return read_file(c.path.c_str(), c.size, out);
+    int read_candidate(const Candidate& c, std::vector<uint8_t>& out) {
+        last_failure = ZIP_OK;
+        if (!c.in_archive) {
+            if (read_file(c.path.c_str(), c.size, out) == 0) return 0;
+            last_failure = ZIP_UNREADABLE;
+            return -1;
+        }
+        out.clear();
+        if (over_limit) {
+            last_failure = ZIP_UNREADABLE;
+            return -1;
+        }
+        const std::pair<std::string, uint32_t> key{c.path, c.member.local_offset};
+        if (auto f = failed_members.find(key); f != failed_members.end()) {
+            last_failure = f->second;
+            return -1;
+        }
+        if (key == kept_key && kept.size() == c.member.size) {
+            // The same bytes under another name: only the CRC can differ.
+            if (crc32_update(0, kept.data(), kept.size()) != c.member.crc32) {
+                last_failure = ZIP_BAD_CRC;
+                return -1;
+            }
+            out = kept;
+            return 0;
+        }
+        work += c.member.size;
+        if (work > work_limit) {
+            over_limit = true;
+            over_archive = c.path;
+            last_failure = ZIP_UNREADABLE;
+            return -1;
+        }
+        int why = ZIP_UNREADABLE;
+        if (zip_read_why(c.path.c_str(), c.member, out, &why) != 0) {
+            failed_members[key] = why;
+            last_failure = why;
+            return -1;
+        }
+        kept_key = key;
+        kept = out;
+        return 0;
     }
 
-    const Candidate* find(const std::string& folder, const char* name) const {
-        for (const Candidate& c : candidates)
-            if (c.folder == folder && c.name == name) return &c;
-        return nullptr;
+    // Why a candidate of the right size could not be used, for the message.
+    void read_failed(const Candidate& c, uint32_t size, char* error, size_t error_size) const {
+        if (last_failure == ZIP_BAD_CRC)
+            set_error(error, error_size, "%s fails its CRC-32 check (damaged archive)", c.path.c_str());
+        else if (last_failure == ZIP_BAD_STREAM)
+            set_error(error, error_size, "%s has a damaged compressed stream", c.path.c_str());
+        else
+            set_error(error, error_size, "%s does not have the expected size (%u bytes)", c.path.c_str(),
+                      unsigned(size));
+    }
+
+    // The first candidate of that folder and name. An archive can list
+    // thousands of folders, so the lookup is indexed (built on first use,
+    // once every candidate is known).
+    std::unordered_map<std::string, size_t> index;
+    static std::string index_key(const std::string& folder, const std::string& name) {
+        std::string key = folder;
+        key.push_back('\0');
+        key += name;
+        return key;
+    }
+    const Candidate* find(const std::string& folder, const char* name) {
+        if (index.empty())
+            for (size_t i = 0; i < candidates.size(); ++i)
+                index.emplace(index_key(candidates[i].folder, candidates[i].name), i);
+        auto it = index.find(index_key(folder, name));
+        return it == index.end() ? nullptr : &candidates[it->second];
     }
 
     int try_release(const Candidate& program, RomSet& set, char* error, size_t error_size) {
@@ -163,9 +248,13 @@ struct Loader {
                 set_error(error, error_size, "%s not found next to %s", f.name, game.files[0].name);
                 return -1;
             }
-            if (c->size != f.size || read_candidate(*c, data[i]) != 0) {
+            if (c->size != f.size) {
                 set_error(error, error_size, "%s does not have the expected size (%u bytes)", c->path.c_str(),
                           unsigned(f.size));
+                return -1;
+            }
+            if (read_candidate(*c, data[i]) != 0) {
+                read_failed(*c, f.size, error, error_size);
                 return -1;
             }
             if (!digest_matches(data[i], f.sha256)) verified = 0;
@@ -202,6 +291,7 @@ struct Loader {
     bool read_mame(const KnownFile& k, std::vector<uint8_t>& out) {
         if (!k.sha1 || !*k.sha1) return false;
         for (Candidate& c : candidates) {
+            if (over_limit) return false;
             if (c.size != k.size) continue;
             std::vector<uint8_t> data;
             if (!c.crc_known) {
@@ -394,8 +484,9 @@ int load(const GameManifest& game, std::span<const KnownFile> system, RomSet& se
             break;
         }
         set = RomSet{};
+        if (loader.over_limit) break;
     }
-    if (result != 0) {
+    if (result != 0 && !loader.over_limit) {
         std::string saved = error ? error : "";
         result = loader.try_mame(set, error, error_size);
         if (result != 0) {
@@ -406,6 +497,14 @@ int load(const GameManifest& game, std::span<const KnownFile> system, RomSet& se
                     break;
                 }
         }
+    }
+    if (loader.over_limit) {
+        set = RomSet{};
+        set_error(error, error_size,
+                  "%s asks for far more decompression than a copy of the game needs (over %llu MB); "
+                  "it is damaged or not a game archive",
+                  loader.over_archive.c_str(), static_cast<unsigned long long>((loader.work_limit + (1u << 20) - 1) >> 20));
+        return -1;
     }
     if (result != 0) return -1;
     loader.candidates = {};
@@ -488,6 +587,13 @@ void describe(const GameManifest& game, RomSet& set, int source, int verified) {
 int roms_load_with(const GameManifest& game, std::span<const KnownFile> system, RomSet& set, const char* location,
                    char* error, size_t error_size) {
     set = RomSet{};
+    // The set keeps its location whole; a longer one is refused, never cut
+    // (a cut path may name another folder that exists).
+    if (std::strlen(location) >= sizeof set.location) {
+        set_error(error, error_size, "The game location is too long (%zu bytes, at most %zu)", std::strlen(location),
+                  sizeof set.location - 1);
+        return -1;
+    }
     try {
         return load(game, system, set, location, error, error_size);
     } catch (const std::exception&) {  // allocation failures of the regions and parts

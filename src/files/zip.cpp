@@ -84,7 +84,8 @@ int list_archive(const char* path, std::vector<ZipEntry>& entries) {
     return int(entries.size());
 }
 
-int read_member(const char* path, const ZipEntry& entry, std::vector<uint8_t>& out) {
+int read_member(const char* path, const ZipEntry& entry, std::vector<uint8_t>& out, int& why) {
+    why = ZIP_UNREADABLE;
     if (entry.method != 0 && entry.method != 8) return -1;
     if (entry.method == 0 && entry.compressed_size != entry.size) return -1;
     if (entry.method == 8 && entry.size > (uint64_t(entry.compressed_size) + 1) * DEFLATE_MAX_RATIO) return -1;
@@ -106,9 +107,16 @@ int read_member(const char* path, const ZipEntry& entry, std::vector<uint8_t>& o
         std::vector<uint8_t> packed(entry.compressed_size);
         if (entry.compressed_size && file.read_at(data_at, packed.data(), packed.size()) != 0) return -1;
         result.resize(entry.size);
-        if (inflate_raw(packed.data(), packed.size(), result.data(), result.size()) != 0) return -1;
+        if (inflate_raw(packed.data(), packed.size(), result.data(), result.size()) != 0) {
+            why = ZIP_BAD_STREAM;
+            return -1;
+        }
     }
-    if (crc32_update(0, result.data(), result.size()) != entry.crc32) return -1;
+    if (crc32_update(0, result.data(), result.size()) != entry.crc32) {
+        why = ZIP_BAD_CRC;
+        return -1;
+    }
+    why = ZIP_OK;
     out = std::move(result);
     return 0;
 }
@@ -126,12 +134,21 @@ int zip_list(const char* path, std::vector<ZipEntry>& entries) {
     }
 }
 
-int zip_read(const char* path, const ZipEntry& entry, std::vector<uint8_t>& out) {
+int zip_read_why(const char* path, const ZipEntry& entry, std::vector<uint8_t>& out, int* failure) {
     out.clear();
+    int why = ZIP_UNREADABLE;
+    int result;
     try {
-        return read_member(path, entry, out);
+        result = read_member(path, entry, out, why);
     } catch (const std::bad_alloc&) {
         out.clear();
-        return -1;
+        why = ZIP_UNREADABLE;
+        result = -1;
     }
+    if (failure) *failure = why;
+    return result;
+}
+
+int zip_read(const char* path, const ZipEntry& entry, std::vector<uint8_t>& out) {
+    return zip_read_why(path, entry, out, nullptr);
 }

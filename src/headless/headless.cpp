@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
+#include <cerrno>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/options.h"
@@ -20,7 +24,11 @@
 #include "board/timing.h"
 #include "board/video.h"
 #include "features/profile.h"
+#include "files/fileio.h"
 #include "files/romset.h"
+
+// A WAV header's sizes are 32-bit: 36 + 4 x samples must fit.
+uint64_t headless_wav_limit = (0xFFFFFFFFull - 36) / 4;
 
 namespace {
 
@@ -42,21 +50,38 @@ struct TimedChange {
 };
 
 std::vector<ScriptSpan> spans;
+// Indexed by frame number minus raw_base (the frame counter when the log
+// was read); never longer than the run.
 std::vector<RawRecord> raw_table;
+uint64_t raw_base = 0;
 std::vector<TimedChange> changes;
 size_t next_change = 0;
 bool have_input_log = false;
 
 FILE* wav = nullptr;
-const char* wav_path = nullptr;
+std::string wav_path;
 uint64_t wav_samples = 0;
+uint64_t wav_header_samples = 0;  // the count the header on disk announces
+bool wav_full = false;
 FILE* fingerprint_file = nullptr;
+std::string fingerprint_path;
 uint64_t vblank_acks = 0;
+// An output could not be written: the run goes on and exits with 1.
+bool output_failed = false;
 
 constexpr uint32_t FNV_OFFSET = 0x811C9DC5u;
 constexpr uint32_t FNV_PRIME = 16777619u;
 constexpr int SAMPLE_RATE = 55555;
 constexpr size_t DRAIN_BLOCK = 4096;
+// Input files are read whole; no sane script or log comes near these.
+constexpr size_t MAX_INPUT_FILE = size_t{256} << 20;
+constexpr size_t MAX_LINE = 65536;
+constexpr size_t MAX_STATE_FILE = size_t{16} << 20;
+
+void could_not_write(const std::string& path) {
+    std::fprintf(stderr, "Could not write %s\n", path.c_str());
+    output_failed = true;
+}
 
 uint32_t fnv1a(uint32_t h, const uint8_t* bytes, size_t n) {
     for (size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * FNV_PRIME;
@@ -92,8 +117,9 @@ void put_le(uint8_t* at, int bytes, uint32_t value) {
     for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-void write_wav_header(FILE* f, uint64_t samples) {
-    const uint32_t data = static_cast<uint32_t>(samples * 4);
+// 0, or -1 when the header could not be written.
+int write_wav_header(FILE* f, uint64_t samples) {
+    const uint32_t data = static_cast<uint32_t>(std::min<uint64_t>(samples, headless_wav_limit) * 4);
     uint8_t h[44];
     std::memcpy(h, "RIFF", 4);
     put_le(h + 4, 4, 36 + data);
@@ -107,9 +133,10 @@ void write_wav_header(FILE* f, uint64_t samples) {
     put_le(h + 34, 2, 16);
     std::memcpy(h + 36, "data", 4);
     put_le(h + 40, 4, data);
-    std::fseek(f, 0, SEEK_SET);
-    std::fwrite(h, 1, sizeof h, f);
-    std::fseek(f, 0, SEEK_END);
+    if (std::fseek(f, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, f) != sizeof h ||
+        std::fseek(f, 0, SEEK_END) != 0 || std::fflush(f) != 0)
+        return -1;
+    return 0;
 }
 
 // Drains every ready sample, handing each block to `sink`.
@@ -163,34 +190,102 @@ constexpr ScriptWord SCRIPT_WORDS[] = {
     {"coin2", "moneda2", 18}, {"test", nullptr, 24},
 };
 
-// 0, or 2 with the message printed.
-int read_script(const char* path) {
-    FILE* f = std::fopen(path, "r");
-    if (!f) {
-        std::fprintf(stderr, "Could not open script %s\n", path);
+// The words of a line, split at spaces, tabs, carriage returns and line feeds.
+std::vector<std::string> words_of(const std::string& line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && std::strchr(" \t\r\n", line[i]) && line[i]) ++i;
+        size_t j = i;
+        while (j < line.size() && !(std::strchr(" \t\r\n", line[j]) && line[j])) ++j;
+        if (j > i) words.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return words;
+}
+
+// Numbers of the input files. A word that is not a number at all makes its
+// line one to skip (as before); a number out of range, NaN or infinite is an
+// error of the file.
+enum class Number { ok, not_a_number, out_of_range };
+
+Number parse_unsigned(const std::string& word, int base, uint64_t max, uint64_t& out) {
+    const char* text = word.c_str();
+    if (!*text || !std::isxdigit(static_cast<unsigned char>(*text))) return Number::not_a_number;
+    if (base == 10 && !std::isdigit(static_cast<unsigned char>(*text))) return Number::not_a_number;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(text, &end, base);
+    if (end == text) return Number::not_a_number;
+    if (errno == ERANGE || v > max) return Number::out_of_range;
+    out = v;
+    return Number::ok;
+}
+
+Number parse_real(const std::string& word, double& out) {
+    char* end = nullptr;
+    const double v = std::strtod(word.c_str(), &end);
+    if (end == word.c_str()) return Number::not_a_number;
+    if (!std::isfinite(v)) return Number::out_of_range;
+    out = v;
+    return Number::ok;
+}
+
+// Reads an input file whole into lines. 0, or 2 with the message printed.
+int read_lines(const char* what, const char* path, std::vector<std::string>& lines) {
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (read_regular_file(path, MAX_INPUT_FILE, bytes, why) != 0) {
+        if (why == "cannot be opened")
+            std::fprintf(stderr, "Could not open %s%s\n", what, path);
+        else
+            std::fprintf(stderr, "Could not open %s%s: %s\n", what, path, why.c_str());
         return 2;
     }
-    char line[512];
-    while (std::fgets(line, sizeof line, f)) {
-        if (line[0] == '#') continue;
-        unsigned long long first = 0, last = 0;
-        int used = 0;
-        if (std::sscanf(line, "%llu %llu%n", &first, &last, &used) != 2) continue;
+    size_t bad = 0;
+    if (split_lines(bytes, MAX_LINE, lines, bad) != 0) {
+        std::fprintf(stderr, "%s: line %zu is longer than %zu bytes\n", path, bad, MAX_LINE);
+        return 2;
+    }
+    return 0;
+}
+
+int bad_number(const char* path, size_t line) {
+    std::fprintf(stderr, "%s: line %zu has a number out of range\n", path, line);
+    return 2;
+}
+
+// 0, or 2 with the message printed.
+int read_script(const char* path) {
+    std::vector<std::string> lines;
+    if (int r = read_lines("script ", path, lines)) return r;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const std::string& line = lines[n];
+        if (!line.empty() && line[0] == '#') continue;
+        const std::vector<std::string> words = words_of(line);
+        if (words.size() < 2) continue;
+        uint64_t first = 0, last = 0;
+        const Number a = parse_unsigned(words[0], 10, UINT64_MAX, first);
+        const Number b = a == Number::ok ? parse_unsigned(words[1], 10, UINT64_MAX, last) : Number::not_a_number;
+        if (a == Number::out_of_range || b == Number::out_of_range) return bad_number(path, n + 1);
+        if (a != Number::ok || b != Number::ok) continue;
+        // Two numbers joined to text ("5x") are not two numbers.
+        if (words[0].find_first_not_of("0123456789") != std::string::npos ||
+            words[1].find_first_not_of("0123456789") != std::string::npos)
+            continue;
         uint64_t bits = 0;
-        for (char* word = std::strtok(line + used, " \t\r\n"); word; word = std::strtok(nullptr, " \t\r\n")) {
+        for (size_t w = 2; w < words.size(); ++w) {
             const ScriptWord* match = nullptr;
-            for (const ScriptWord& w : SCRIPT_WORDS)
-                if (is_token(word, w.word, w.other)) match = &w;
+            for (const ScriptWord& sw : SCRIPT_WORDS)
+                if (is_token(words[w].c_str(), sw.word, sw.other)) match = &sw;
             if (!match) {
-                std::fprintf(stderr, "Unknown input in script: %s\n", word);
-                std::fclose(f);
+                std::fprintf(stderr, "Unknown input in script: %s\n", words[w].c_str());
                 return 2;
             }
             bits |= 1ull << match->bit;
         }
         spans.push_back({first, last, bits});
     }
-    std::fclose(f);
     return 0;
 }
 
@@ -212,37 +307,48 @@ uint8_t* raw_port(int port) {
     }
 }
 
-// 0, or 2 with the message printed.
-int read_input_log(const char* path) {
-    FILE* f = std::fopen(path, "r");
-    if (!f) {
-        std::fprintf(stderr, "Could not open %s\n", path);
-        return 2;
+// Timed changes further out than this (about 24 years of board time) can
+// never come due.
+constexpr double MAX_CHANGE_CYCLES = 9.0e15;
+
+// 0, or 2 with the message printed. Only frames the run will play are
+// kept: from the current frame counter for `frames` frames.
+int read_input_log(const char* path, int32_t frames) {
+    std::vector<std::string> lines;
+    if (int r = read_lines("", path, lines)) return r;
+    raw_base = vx.frame_counter;
+    const uint64_t run_end = raw_base + static_cast<uint64_t>(std::max(frames, 0));
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const std::vector<std::string> words = words_of(lines[n]);
+        if (words.size() < 6 || words[0] != "E") continue;
+        uint64_t frame = 0, v[5] = {};
+        Number r = parse_unsigned(words[1], 10, UINT64_MAX, frame);
+        for (int i = 0; i < 5 && r == Number::ok; ++i) r = parse_unsigned(words[2 + i], 16, 0xFF, v[i]);
+        if (r == Number::out_of_range) return bad_number(path, n + 1);
+        if (r != Number::ok) continue;
+        if (frame < raw_base || frame >= run_end) continue;  // never played in this run
+        const uint64_t index = frame - raw_base;
+        if (raw_table.size() <= index) raw_table.resize(std::min<uint64_t>(index + 1024, run_end - raw_base), RawRecord{});
+        RawRecord& rec = raw_table[index];
+        for (int i = 0; i < 5; ++i) rec.port[i] = static_cast<uint8_t>(v[i]);
+        rec.present = 1;
     }
-    char line[512];
-    while (std::fgets(line, sizeof line, f)) {
-        unsigned long long frame;
-        unsigned v[5];
-        if (std::sscanf(line, "E %llu %x %x %x %x %x", &frame, &v[0], &v[1], &v[2], &v[3], &v[4]) != 6) continue;
-        // Frame numbers index the table directly; a wildly large number in a
-        // damaged log must not ask for gigabytes.
-        if (frame > (1ull << 26)) continue;
-        if (raw_table.size() <= frame) raw_table.resize(frame + 1024, RawRecord{});
-        RawRecord& r = raw_table[frame];
-        for (int i = 0; i < 5; ++i) r.port[i] = static_cast<uint8_t>(v[i]);
-        r.present = 1;
-    }
-    std::rewind(f);
-    while (std::fgets(line, sizeof line, f)) {
-        double t1, t2;
-        char name[16];
-        unsigned value;
-        if (std::sscanf(line, "C %lf %lf %15s %x", &t1, &t2, name, &value) != 4) continue;
-        const int port = port_index(name);
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const std::vector<std::string> words = words_of(lines[n]);
+        if (words.size() < 5 || words[0] != "C") continue;
+        double t1 = 0, t2 = 0;
+        uint64_t value = 0;
+        Number r = parse_real(words[1], t1);
+        if (r == Number::ok) r = parse_real(words[2], t2);
+        if (r == Number::ok) r = parse_unsigned(words[4], 16, 0xFF, value);
+        if (r == Number::out_of_range) return bad_number(path, n + 1);
+        if (r != Number::ok) continue;
+        const int port = port_index(words[3].substr(0, 15).c_str());
         if (port < 0) continue;
-        changes.push_back({static_cast<int64_t>((t1 + t2) / 2 * 12), port, static_cast<uint8_t>(value)});
+        const double cycles = (t1 + t2) / 2 * 12;
+        if (!(std::fabs(cycles) < MAX_CHANGE_CYCLES)) return bad_number(path, n + 1);
+        changes.push_back({static_cast<int64_t>(cycles), port, static_cast<uint8_t>(value)});
     }
-    std::fclose(f);
     if (!changes.empty()) {
         raw_table.clear();
         raw_table.shrink_to_fit();
@@ -284,32 +390,72 @@ void vblank_hook() {
                  vx_pc_vblank & 0xFFFFFF, vx_cpu.a[5] & 0xFFFFFF, vx.ram[0x8A]);
 }
 
+// Closes the fingerprint file; a write that failed on the way is reported.
+void close_fingerprints(bool report) {
+    if (!fingerprint_file) return;
+    const bool ok = !std::ferror(fingerprint_file);
+    if ((std::fclose(fingerprint_file) != 0 || !ok) && report) could_not_write(fingerprint_path);
+    fingerprint_file = nullptr;
+    vx_on_vblank_ack = nullptr;
+}
+
+// The frame's lines, flushed together, so that a run stopped at any point
+// leaves only whole lines.
 void write_fingerprint(uint64_t frame) {
     std::fprintf(fingerprint_file, "F %llu %016llX\n", static_cast<unsigned long long>(frame),
                  static_cast<unsigned long long>(frame_hash()));
     std::fprintf(fingerprint_file, "%llu %08X %08X\n", static_cast<unsigned long long>(frame), ram_hash(),
                  palette_hash());
+    if (std::fflush(fingerprint_file) != 0 || std::ferror(fingerprint_file)) close_fingerprints(true);
 }
 
-void output_path(char* out, size_t size, const char* folder, const char* pattern, uint64_t frame) {
+std::string output_path(const char* folder, const char* pattern, uint64_t frame) {
     char name[64];
     std::snprintf(name, sizeof name, pattern, static_cast<unsigned long long>(frame));
-    std::snprintf(out, size, "%s/%s", folder ? folder : ".", name);
+    return std::string(folder ? folder : ".") + "/" + name;
 }
 
 void dump_ram(const char* folder, uint64_t frame) {
-    char path[1200];
-    output_path(path, sizeof path, folder, "ram_port_%06llu.bin", frame);
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return;
-    std::fwrite(vx.ram, 1, sizeof vx.ram, f);
-    std::fclose(f);
+    const std::string path = output_path(folder, "ram_port_%06llu.bin", frame);
+    if (write_file_whole(path.c_str(), vx.ram, sizeof vx.ram) != 0) could_not_write(path);
 }
 
+void close_wav(bool report) {
+    if (!wav) return;
+    bool ok = write_wav_header(wav, wav_samples) == 0 && !std::ferror(wav);
+    if (std::fclose(wav) != 0) ok = false;
+    wav = nullptr;
+    if (!ok && report) could_not_write(wav_path);
+}
+
+// Appends the ready samples. The header is brought up to date after every
+// second of sound, so that a run stopped by a signal leaves a file whose
+// header is true to what it announces; at the largest size a WAV header can
+// give the rest of the sound is dropped, with a note.
 void drain_to_wav() {
     drain_samples([](const int16_t* block, size_t n) {
-        std::fwrite(block, sizeof(int16_t) * 2, n, wav);
-        wav_samples += n;
+        if (!wav) return;
+        const uint64_t room = headless_wav_limit - std::min(wav_samples, headless_wav_limit);
+        const size_t keep = static_cast<size_t>(std::min<uint64_t>(n, room));
+        if (keep < n && !wav_full) {
+            wav_full = true;
+            std::fprintf(stderr, "%s reached the largest size a WAV file can have; the rest of the sound is not written\n",
+                         wav_path.c_str());
+        }
+        if (keep && std::fwrite(block, sizeof(int16_t) * 2, keep, wav) != keep) {
+            close_wav(false);
+            could_not_write(wav_path);
+            return;
+        }
+        wav_samples += keep;
+        if (wav_samples - wav_header_samples >= static_cast<uint64_t>(SAMPLE_RATE)) {
+            if (write_wav_header(wav, wav_samples) != 0) {
+                close_wav(false);
+                could_not_write(wav_path);
+                return;
+            }
+            wav_header_samples = wav_samples;
+        }
     });
 }
 
@@ -324,6 +470,7 @@ int snapshot_check(uint32_t n) {
     fingerprint_span(3);
     if (vx_state_load(snapshot, size) != 0) {
         std::printf("state rejected\n");
+        std::fprintf(stderr, "%s\n", vx_state_error());
         std::free(snapshot);
         return 1;
     }
@@ -342,7 +489,11 @@ struct CatalogWav {
 
 int sound_catalog(const char* path, const char* folder) {
     FILE* out = std::fopen(path, "w");
-    if (!out) return 1;
+    if (!out) {
+        could_not_write(path);
+        return 1;
+    }
+    int failed = 0;
     size_t size = 0;
     uint8_t* snapshot = vx_state_save(&size);
     if (!snapshot) {
@@ -367,11 +518,19 @@ int sound_catalog(const char* path, const char* folder) {
         uint32_t notes_before[4];
         std::memcpy(notes_before, vx_notes, sizeof notes_before);
         CatalogWav cw;
+        char name[16];
+        std::snprintf(name, sizeof name, "/snd_%02X.wav", n);
+        const std::string cw_path = folder ? std::string(folder) + name : std::string();
         if (folder) {
-            char wav_path[1200];
-            std::snprintf(wav_path, sizeof wav_path, "%s/snd_%02X.wav", folder, n);
-            cw.file = std::fopen(wav_path, "wb");
-            if (cw.file) write_wav_header(cw.file, 0);
+            cw.file = std::fopen(cw_path.c_str(), "wb");
+            if (cw.file && write_wav_header(cw.file, 0) != 0) {
+                std::fclose(cw.file);
+                cw.file = nullptr;
+            }
+            if (!cw.file) {
+                could_not_write(cw_path);
+                failed = 1;
+            }
         }
         for (uint8_t c : prefix) {
             vx_sound_only_command(c);
@@ -406,8 +565,12 @@ int sound_catalog(const char* path, const char* folder) {
             if (static_cast<int64_t>(t) - last_loud > 166665) break;
         }
         if (cw.file) {
-            write_wav_header(cw.file, cw.samples);
-            std::fclose(cw.file);
+            bool ok = write_wav_header(cw.file, cw.samples) == 0 && !std::ferror(cw.file);
+            if (std::fclose(cw.file) != 0) ok = false;
+            if (!ok) {
+                could_not_write(cw_path);
+                failed = 1;
+            }
         }
         const int loop = by_length && last_loud > 2166645;
         std::fprintf(out, "%02X\t%.2f\t%d\t%d\t%u\t%u\t%u\t%u\n", n, static_cast<double>(last_loud + 1) / SAMPLE_RATE,
@@ -416,8 +579,12 @@ int sound_catalog(const char* path, const char* folder) {
         std::fflush(out);
     }
     std::free(snapshot);
-    std::fclose(out);
-    return 0;
+    const bool ok = !std::ferror(out);
+    if (std::fclose(out) != 0 || !ok) {
+        could_not_write(path);
+        failed = 1;
+    }
+    return failed;
 }
 
 // A run that stops on bad input before any frame leaves no output behind:
@@ -426,43 +593,46 @@ int input_error() {
     if (wav) {
         std::fclose(wav);
         wav = nullptr;
-        std::remove(wav_path);
+        std::remove(wav_path.c_str());
     }
     return 2;
 }
 
-int load_state_file(const char* path) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return -1;
+// 0, or -1 with the reason (the file's or the snapshot's) in `why`.
+int load_state_file(const char* path, std::string& why) {
     std::vector<uint8_t> bytes;
-    uint8_t block[65536];
-    size_t n;
     // A state is well under a megabyte; a huge file cannot be one.
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0 && bytes.size() < (16u << 20))
-        bytes.insert(bytes.end(), block, block + n);
-    std::fclose(f);
-    return vx_state_load(bytes.data(), bytes.size());
+    if (read_regular_file(path, MAX_STATE_FILE, bytes, why) != 0) return -1;
+    if (vx_state_load(bytes.data(), bytes.size()) != 0) {
+        why = vx_state_error();
+        return -1;
+    }
+    return 0;
 }
 
 struct SaveStateRequest {
     unsigned long long frame = 0;
-    char path[1024] = {};
+    std::string path;
 };
 
+// "frame,path"; anything else asks for nothing.
 SaveStateRequest parse_save_state(const char* text) {
     SaveStateRequest r;
-    if (text && std::sscanf(text, "%llu,%1023[^\n]", &r.frame, r.path) != 2) r.path[0] = 0;
+    if (!text) return r;
+    const char* comma = std::strchr(text, ',');
+    uint64_t frame = 0;
+    if (!comma || comma[1] == 0 || comma[1] == '\n') return r;
+    if (parse_unsigned(std::string(text, comma), 10, UINT64_MAX, frame) != Number::ok) return r;
+    r.frame = frame;
+    r.path = comma + 1;
+    if (const size_t nl = r.path.find('\n'); nl != std::string::npos) r.path.resize(nl);
     return r;
 }
 
-void save_state_file(const char* path) {
+void save_state_file(const std::string& path) {
     size_t size = 0;
     uint8_t* snapshot = vx_state_save(&size);
-    if (!snapshot) return;
-    if (FILE* f = std::fopen(path, "wb")) {
-        std::fwrite(snapshot, 1, size, f);
-        std::fclose(f);
-    }
+    if (!snapshot || write_file_whole(path.c_str(), snapshot, size) != 0) could_not_write(path);
     std::free(snapshot);
 }
 
@@ -494,9 +664,10 @@ uint32_t fingerprint_span(int n) {
 }
 
 int save_bmp(const char* path) {
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return -1;
-    uint8_t header[54] = {};
+    constexpr size_t ROW = VX_SCREEN_W * 3;
+    static uint8_t image[54 + ROW * VX_SCREEN_H];
+    uint8_t* header = image;
+    std::memset(header, 0, 54);
     header[0] = 'B';
     header[1] = 'M';
     put_le(header + 2, 4, 215094);
@@ -507,30 +678,34 @@ int save_bmp(const char* path) {
     header[26] = 1;
     header[28] = 24;
     put_le(header + 34, 4, 215040);
-    std::fwrite(header, 1, sizeof header, f);
-    uint8_t row[VX_SCREEN_W * 3];
-    for (int y = VX_SCREEN_H - 1; y >= 0; --y) {
+    uint8_t* row = image + 54;
+    for (int y = VX_SCREEN_H - 1; y >= 0; --y, row += ROW) {
         for (int x = 0; x < VX_SCREEN_W; ++x) {
             const uint32_t p = vx.frame[y * VX_SCREEN_W + x];
             row[3 * x] = static_cast<uint8_t>(p);
             row[3 * x + 1] = static_cast<uint8_t>(p >> 8);
             row[3 * x + 2] = static_cast<uint8_t>(p >> 16);
         }
-        std::fwrite(row, 1, sizeof row, f);
     }
-    const bool ok = !std::ferror(f);
-    return (std::fclose(f) == 0 && ok) ? 0 : -1;
+    static_assert(sizeof image == 215094);
+    return write_file_whole(path, image, sizeof image);
 }
 
 int headless_prepare(const LaunchOptions& options) {
     if (options.wav) {
         wav = std::fopen(options.wav, "wb");
         wav_path = options.wav;
-        if (!wav) {
+        wav_samples = wav_header_samples = 0;
+        wav_full = false;
+        if (!wav || write_wav_header(wav, 0) != 0) {
+            if (wav) {
+                std::fclose(wav);
+                wav = nullptr;
+                std::remove(options.wav);
+            }
             std::fprintf(stderr, "Could not create %s\n", options.wav);
             return 1;
         }
-        write_wav_header(wav, 0);
         vx_audio_enabled = 1;
     }
     if (options.test_state || options.sound_catalog || options.test_sounds) vx_audio_enabled = 1;
@@ -539,6 +714,7 @@ int headless_prepare(const LaunchOptions& options) {
 
 int headless_run(const LaunchOptions& options) {
     int failed = 0;
+    output_failed = false;
 
     // Red blood: the game reads its blood setting as the value for red.
     if ((options.blood || std::getenv("QW_BLOOD")) && profile_supported()) {
@@ -552,20 +728,25 @@ int headless_run(const LaunchOptions& options) {
     }
     // Diagnostic set-up variables and the cheats act here.
     if (const char* path = std::getenv("QW_LOAD_STATE")) {
-        if (load_state_file(path) != 0) {
-            std::fprintf(stderr, "QW_LOAD_STATE: %s is not a state of this version\n", path);
+        std::string why;
+        if (load_state_file(path, why) != 0) {
+            std::fprintf(stderr, "QW_LOAD_STATE: %s is not a state of this version (%s)\n", path, why.c_str());
             return input_error();
         }
     }
     SaveStateRequest save_request = parse_save_state(std::getenv("QW_SAVE_STATE"));
 
     if (options.script && read_script(options.script) != 0) return input_error();
-    if (options.inputs && read_input_log(options.inputs) != 0) return input_error();
+    if (options.inputs && read_input_log(options.inputs, options.frames) != 0) return input_error();
     // Trace and report switches act here.
 
     if (options.fingerprints) {
+        fingerprint_path = options.fingerprints;
         fingerprint_file = std::fopen(options.fingerprints, "w");
-        if (fingerprint_file) vx_on_vblank_ack = vblank_hook;
+        if (fingerprint_file)
+            vx_on_vblank_ack = vblank_hook;
+        else
+            could_not_write(fingerprint_path);
     }
 
     const std::vector<uint64_t> shots = parse_frame_list(options.screenshots);
@@ -575,8 +756,8 @@ int headless_run(const LaunchOptions& options) {
     for (int32_t i = 0; i < options.frames; ++i) {
         const uint64_t f = vx.frame_counter;
         if (have_input_log) {
-            if (f < raw_table.size() && raw_table[f].present) {
-                for (int p = 0; p < 5; ++p) *raw_port(p) = raw_table[f].port[p];
+            if (f >= raw_base && f - raw_base < raw_table.size() && raw_table[f - raw_base].present) {
+                for (int p = 0; p < 5; ++p) *raw_port(p) = raw_table[f - raw_base].port[p];
             }
         } else {
             apply_script_inputs(f);
@@ -584,14 +765,13 @@ int headless_run(const LaunchOptions& options) {
         // Per-frame input drivers and the cheats' input filter act here.
         vx_run_frame();
         // The cheats' per-frame work and the per-frame reports act here.
-        if (save_request.path[0] && save_request.frame == f) save_state_file(save_request.path);
+        if (!save_request.path.empty() && save_request.frame == f) save_state_file(save_request.path);
         if (fingerprint_file) write_fingerprint(f);
         if (listed(dumps, f)) dump_ram(options.output, f);
         if (wav) drain_to_wav();
         if (listed(shots, f)) {
-            char path[1200];
-            output_path(path, sizeof path, options.output, "port_%06llu.bmp", f);
-            if (save_bmp(path) != 0) std::fprintf(stderr, "Could not write %s\n", path);
+            const std::string path = output_path(options.output, "port_%06llu.bmp", f);
+            if (save_bmp(path.c_str()) != 0) could_not_write(path);
         }
         // The run-ahead switch acts here.
     }
@@ -605,17 +785,10 @@ int headless_run(const LaunchOptions& options) {
     std::printf("unmapped reads: %llu  unmapped writes: %llu  watchdog resets: %u\n",
                 static_cast<unsigned long long>(vx.unmapped_reads), static_cast<unsigned long long>(vx.unmapped_writes),
                 vx.watchdog_resets);
-    if (wav) {
-        write_wav_header(wav, wav_samples);
-        std::fclose(wav);
-        wav = nullptr;
-    }
-    if (fingerprint_file) {
-        std::fclose(fingerprint_file);
-        fingerprint_file = nullptr;
-        vx_on_vblank_ack = nullptr;
-    }
+    close_wav(true);
+    close_fingerprints(true);
     std::fflush(stdout);
+    if (output_failed) failed = 1;
 
     if (options.test_state > 0) failed |= snapshot_check(options.test_state);
     if (options.sound_catalog) failed |= sound_catalog(options.sound_catalog, options.output);

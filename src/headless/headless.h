@@ -13,8 +13,12 @@ int headless_prepare(const LaunchOptions& options);
 // or input log.
 int headless_run(const LaunchOptions& options);
 
-// The frame buffer as a 24-bit bottom-up BMP; 0, or -1 when not written.
+// The frame buffer as a 24-bit bottom-up BMP, written whole; 0, or -1 when
+// not written.
 int save_bmp(const char* path);
+// The most stereo samples a --wav file takes (the largest a WAV header's
+// 32-bit sizes can give); later sound is dropped with a note.
+extern uint64_t headless_wav_limit;
 bool is_token(const char* text, const char* word, const char* other);
 // Applies the input log's timed changes due by the 68000's current cycle.
 void changes_apply();

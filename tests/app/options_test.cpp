@@ -42,9 +42,10 @@ TEST(LaunchOptionsParse, OptionsAndChecks) {
         {{"first", "--roms", "second"}, PARSE_RUN, [](const LaunchOptions& o) { EXPECT_STREQ(o.roms, "second"); }},
         {{"first", "second"}, PARSE_USAGE},
         {{"--roms", "first", "second"}, PARSE_USAGE},
-        {{"--turbo", "-5", "--headless", "--frames", "10"}, PARSE_RUN,
+        {{"--turbo", "-7", "--headless", "--frames", "10"}, PARSE_USAGE},
+        {{"--turbo", "-1", "--headless", "--frames", "10"}, PARSE_RUN,
          [](const LaunchOptions& o) {
-             EXPECT_EQ(o.turbo, -5);
+             EXPECT_EQ(o.turbo, -1);
              EXPECT_EQ(o.frames, 10);
              EXPECT_EQ(o.headless, 1);
          }},
@@ -55,6 +56,23 @@ TEST(LaunchOptionsParse, OptionsAndChecks) {
         {{"--frames", "many", "--headless"}, PARSE_USAGE},
         {{"--frames", "5"}, PARSE_RUN, [](const LaunchOptions& o) { EXPECT_EQ(o.headless, 0); }},
         {{"--date", "2024-05-06"}, PARSE_USAGE},
+        // Numbers that are not whole numbers in range, and checks that would
+        // check nothing, are usage errors rather than something else run.
+        {{"--headless", "--frames", "1e3"}, PARSE_USAGE},
+        {{"--headless", "--frames", "10x"}, PARSE_USAGE},
+        {{"--headless", "--frames", "99999999999"}, PARSE_USAGE},
+        {{"--turbo", "1.5"}, PARSE_USAGE},
+        {{"--headless", "--frames", "5", "--test-state", "0"}, PARSE_USAGE},
+        {{"--headless", "--frames", "5", "--test-state", "-3"}, PARSE_USAGE},
+        {{"--date", "2024-13-06-07-08-09-1"}, PARSE_USAGE},
+        {{"--date", "2023-02-29-07-08-09-1"}, PARSE_USAGE},
+        {{"--date", "2024-02-29-24-08-09-1"}, PARSE_USAGE},
+        {{"--date", "2024-02-29-07-60-09-1"}, PARSE_USAGE},
+        {{"--date", "2024-02-29-07-08-09-7"}, PARSE_USAGE},
+        {{"--date", "2024-05-06-07-08-09-1-2"}, PARSE_USAGE},
+        {{"--date", "2024-05--6-07-08-09-1"}, PARSE_USAGE},
+        {{"--date", "99999999999-05-06-07-08-09-1"}, PARSE_USAGE},
+        {{"--date", "2024-02-29-23-59-59-4"}, PARSE_RUN, [](const LaunchOptions& o) { EXPECT_EQ(o.date[2], 29); }},
         {{"--date", "2024-05-06-07-08-09-1"}, PARSE_RUN,
          [](const LaunchOptions& o) {
              const int32_t expect[7] = {2024, 5, 6, 7, 8, 9, 1};

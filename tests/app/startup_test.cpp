@@ -131,7 +131,21 @@ TEST(DumpRoms, WritesEveryRegionInOrder) {
     testing::internal::CaptureStderr();
     std::string missing = (dir / "missing").string();
     EXPECT_EQ(dump_roms(missing.c_str()), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "could not write " + missing + "/p.bin\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not write " + missing + "/p.bin\n");
+
+    // A region that cannot be written half-way through the dump (here its
+    // temporary name is taken by a folder): no region file is left behind,
+    // not even those written before it.
+    fs::path part_way = scratch("dump_part_way");
+    fs::create_directories(part_way / "zoom.bin.part");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(dump_roms(part_way.string().c_str()), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not write " + (part_way / "zoom.bin").string() + "\n");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(part_way)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"zoom.bin.part"});
     vx_roms_free(vx_roms);
 }
 

@@ -14,6 +14,7 @@ tarn_add_test(board_unit_test
     ${PROJECT_SOURCE_DIR}/src/board/timing.cpp
     ${PROJECT_SOURCE_DIR}/src/board/rtc.cpp
     ${PROJECT_SOURCE_DIR}/src/board/state.cpp
+    ${PROJECT_SOURCE_DIR}/src/files/digest.cpp
     ${TARN_BOARD_TESTS}/board_doubles.cpp
     ${TARN_BOARD_TESTS}/bus_test.cpp
     ${TARN_BOARD_TESTS}/timing_test.cpp

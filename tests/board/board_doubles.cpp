@@ -173,6 +173,8 @@ uint8_t vx_sound_reply() {
     return sound_reply;
 }
 void vx_sound_state(StateStream&) {}
+// Snapshots here hold no sound part, so the real field checks do not apply.
+const char* vx_state_check_parts(const uint8_t*, size_t) { return nullptr; }
 
 // ---- 68000 core ----
 namespace {

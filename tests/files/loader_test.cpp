@@ -279,7 +279,65 @@ TEST_F(Loader, ReleaseFailures) {
              fixtures::Zip z = fixtures::make_zip(m);
              z.bytes[z.local[FILE_Z80] + 30 + 9 + 4 + 5] ^= 0xFF;  // inside the data: the CRC-32 fails
              fixtures::write_file(d / "r.zip", z.bytes);
-         }, [](const fs::path& d) { return (d / "r.zip").string() + " does not have the expected size (80 bytes)"; }},
+         }, [](const fs::path& d) { return (d / "r.zip").string() + " fails its CRC-32 check (damaged archive)"; }},
+        {"a damaged compressed stream", [](Game& g, const fs::path& d) {
+             std::vector<fixtures::Member> m;
+             for (int i = 0; i < 8; ++i) m.push_back({Game::RELEASE_NAMES[i], g.release[size_t(i)], 8});
+             fixtures::Zip z = fixtures::make_zip(m);
+             // Block type 3 does not exist in DEFLATE.
+             z.bytes[z.local[FILE_Z80] + 30 + 9 + 4] |= 0x06;
+             fixtures::write_file(d / "r.zip", z.bytes);
+         }, [](const fs::path& d) { return (d / "r.zip").string() + " has a damaged compressed stream"; }},
+        {"hundreds of folders sharing one compressed stream", [](Game& g, const fs::path& d) {
+             // One real member; the central directory lists it under every
+             // release name in 300 folders. Each stream is decompressed once.
+             fixtures::Zip z = fixtures::make_zip({{"f/t_program.bin", g.release[FILE_PROGRAM], 8}});
+             fixtures::Bytes entry(z.bytes.begin() + long(z.central[0]), z.bytes.begin() + long(z.end));
+             fixtures::Bytes out(z.bytes.begin(), z.bytes.begin() + long(z.central[0]));
+             const size_t dir_at = out.size();
+             uint32_t count = 0;
+             for (int f = 0; f < 300; ++f)
+                 for (int i = 0; i < 8; ++i) {
+                     std::string name = std::to_string(1000 + f);
+                     name.append("/").append(Game::RELEASE_NAMES[i]);
+                     fixtures::Bytes e(entry.begin(), entry.begin() + 46);
+                     fixtures::set32(e, 24, Game::RELEASE_SIZES[i]);  // declared size of that file
+                     fixtures::set16(e, 28, uint32_t(name.size()));
+                     fixtures::set16(e, 32, 0);
+                     e.insert(e.end(), name.begin(), name.end());
+                     out.insert(out.end(), e.begin(), e.end());
+                     ++count;
+                 }
+             const size_t dir_size = out.size() - dir_at;
+             fixtures::put32(out, 0x06054b50);
+             fixtures::put32(out, 0);
+             fixtures::put16(out, count & 0xFFFF);
+             fixtures::put16(out, count & 0xFFFF);
+             fixtures::put32(out, uint32_t(dir_size));
+             fixtures::put32(out, uint32_t(dir_at));
+             fixtures::put16(out, 0);
+             fixtures::write_file(d / "r.zip", out);
+         }, [](const fs::path& d) { return (d / "r.zip").string() + " has a damaged compressed stream"; }},
+        {"many real members, far more than the game", [](Game& g, const fs::path& d) {
+             // Every folder holds a good program and a BIOS that fails its
+             // CRC: each folder costs real work until the bound stops it.
+             std::vector<fixtures::Member> m;
+             for (int f = 0; f < 40; ++f) {
+                 std::string folder = std::to_string(f);
+                 folder.push_back('/');
+                 fixtures::Bytes program = g.release[FILE_PROGRAM];
+                 program[0] = uint8_t(f);
+                 m.push_back({folder + "t_program.bin", program, 8});
+                 m.push_back({folder + "t_bios.bin", g.release[FILE_BIOS], 8});
+             }
+             fixtures::Zip z = fixtures::make_zip(m);
+             for (size_t i = 1; i < m.size(); i += 2) z.bytes[z.central[i] + 16] ^= 1;  // BIOS CRC-32
+             fixtures::write_file(d / "r.zip", z.bytes);
+         }, [](const fs::path& d) {
+             return (d / "r.zip").string() +
+                    " asks for far more decompression than a copy of the game needs (over 1 MB); it is damaged or not a "
+                    "game archive";
+         }},
         {"six levels down", [](Game& g, const fs::path& d) { g.write_release(d / "a" / "b" / "c" / "d" / "e"); },
          [](const fs::path& d) { return "No T files found in " + d.string(); }},
         {"nothing there", [](Game&, const fs::path&) {},

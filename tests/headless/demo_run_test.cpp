@@ -7,7 +7,10 @@
 //   TARN_UPDATE_GOLDEN=1 ./build/headless_tests --gtest_filter='DemoRun.Fingerprints*'
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -19,6 +22,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "app/options.h"
+#include "app/startup.h"
+#include "headless/headless.h"
 
 namespace {
 
@@ -256,7 +263,7 @@ TEST(DemoRun, BadInputGetsItsMessageAndExitCodeAndLeavesNothingHalfWritten) {
         {"missing_script", {"--script", missing, "--wav", wav}, "", 2, "Could not open script " + missing + "\n"},
         {"missing_log", {"--inputs", missing, "--wav", wav}, "", 2, "Could not open " + missing + "\n"},
         {"wrong_state", {"--wav", wav}, "QW_LOAD_STATE=" + quote(short_state), 2,
-         "QW_LOAD_STATE: " + short_state + " is not a state of this version\n"},
+         "QW_LOAD_STATE: " + short_state + " is not a state of this version (not a machine snapshot)\n"},
         {"unwritable_wav", {"--wav", missing}, "", 1, "Could not create " + missing + "\n"},
     };
     for (const BadInput& c : cases) {
@@ -268,13 +275,217 @@ TEST(DemoRun, BadInputGetsItsMessageAndExitCodeAndLeavesNothingHalfWritten) {
         EXPECT_FALSE(exists(wav)) << c.name << ": the WAV file must not be left behind";
     }
 
-    // An output folder that cannot be written: the screenshot is reported and
-    // the run goes on.
+    // An output folder that cannot be written: the screenshot is reported,
+    // the run goes on, and its exit code says that something failed.
     const RunResult r = run_tarn("unwritable_output", headless(3) + std::vector<std::string>{"--screenshots", "1", "--output",
                                                                                        missing});
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "Could not write " + missing + "/port_000001.bmp\n");
     EXPECT_NE(r.out.find("frames: 3 in "), std::string::npos);
+}
+
+// Outputs on a full disk (a file size limit of 512 bytes, with the signal
+// it raises ignored, so that writes fail as on a full disk) or in a folder
+// that does not exist: each failure is named, nothing half-written is left
+// under the output's name, and the run's exit code is 1.
+TEST(DemoRun, OutputsThatCannotBeWrittenFailTheRun) {
+    const std::string dir = WORK + "/full";
+    ::mkdir(WORK.c_str(), 0755);
+    ::mkdir(dir.c_str(), 0755);
+    const std::string missing = WORK + "/no/such/folder";
+    const std::string full = "trap '' XFSZ; ulimit -f 1;";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string env;
+        std::string file;  // the output named in the message
+        bool partial;      // a partial file may remain (streams written as the run goes)
+    };
+    const std::vector<Case> cases = {
+        {"wav_full_disk", {"--wav", dir + "/sound.wav"}, full, dir + "/sound.wav", true},
+        {"fingerprints_full_disk", {"--fingerprints", dir + "/f.txt"}, full, dir + "/f.txt", true},
+        {"fingerprints_missing", {"--fingerprints", missing + "/f.txt"}, "", missing + "/f.txt", false},
+        {"dump_full_disk", {"--dump", "1", "--output", dir}, full, dir + "/ram_port_000001.bin", false},
+        {"shot_full_disk", {"--screenshots", "2", "--output", dir}, full, dir + "/port_000002.bmp", false},
+        {"dump_missing", {"--dump", "1", "--output", missing}, "", missing + "/ram_port_000001.bin", false},
+        {"state_full_disk", {}, full + " QW_SAVE_STATE=" + quote("2," + dir + "/s.state"), dir + "/s.state", false},
+    };
+    for (const Case& c : cases) {
+        for (const char* f : {"/sound.wav", "/f.txt", "/ram_port_000001.bin", "/port_000002.bmp", "/s.state"})
+            std::remove((dir + f).c_str());
+        const RunResult r = run_tarn(c.name, headless(20) + c.args, c.env);
+        EXPECT_EQ(r.code, 1) << c.name;
+        EXPECT_EQ(r.err, "Could not write " + c.file + "\n") << c.name;
+        if (!c.partial) {
+            EXPECT_FALSE(exists(c.file)) << c.name;
+        }
+        EXPECT_FALSE(exists(c.file + ".part")) << c.name;
+    }
+}
+
+// Paths longer than any fixed buffer are used whole: two screenshots in a
+// folder with a very long name keep their own names.
+TEST(DemoRun, LongPathsAreNeverCut) {
+    std::string dir = WORK;
+    ::mkdir(dir.c_str(), 0755);
+    dir += "/long";
+    ::mkdir(dir.c_str(), 0755);
+    while (dir.size() < 1300) {
+        dir += "/" + std::string(200, 'd');
+        ::mkdir(dir.c_str(), 0755);
+    }
+    const RunResult r = run_tarn("long_output", headless(3) + std::vector<std::string>{"--screenshots", "0,1", "--output", dir});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(slurp(dir + "/port_000000.bmp").size(), 215094u);
+    EXPECT_EQ(slurp(dir + "/port_000001.bmp").size(), 215094u);
+
+    // A game location longer than the set can keep is refused, not cut to
+    // another folder that happens to exist.
+    const std::string roms = std::string(TARN_DEMO_DIR) + "/" + std::string(1100, '/');
+    const std::string trace = WORK + "/never.trace";
+    std::remove(trace.c_str());
+    const RunResult lr = run_tarn("long_roms", {"--headless", "--roms", roms, "--frames", "2", "--trace", trace});
+    EXPECT_EQ(lr.code, 1);
+    EXPECT_NE(lr.err.find("The game location is too long"), std::string::npos) << lr.err;
+    EXPECT_FALSE(exists(trace)) << "a trace file is created only once the game has loaded";
+}
+
+// Scripts and input logs are read whole: lines of any sane length, comments
+// of any length, a line over 64 KiB named by number, folders and FIFOs
+// refused at once, numbers out of range refused rather than misread.
+TEST(DemoRun, InputFilesAreReadWholeAndChecked) {
+    ::mkdir(WORK.c_str(), 0755);
+    auto file = [](const std::string& name, const std::string& text) {
+        const std::string path = WORK + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    };
+    std::string long_valid = "0 5";
+    while (long_valid.size() < 3000) long_valid += " right a";
+    std::string comment(20000, 'x');
+    comment.front() = '#';
+    comment.push_back('\n');
+    long_valid.push_back('\n');
+    const std::string fifo = WORK + "/input.fifo";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int code;
+        std::string message;  // a part of standard error
+    };
+    std::string huge_text = "0 1 up\n# fine\n";
+    huge_text.append(70000, ' ').push_back('\n');
+    const std::string huge_line = file("huge.script", huge_text);
+    const std::vector<Case> cases = {
+        {"long_line_and_comment", {"--script", file("long.script", comment + long_valid)}, 0, ""},
+        {"line_over_limit", {"--script", huge_line}, 2, huge_line + ": line 3 is longer than 65536 bytes"},
+        {"script_folder", {"--script", WORK}, 2, "Could not open script " + WORK + ": not a regular file"},
+        {"script_fifo", {"--script", fifo}, 2, "Could not open script " + fifo + ": not a regular file"},
+        {"log_folder", {"--inputs", WORK}, 2, "Could not open " + WORK + ": not a regular file"},
+        {"script_frame_overflow", {"--script", file("big.script", "99999999999999999999999 1 up\n")}, 2,
+         "line 1 has a number out of range"},
+        {"log_far_frame", {"--inputs", file("far.log", "E 4000000000000 ff ff ff 1f 80\n")}, 0, ""},
+        {"log_port_over_a_byte", {"--inputs", file("wide.log", "E 0 ff ff ff 1f 80\nE 2 1ff ff ff 1f 80\n")}, 2,
+         "line 2 has a number out of range"},
+        {"log_nan_time", {"--inputs", file("nan.log", "C 10 nan P1 fe\n")}, 2, "line 1 has a number out of range"},
+        {"log_infinite_time", {"--inputs", file("inf.log", "C 10 20 P1 fe\nC inf 1 P1 fe\n")}, 2,
+         "line 2 has a number out of range"},
+        {"log_time_too_far", {"--inputs", file("far_time.log", "C 1e300 1 P1 fe\n")}, 2,
+         "line 1 has a number out of range"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = run_tarn(c.name, headless(3) + c.args);
+        EXPECT_EQ(r.code, c.code) << c.name << ": " << r.err;
+        if (c.message.empty())
+            EXPECT_EQ(r.err, "") << c.name;
+        else
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+    }
+    // A Z80 trace window given as NaN or beyond any time is refused, not
+    // converted (the sanitizer build checks float-to-integer conversions).
+    const std::string trace = WORK + "/z80.trace";
+    for (const char* window : {",nan,5", ",1,1e300", ",-inf"}) {
+        std::remove(trace.c_str());
+        const RunResult t = run_tarn("z80_trace_window", headless(2), "QW_TRACE_Z80=" + quote(trace + window));
+        EXPECT_EQ(t.code, 0) << window;
+        EXPECT_EQ(t.err, "sound: QW_TRACE_Z80 has a time out of range; no Z80 trace\n") << window;
+        EXPECT_FALSE(exists(trace)) << window;
+    }
+    // A state file that is a folder is refused like any other non-state.
+    const RunResult r = run_tarn("state_folder", headless(3), "QW_LOAD_STATE=" + quote(WORK));
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+    std::remove(fifo.c_str());
+}
+
+// At the largest size a WAV header can describe (made small here) the file
+// stops growing, its header stays true, and the run says so and succeeds.
+TEST(DemoRun, WavStopsAtTheLargestSizeItsHeaderCanGive) {
+    ::mkdir(WORK.c_str(), 0755);
+    const std::string wav = WORK + "/capped.wav";
+    char error[1200] = {};
+    ASSERT_EQ(vx_roms_load(vx_roms, TARN_DEMO_DIR, error, sizeof error), 0) << error;
+    LaunchOptions o;
+    o.headless = 1;
+    o.frames = 30;
+    o.wav = wav.c_str();
+    const uint64_t saved = headless_wav_limit;
+    headless_wav_limit = 1000;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(headless_prepare(o), 0);
+    machine_start(o);
+    const int code = headless_run(o);
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    headless_wav_limit = saved;
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(err, wav + " reached the largest size a WAV file can have; the rest of the sound is not written\n");
+    const std::string w = slurp(wav);
+    EXPECT_EQ(w.size(), 44u + 4000u);
+    EXPECT_EQ(le32(w, 40), 4000u);
+    EXPECT_EQ(le32(w, 4), 4036u);
+}
+
+// A run killed part-way leaves a WAV file whose header announces no more
+// than the file holds, and at least the last whole second written before.
+TEST(DemoRun, KilledRunLeavesATrueWavHeader) {
+    ::mkdir(WORK.c_str(), 0755);
+    const std::string wav = WORK + "/killed.wav";
+    std::remove(wav.c_str());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::vector<std::string> args = headless(20000) + std::vector<std::string>{"--wav", wav};
+        std::vector<char*> argv = {const_cast<char*>(TARN_BINARY)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execv(TARN_BINARY, argv.data());
+        ::_exit(127);
+    }
+    // Wait for three seconds of sound, then kill without warning.
+    const size_t three_seconds = 44 + 3 * 222220;
+    for (int i = 0; i < 6000; ++i) {
+        struct stat st;
+        if (::stat(wav.c_str(), &st) == 0 && size_t(st.st_size) >= three_seconds) break;
+        ::usleep(10000);
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::string w = slurp(wav);
+    ASSERT_GE(w.size(), three_seconds);
+    const uint32_t data = le32(w, 40);
+    EXPECT_EQ(le32(w, 4), 36 + data);
+    EXPECT_LE(data, w.size() - 44);
+    EXPECT_GE(data, 2u * 222220u) << "the header was not brought up to date while the run went on";
+    EXPECT_EQ(data % 4, 0u);
 }
 
 TEST(DemoRun, AnInputLogDrivesTheRawPortsFrameByFrame) {

@@ -1267,6 +1267,13 @@ tick_end:
 
 bool z80_opdone(const Z80& c) { return c.step < S_BOUNDARIES; }
 
+namespace {
+// One past the last step number TICK handed out above.
+constexpr uint16_t S_END = __COUNTER__ + 256;
+}  // namespace
+
+bool z80_step_valid(uint16_t step) { return step < S_END; }
+
 uint64_t z80_reset(Z80& c) {
     c.pc = 0;
     c.i = c.r = 0;

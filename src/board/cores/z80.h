@@ -80,6 +80,9 @@ uint64_t z80_tick(Z80& cpu, uint64_t pins);
 // True when the last tick completed an instruction (or an interrupt
 // response): the next tick starts an opcode fetch or an interrupt response.
 bool z80_opdone(const Z80& cpu);
+// True when `step` is a position this build of the core can resume from
+// (a loaded register block is checked with it before it is trusted).
+bool z80_step_valid(uint16_t step);
 
 // Register pairs for the accessors below.
 enum Z80Reg : int {
