@@ -34,6 +34,7 @@ int32_t spawn_param = -1;
 int32_t give_player = -1;
 int32_t dev_frame = -1;
 int32_t keep_fat[2] = {0, 0};
+int32_t start_written = -1;
 
 inline uint8_t ram8(uint32_t a) { return vx.ram[a & 0xFFFF]; }
 inline uint16_t ram16(uint32_t a) { return static_cast<uint16_t>(ram8(a) << 8 | ram8(a + 1)); }
@@ -97,6 +98,7 @@ void start_mission_frame() {
     if (due) {
         if (n0 == 0 && n1 == 0) {
             poke8(n, mb);
+            start_written = m;
             poke8(P.mission_copy_address, mb);
             if (cheats_start_section_once >= 0)
                 poke8(P.section_address, static_cast<uint8_t>(cheats_start_section_once));
@@ -110,6 +112,7 @@ void start_mission_frame() {
     if (n0 == 0 && n1 == 0) {
         if (m > 0) {
             poke8(n, mb);
+            start_written = m;
             poke8(P.mission_address, mb);
         }
         if (section >= 0) poke8(P.section_address, static_cast<uint8_t>(section));
@@ -325,6 +328,7 @@ void cheats_input(uint8_t player[2], uint8_t control[2]) {
 }
 
 void cheats_frame() {
+    start_written = -1;
     start_mission_frame();
     spawn_frame();
     for (int p = 0; p < 2; ++p) {
@@ -341,6 +345,7 @@ void cheats_frame() {
 
 int cheats_spawn_pending() { return spawn_type >= 0 ? 1 : 0; }
 int cheats_dev_frame() { return dev_frame; }
+int cheats_start_written() { return start_written; }
 int cheats_keep_fat(int p) { return valid_player(p) ? keep_fat[p] : 0; }
 
 void cheats_reset_requests() {

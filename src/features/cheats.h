@@ -44,6 +44,9 @@ int call_game(uint32_t routine, const uint32_t d[8], const uint32_t a[8], const 
 int cheats_spawn_pending();    // 1 while a spawn waits for the safe range
 int cheats_dev_frame();        // -1 idle, else the sequence's next frame
 int cheats_keep_fat(int p);    // form 2 is being kept for player p
+// The start mission (0-based) the last cheats_frame wrote into the game's
+// next-mission byte, or -1 when it wrote none.
+int cheats_start_written();
 // Forgets pending requests (spawn, developer sequence, kept forms) and the
 // one-time start; the settings stay. For a new machine state.
 void cheats_reset_requests();

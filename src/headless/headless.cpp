@@ -24,6 +24,7 @@
 #include "board/timing.h"
 #include "board/video.h"
 #include "features/profile.h"
+#include "headless/headless_cheats.h"
 #include "files/fileio.h"
 #include "files/romset.h"
 
@@ -727,6 +728,7 @@ int headless_run(const LaunchOptions& options) {
         slot.pc_to = 0;
     }
     // Diagnostic set-up variables and the cheats act here.
+    headless_cheats_setup();
     if (const char* path = std::getenv("QW_LOAD_STATE")) {
         std::string why;
         if (load_state_file(path, why) != 0) {
@@ -763,9 +765,12 @@ int headless_run(const LaunchOptions& options) {
             apply_script_inputs(f);
         }
         // Per-frame input drivers and the cheats' input filter act here.
+        headless_cheats_before(f);
         vx_run_frame();
         // The cheats' per-frame work and the per-frame reports act here.
+        headless_cheats_after(f);
         if (!save_request.path.empty() && save_request.frame == f) save_state_file(save_request.path);
+        headless_bossbar_report(f);
         if (fingerprint_file) write_fingerprint(f);
         if (listed(dumps, f)) dump_ram(options.output, f);
         if (wav) drain_to_wav();
@@ -787,6 +792,7 @@ int headless_run(const LaunchOptions& options) {
                 vx.watchdog_resets);
     close_wav(true);
     close_fingerprints(true);
+    headless_cheats_end();
     std::fflush(stdout);
     if (output_failed) failed = 1;
 
