@@ -415,6 +415,8 @@ int window_run(const LaunchOptions& options) {
         if (quit_after > 0 && double(now - start) / 1e9 >= quit_after) quit = true;
 
         const FrameResult ran = frame_step(frames);
+        // Test page "bossbar": every boss in sight counts as hit, so the bar shows.
+        if (test.frames > 0 && std::strcmp(test.page, "bossbar") == 0) bossbar_test_engage();
         audio_feed(focus_paused || ran.booted || fast || rush_prep, synced, hz);
 
         int out_w = 0, out_h = 0;
