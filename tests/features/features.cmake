@@ -6,6 +6,7 @@ tarn_add_test(features_tests
 # refusals) the demo cartridge.
 tarn_add_test(bossbar_cheats_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/bossbar_test.cpp ${CMAKE_CURRENT_LIST_DIR}/cheats_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/ffwd_test.cpp
   LIBS tarn_lib
   DEPENDS standin demo)
 target_compile_definitions(bossbar_cheats_test PRIVATE
