@@ -729,6 +729,11 @@ int headless_run(const LaunchOptions& options) {
     }
     // Diagnostic set-up variables and the cheats act here.
     headless_cheats_setup();
+    if (const int code = headless_ffwd(); code >= 0) {
+        headless_cheats_end();
+        vx_roms_free(vx_roms);
+        return code;
+    }
     if (const char* path = std::getenv("QW_LOAD_STATE")) {
         std::string why;
         if (load_state_file(path, why) != 0) {

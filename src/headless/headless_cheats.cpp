@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,7 +10,9 @@
 #include "board/board.h"
 #include "features/bossbar.h"
 #include "features/cheats.h"
+#include "features/ffwd.h"
 #include "features/profile.h"
+#include "files/fileio.h"
 
 namespace {
 
@@ -20,17 +23,7 @@ struct CheatEntry {
     int value;
 };
 
-struct PokeEntry {
-    unsigned long long frame;
-    unsigned address;
-    unsigned value;
-};
-
-constexpr size_t MAX_POKES = 2048;
-
 std::vector<CheatEntry> cheat_entries;
-std::vector<PokeEntry> poke_entries;
-bool pokes_read = false;
 bool bossbar_on = false;
 std::string bossbar_last;
 
@@ -54,18 +47,6 @@ void parse_cheats(const char* text) {
         int used = 0;
         if (std::sscanf(text, "%llu,%15[a-z],%d,%d%n", &e.frame, e.name, &e.player, &e.value, &used) == 4)
             cheat_entries.push_back(e);
-        const char* next = std::strchr(text, ';');
-        text = next ? next + 1 : nullptr;
-    }
-}
-
-void parse_pokes(const char* text) {
-    poke_entries.clear();
-    while (text && *text && poke_entries.size() < MAX_POKES) {
-        PokeEntry e{};
-        int used = 0;
-        if (std::sscanf(text, "%llu,%x,%x%n", &e.frame, &e.address, &e.value, &used) == 3)
-            poke_entries.push_back(e);
         const char* next = std::strchr(text, ';');
         text = next ? next + 1 : nullptr;
     }
@@ -113,7 +94,6 @@ void headless_cheats_setup() {
     if (const char* path = std::getenv("QW_SPAWN_POKES")) cheats_spawn_log = std::fopen(path, "w");
     cheats_apply();
     parse_cheats(std::getenv("QW_CHEAT"));
-    pokes_read = false;
     bossbar_on = std::getenv("QW_BOSSBAR") != nullptr;
     bossbar_last.clear();
     if (bossbar_on) bossbar_reset();
@@ -133,13 +113,6 @@ void headless_cheats_after(uint64_t f) {
     cheats_frame();
     if (const int m = cheats_start_written(); m >= 0)
         std::printf("start mission %d written at frame %llu\n", m + 1, static_cast<unsigned long long>(f));
-    if (!pokes_read) {
-        parse_pokes(std::getenv("QW_POKE"));
-        pokes_read = true;
-    }
-    for (const PokeEntry& e : poke_entries)
-        if (e.frame == f && e.address >= 0x100000 && e.address <= 0x10FFFF)
-            vx.ram[e.address & 0xFFFF] = static_cast<uint8_t>(e.value);
 }
 
 void headless_bossbar_report(uint64_t f) {
@@ -155,5 +128,73 @@ void headless_cheats_end() {
     if (cheats_spawn_log) std::fclose(cheats_spawn_log);
     cheats_spawn_log = nullptr;
     cheat_entries.clear();
-    poke_entries.clear();
+}
+
+int headless_ffwd() {
+    const char* text = std::getenv("QW_FFWD");
+    if (!text) return -1;
+    const GameProfile& p = game_profile;
+    int mission = 0;
+    char folder[1000] = {};
+    int first = -1, count = 0;
+    if (std::sscanf(text, "%d,%999[^\n]", &mission, folder) == 2 && p.rush_states) {
+        for (int i = 0; i < p.rush_state_count; ++i) {
+            const bool match = p.rush_states[i].mission + 1 == mission;
+            if (match && first < 0) first = i;
+            if (first >= 0) {
+                if (!match) break;
+                ++count;
+            }
+        }
+    }
+    if (count == 0 || !profile_supported()) {
+        std::fprintf(stderr, "QW_FFWD: m,folder (m: a mission with Boss Rush bosses)\n");
+        return 2;
+    }
+    long kill = 0;
+    if (env_int("QW_FFWD_KILL", -32768, 32767, kill)) ffwd_kill_max = static_cast<int32_t>(kill);
+    std::vector<RushState> targets(p.rush_states + first, p.rush_states + first + count);
+    if (const char* bot = std::getenv("QW_FFWD_BOT"); bot && count <= 16) {
+        int v[5];
+        if (std::sscanf(bot, "%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4]) == 5)
+            for (RushState& t : targets) {
+                t.right = static_cast<uint8_t>(v[0]);
+                t.left = static_cast<uint8_t>(v[1]);
+                t.jump = static_cast<uint8_t>(v[2]);
+                t.grenade = static_cast<uint8_t>(v[3]);
+                t.seed = static_cast<uint32_t>(v[4]);
+            }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    ffwd_begin(targets.data(), count);
+    int result = 0, written = 0, code = 0;
+    while (result == 0) {
+        result = ffwd_run(100);
+        for (; written < ffwd_found(); ++written) {
+            size_t size = 0;
+            Carry carry{};
+            const uint8_t* state = ffwd_state(written, &size, &carry);
+            const int index = first + written;
+            const BossInfo* boss = p.bosses && targets[written].boss < p.boss_count ? &p.bosses[targets[written].boss] : nullptr;
+            char path[1100];
+            std::snprintf(path, sizeof path, "%s/boss%d.st", folder, index + 1);
+            if (!state || write_file_atomic(path, state, size) != 0) {
+                std::fprintf(stderr, "Could not write %s\n", path);
+                code = 1;
+            }
+            std::printf("ffwd %d (%s): boss at frame %llu, state %zu bytes; new game: lives %u bombs %u weapon %u\n",
+                        index, boss && boss->name ? boss->name : "boss",
+                        static_cast<unsigned long long>(vx.frame_counter), size, carry.lives, carry.bombs,
+                        carry.weapon);
+        }
+    }
+    if (result != 1) {
+        std::printf("ffwd %d: failed at frame %llu\n", first + ffwd_found(),
+                    static_cast<unsigned long long>(vx.frame_counter));
+        code = 1;
+    }
+    std::printf("ffwd: %.1f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    std::fflush(stdout);
+    ffwd_end();
+    return code;
 }

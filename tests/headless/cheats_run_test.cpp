@@ -1,7 +1,7 @@
 // The headless runner's cheat variables and boss-bar report, end to end on
 // the stand-in game: a one-time start mission and section, QW_CHEAT entries
-// applied, refused and skipped, QW_POKE inside and outside work RAM, the
-// log of the cheats' writes, and the boss bar's lines.
+// applied, refused and skipped, the log of the cheats' writes, the boss
+// bar's lines, and the fast-forward run writing a boss state.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -28,7 +29,6 @@ TEST(CheatsRun, VariablesDriveTheCheatsAndTheBossBarIsReported) {
     std::remove(log.c_str());
     std::string cmd = "QW_BOSSBAR=1 QW_MISSION_ONCE=3 QW_SECTION_ONCE=15 QW_SPAWN_POKES='" + log + "'";
     cmd += " QW_CHEAT='50,lives,0,3;400,bogus,0,1;420,lives,0,12;430,bombs,0,7'";
-    cmd += " QW_POKE='440,10C2F6,07;440,20000,01'";
     cmd += " '" + std::string(TARN_BINARY) + "' --headless --roms '" + TARN_STANDIN_DIR + "' --frames 520";
     cmd += " --script '" + std::string(TARN_SOURCE_DIR) + "/demo/standin/full_game.txt' --dump 519 --output '" + WORK + "'";
     cmd += " >'" + out + "' 2>'" + err + "'";
@@ -51,7 +51,6 @@ TEST(CheatsRun, VariablesDriveTheCheatsAndTheBossBarIsReported) {
     EXPECT_EQ(at(0x10C2F5), 2) << "mission 3 (0-based 2)";
     EXPECT_EQ(at(0x101288), 9) << "lives clamped to 9";
     EXPECT_EQ(at(0x10C720), 7) << "bombs";
-    EXPECT_EQ(at(0x10C2F6), 7) << "QW_POKE in work RAM";
     // The cheats' writes, each with the frame before the counter's value:
     // after frame 303 for the start mission, before frames 420 and 430 for
     // the QW_CHEAT entries.
@@ -59,6 +58,33 @@ TEST(CheatsRun, VariablesDriveTheCheatsAndTheBossBarIsReported) {
     EXPECT_EQ(pokes.rfind("303,10C2FD,02;303,10C2F5,02;303,10C2FF,0F;", 0), 0u) << pokes;
     EXPECT_NE(pokes.find("419,101288,09;"), std::string::npos) << pokes;
     EXPECT_NE(pokes.find("429,10C720,07;"), std::string::npos) << pokes;
+}
+
+// QW_FFWD: the boss of mission 2 is found and its state written as the
+// second Boss Rush state; a mission without Boss Rush bosses is a usage error.
+TEST(CheatsRun, FastForwardWritesTheBossState) {
+    ::mkdir(WORK.c_str(), 0755);
+    const std::string state = WORK + "/boss2.st";
+    std::remove(state.c_str());
+    auto run = [](const std::string& value) {
+        const std::string out = WORK + "/ffwd.out", err = WORK + "/ffwd.err";
+        const std::string cmd = "QW_FFWD='" + value + "' '" + std::string(TARN_BINARY) + "' --headless --roms '" +
+                                TARN_STANDIN_DIR + "' --frames 1 >'" + out + "' 2>'" + err + "'";
+        const int status = std::system(cmd.c_str());
+        return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out) + slurp(err));
+    };
+    const auto ok = run("2," + WORK);
+    EXPECT_EQ(ok.first, 0) << ok.second;
+    EXPECT_NE(ok.second.find("ffwd 1 (STORM WING): boss at frame "), std::string::npos) << ok.second;
+    EXPECT_NE(ok.second.find("new game: lives 3 bombs 3 weapon 0\n"), std::string::npos) << ok.second;
+    EXPECT_NE(ok.second.find("ffwd: "), std::string::npos);
+    EXPECT_GT(slurp(state).size(), 65536u);
+
+    for (const char* bad : {"9,/tmp", "x"}) {
+        const auto r = run(bad);
+        EXPECT_EQ(r.first, 2) << bad;
+        EXPECT_NE(r.second.find("QW_FFWD: m,folder (m: a mission with Boss Rush bosses)"), std::string::npos);
+    }
 }
 
 }  // namespace
