@@ -27,7 +27,7 @@ std::string quote(const std::string& s) { return "'" + s + "'"; }
 
 int run(const fs::path& dir, const std::string& env, const std::string& args) {
     const std::string cmd = "cd " + quote(dir.string()) +
-                            " && SDL_VIDEO_DRIVER=offscreen SDL_RENDER_DRIVER=software SDL_AUDIO_DRIVER=dummy " + env +
+                            " && SDL_VIDEO_DRIVER=offscreen SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 SDL_AUDIO_DRIVER=dummy " + env +
                             " " + quote(TARN_BINARY) + " " + args + " >out.txt 2>err.txt";
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
