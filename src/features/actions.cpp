@@ -9,6 +9,8 @@
 #include "board/board.h"
 #include "board/bus.h"
 #include "board/timing.h"
+#include "features/bossbar.h"
+#include "features/cheats.h"
 #include "features/hooks.h"
 #include "features/profile.h"
 #include "frontend/audio_out.h"
@@ -101,6 +103,17 @@ void fe_apply_blood() {
 }
 
 int fe_arcade_active() { return arc.active; }
+
+void fe_dev_menu() {
+    if (!profile_supported())
+        fe_notify("%s", tr("Unrecognized game version: cheats and debug are off"));
+    else if (!cheats_devmode)
+        fe_notify("%s", tr("Turn on developer mode first (Extras > Debug)"));
+    else if (!cheats_in_game(0) && !cheats_in_game(1))
+        fe_notify("%s", tr("Only during a mission"));
+    else
+        cheats_dev_menu();
+}
 
 uint8_t fe_player_state(int player) { return ram_byte(PLAYER_STATE + (player & 1)); }
 

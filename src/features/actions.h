@@ -51,6 +51,9 @@ void fe_apply_video();
 void fe_apply_volume();
 void fe_apply_blood();
 int fe_arcade_active();
+// The game's hidden developer menu, when developer mode is on and a mission
+// is being played.
+void fe_dev_menu();
 
 // Game RAM as the front end reads it; every read is 0 unless the loaded
 // program is the version the profile fits.

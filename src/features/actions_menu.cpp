@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "features/actions.h"
+#include "features/cheats.h"
 #include "features/hooks.h"
 #include "frontend/frontend.h"
 #include "settings/settings.h"

@@ -13,13 +13,6 @@ inline void feature_not_built(const char* label) {
     fe_notify(tr("%s: not available in this version yet"), tr(label));
 }
 
-// Cheats: filter the controls, then act after the frame.
-inline void cheats_input(uint8_t*, uint8_t*) {}
-inline void cheats_frame() {}
-inline void cheats_apply() {}
-inline int cheats_devmode = 0;
-inline uint64_t cheats_mission_from = 0;
-inline int32_t cheats_start_mission_once = -1;
 // Debug panel: debug_key answers 0 (not its key), 1 (consumed) or 2
 // (consumed: run one frame while paused).
 inline void debug_enable(int) {}
@@ -33,9 +26,6 @@ inline int progress_take_completed() { return 0; }
 inline void records_reset_tracking() {}
 inline void records_invalidate() {}
 inline void records_frame() {}
-// Boss health bar.
-inline void bossbar_reset() {}
-inline void bossbar_frame() {}
 // The sound test.
 inline bool sounds_open() { return false; }
 inline void sounds_frame() {}
@@ -58,29 +48,13 @@ inline void fe_state_load() { feature_not_built("Load game"); }
 inline void fe_arcade_start(int) { feature_not_built("Arcade"); }
 inline void fe_rush_start() { feature_not_built("Boss Rush"); }
 inline void fe_mission_start(int) { feature_not_built("Mission"); }
-inline void fe_dev_menu() { feature_not_built("Open developer menu (F4)"); }
 // Progress, records, Boss Rush, boss bar.
 // Until progress is kept, the Mission card shows with the first mission open.
 inline int progress_supported() { return 1; }
 inline int progress_unlocked() { return 1; }
 inline int progress_rush_unlocked() { return 0; }
 inline int records_supported() { return 0; }
-inline int bossbar_supported() { return 0; }
 inline int bossrush_supported() { return 0; }
 inline int bossrush_total() { return 0; }
-// Cheats.
-inline uint16_t cheats_dips = 0;
-inline int cheats_start_mission = 0;
-inline int cheats_weapons() { return 0; }
-inline int cheats_give_weapon(int, int) { feature_not_built("Weapon"); return 0; }
-inline int cheats_spawn_vehicle(int) { feature_not_built("Vehicle"); return 0; }
-inline int cheats_set_bombs(int, int) { feature_not_built("Give 99 bombs"); return 0; }
-inline int cheats_set_lives(int, int) { feature_not_built("Set lives"); return 0; }
-inline int cheats_soldier(int) { return 0; }
-inline int cheats_set_soldier(int, int) { feature_not_built("Soldier"); return 0; }
-inline int cheats_form(int) { return 0; }
-inline int cheats_set_form(int, int) { feature_not_built("Form"); return 0; }
-inline const char* cheats_weapon_name(int) { return ""; }
-inline const char* cheats_soldier_name(int) { return ""; }
 // The sound test.
 inline void sounds_show() { feature_not_built("Music and sounds"); }

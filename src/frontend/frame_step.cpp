@@ -3,6 +3,8 @@
 #include "board/board.h"
 #include "board/timing.h"
 #include "features/actions.h"
+#include "features/bossbar.h"
+#include "features/cheats.h"
 #include "features/hooks.h"
 #include "features/profile.h"
 #include "features/rumble.h"

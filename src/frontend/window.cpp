@@ -17,6 +17,8 @@
 #include "board/sound.h"
 #include "board/state.h"
 #include "features/actions.h"
+#include "features/bossbar.h"
+#include "features/cheats.h"
 #include "features/hooks.h"
 #include "features/profile.h"
 #include "features/rumble.h"
@@ -462,6 +464,8 @@ int window_run(const LaunchOptions& options) {
         if (quit_after > 0 && double(now - start) / 1e9 >= quit_after) quit = true;
 
         const FrameResult ran = frame_step(frames);
+        // Test page "bossbar": every boss in sight counts as hit, so the bar shows.
+        if (test.frames > 0 && std::strcmp(test.page, "bossbar") == 0) bossbar_test_engage();
         audio_feed(focus_paused || ran.booted || fast || rush_prep, synced, hz);
         if (cfg.runahead > 0 && ran.played > 0 && !fast) runahead_frames(cfg.runahead);
 
@@ -469,7 +473,8 @@ int window_run(const LaunchOptions& options) {
         SDL_GetRenderOutputSize(render, &out_w, &out_h);
         SDL_SetRenderDrawColor(render, 0, 0, 0, 255);
         SDL_RenderClear(render);
-        present_picture(out_w, out_h, !ran.booted && !rush_prep);
+        const SDL_FRect picture = present_picture(out_w, out_h, !ran.booted && !rush_prep);
+        if (cfg.boss_bar && !ran.booted && !rush_prep) bossbar_draw(render, picture);
         if (menu_open() && !sounds_open()) menu_draw(render, out_w, out_h);
         if (fast) fe_notify("%s", tr("Fast forward"));
         if (focus_paused) fe_notify("%s", tr("Paused (window not active)"));

@@ -326,10 +326,7 @@ constexpr Variable VARIABLES[] = {
 // health bar) are not in this build yet: a run that sets one is told so.
 // A feature that lands takes its variables off this list.
 constexpr const char* NOT_BUILT[] = {
-    "QW_DIPS",     "QW_DEVMODE",       "QW_START_MISSION", "QW_MISSION_ONCE", "QW_SECTION_ONCE",
-    "QW_BOSSRUSH", "QW_BOSSRUSH_DIR",  "QW_BOSSRUSH_FROM", "QW_BOSSRUSH_KILL", "QW_FFWD",
-    "QW_FFWD_KILL", "QW_FFWD_BOT",     "QW_KILL_ENEMIES",  "QW_CHEAT",        "QW_SPAWN_POKES",
-    "QW_BOSSBAR",
+    "QW_BOSSRUSH", "QW_BOSSRUSH_DIR", "QW_BOSSRUSH_FROM", "QW_BOSSRUSH_KILL", "QW_KILL_ENEMIES",
 };
 
 // ---- Memory seen by the diagnostics --------------------------------------

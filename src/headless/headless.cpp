@@ -24,6 +24,7 @@
 #include "board/timing.h"
 #include "board/video.h"
 #include "features/profile.h"
+#include "headless/headless_cheats.h"
 #include "files/fileio.h"
 #include "files/romset.h"
 #include "frontend/runahead.h"
@@ -711,6 +712,12 @@ int headless_run(const LaunchOptions& options) {
     // value is checked first, so a bad one stops the run before anything
     // is written.
     if (diag_check() != 0) return input_error();
+    headless_cheats_setup();
+    if (const int code = headless_ffwd(); code >= 0) {
+        headless_cheats_end();
+        vx_roms_free(vx_roms);
+        return code;
+    }
     if (const char* path = std::getenv("QW_LOAD_STATE")) {
         std::string why;
         if (load_state_file(path, why) != 0) {
@@ -750,11 +757,14 @@ int headless_run(const LaunchOptions& options) {
             apply_script_inputs(f);
         }
         // Per-frame input drivers and the cheats' input filter act here.
+        headless_cheats_before(f);
         vx_run_frame();
         // The cheats' per-frame work and the per-frame reports act here.
         diag_after_frame_pokes(f);
+        headless_cheats_after(f);
         if (!save_request.path.empty() && save_request.frame == f) save_state_file(save_request.path);
         diag_after_frame(f);
+        headless_bossbar_report(f);
         if (fingerprint_file) write_fingerprint(f);
         if (listed(dumps, f)) dump_ram(options.output, f);
         if (wav) drain_to_wav();
@@ -779,6 +789,7 @@ int headless_run(const LaunchOptions& options) {
     close_wav(true);
     close_fingerprints(true);
     diag_end();
+    headless_cheats_end();
     std::fflush(stdout);
     if (output_failed || diag_output_failed()) failed = 1;
 

@@ -9,6 +9,8 @@
 
 #include "board/runtime.h"
 #include "features/actions.h"
+#include "features/cheats.h"
+#include "features/bossbar.h"
 #include "features/hooks.h"
 #include "features/rumble.h"
 #include "features/profile.h"

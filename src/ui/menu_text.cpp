@@ -5,6 +5,7 @@
 
 #include "board/runtime.h"
 #include "features/actions.h"
+#include "features/cheats.h"
 #include "features/hooks.h"
 #include "features/profile.h"
 #include "settings/settings.h"

@@ -52,3 +52,12 @@ tarn_add_test(record_test
 target_compile_definitions(record_test PRIVATE
   TARN_BINARY="$<TARGET_FILE:tarn>"
   TARN_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
+
+tarn_add_test(bossbar_window_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/bossbar_window_test.cpp
+  LIBS tarn_lib
+  DEPENDS tarn standin)
+target_include_directories(bossbar_window_test PRIVATE ${STB_INCLUDE_DIR})
+target_compile_definitions(bossbar_window_test PRIVATE
+  TARN_BINARY="$<TARGET_FILE:tarn>"
+  TARN_STANDIN_DIR="${CMAKE_BINARY_DIR}/standin")

@@ -17,3 +17,12 @@ target_compile_definitions(diag_tests PRIVATE
   TARN_BINARY="$<TARGET_FILE:tarn>"
   TARN_DEMO_DIR="${CMAKE_BINARY_DIR}/demo"
   TARN_STANDIN_DIR="${CMAKE_BINARY_DIR}/standin")
+
+# The cheats' variables and the boss bar's report on the stand-in game.
+tarn_add_test(cheats_run_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/cheats_run_test.cpp
+  LIBS tarn_lib
+  DEPENDS tarn standin)
+target_compile_definitions(cheats_run_test PRIVATE
+  TARN_BINARY="$<TARGET_FILE:tarn>"
+  TARN_STANDIN_DIR="${CMAKE_BINARY_DIR}/standin")
