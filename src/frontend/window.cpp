@@ -409,7 +409,11 @@ int window_run(const LaunchOptions& options) {
     uint64_t iterations = 0;
     uint64_t last_mouse = start;
     bool cursor_shown = true;
+    // The schedule starts with the loop, so a slow first iteration (the first
+    // picture, the audio device waking up) is caught up like any other lag.
     Pacing pacing;
+    pacing.last = start;
+    pacing.next_start = start;
     long test_iteration = 0;
 
     while (!quit) {
@@ -495,13 +499,15 @@ int window_run(const LaunchOptions& options) {
         }
     }
 
+    // The run's rates cover the loop itself, not the file writes below.
+    const double seconds = std::max(double(SDL_GetTicksNS() - start) / 1e9, 1e-9);
+
     // Shutdown: the player's files first, then everything in reverse order.
     record_stop();
     record_fingerprints_close();
     if (!options.empty_sram && prefs_writable) save_sram();
     if (prefs_writable) fe_save_config();
     if (vx_trace) {
-        const double seconds = std::max(double(SDL_GetTicksNS() - start) / 1e9, 1e-9);
         std::fprintf(vx_trace, "pacing: monitor %.2f Hz, vsync %d, %.2f loops/s, %.3f emulated frames/s\n", hz,
                      cfg.vsync, double(iterations) / seconds, double(vx.frame_counter - start_frame) / seconds);
     }
