@@ -12,18 +12,18 @@ inline void cheats_apply() {}
 inline int cheats_devmode = 0;
 inline uint64_t cheats_mission_from = 0;
 inline int32_t cheats_start_mission_once = -1;
+inline int32_t cheats_start_section_once = -1;
+inline int32_t cheats_start_mission = 0;
+inline int cheats_dips = 0;  // the debug-switch override, 0 = none
+// 1 while a mission of the recognised game is in progress.
+inline int cheats_in_game() { return 0; }
+inline void cheats_dev_menu() {}
 // Debug panel.
 inline void debug_enable(int) {}
+inline int debug_enabled() { return 0; }
 inline void debug_frame() {}
 // Rumble.
 inline void rumble_frame() {}
-// Progress: a mission number above 0 when one was just unlocked.
-inline int progress_frame() { return 0; }
-inline int progress_take_completed() { return 0; }
-// Records.
-inline void records_reset_tracking() {}
-inline void records_invalidate() {}
-inline void records_frame() {}
 // Boss health bar.
 inline void bossbar_reset() {}
 inline void bossbar_frame() {}
@@ -32,5 +32,14 @@ inline bool menu_open() { return false; }
 inline bool menu_game_runs() { return false; }
 inline bool sounds_open() { return false; }
 inline void sounds_frame() {}
-// Resume point.
-inline void resume_save() {}
+// Arcade results page of the menus.
+inline void menu_arcade_results() {}
+// Boss Rush.
+inline void bossrush_stop() {}
+inline int bossrush_defeated() { return 0; }
+inline int bossrush_total() { return 0; }
+inline int bossrush_running() { return 0; }
+inline int bossrush_supported() { return 0; }
+// 2 all bosses beaten, 1 a boss beaten, else 0.
+inline int bossrush_frame() { return 0; }
+inline void cheats_give_weapon(int, int) {}

@@ -52,6 +52,14 @@ void hotkey(int shortcut) {
         paused = !paused;
         fe_notify("%s", tr(paused ? "Paused" : "Resume"));
         break;
+    case HK_QUICK_SAVE: fe_state_save(); break;
+    case HK_QUICK_LOAD: fe_state_load(); break;
+    case HK_SLOT_PREVIOUS:
+    case HK_SLOT_NEXT:
+        cfg.slot = ((cfg.slot + (shortcut == HK_SLOT_NEXT ? 1 : -1) + 8) % 9 + 9) % 9 + 1;
+        fe_notify(tr("Slot %d"), cfg.slot);
+        break;
+    case HK_DEVELOPER_MENU: fe_dev_menu(); break;
     default: break;
     }
 }

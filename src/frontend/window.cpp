@@ -19,6 +19,8 @@
 #include "features/actions.h"
 #include "features/hooks.h"
 #include "features/profile.h"
+#include "features/progress.h"
+#include "features/records.h"
 #include "files/fileio.h"
 #include "files/install.h"
 #include "files/manifest.h"
@@ -30,6 +32,7 @@
 #include "frontend/pacing.h"
 #include "frontend/png.h"
 #include "frontend/present.h"
+#include "frontend/test_pages.h"
 #include "settings/settings.h"
 #include "ui/font.h"
 #include "ui/tr.h"
@@ -182,14 +185,12 @@ void save_sram() {
 void load_state_at_start() {
     const char* path = std::getenv("QW_LOAD_STATE");
     if (!path) return;
-    std::vector<uint8_t> bytes;
-    uint64_t size = 0;
-    if (path_kind(path, &size) != PathKind::file || size > (64u << 20) ||
-        read_file(path, static_cast<size_t>(size), bytes) != 0) {
+    const int r = fe_snapshot_read(path);
+    if (r == -1) {
         std::fprintf(stderr, "QW_LOAD_STATE: %s cannot be read; normal start\n", path);
         return;
     }
-    if (vx_state_load(bytes.data(), bytes.size()) != 0) {
+    if (r != 0) {
         std::fprintf(stderr, "QW_LOAD_STATE: %s is not a state of this version; normal start\n", path);
         return;
     }
@@ -321,6 +322,8 @@ int window_run(const LaunchOptions& options) {
     cheats_apply();
 
     if (!options.empty_sram) load_sram();
+    progress_load(pref_file("progress.ini").c_str());
+    records_load(pref_file("records.ini").c_str());
 
     const int scale = std::clamp(cfg.scale, 1, 16);
     const int win_w = cfg.aspect == 1 ? 320 * scale : 896 * scale / 3;
@@ -412,6 +415,7 @@ int window_run(const LaunchOptions& options) {
         if (focus_paused) frames = 0;
         if (quit_after > 0 && double(now - start) / 1e9 >= quit_after) quit = true;
 
+        if (test.frames > 0) test_page_iteration(test.page, test_iteration + 1);
         const FrameResult ran = frame_step(frames);
         audio_feed(focus_paused || ran.booted || fast || rush_prep, synced, hz);
 
@@ -438,6 +442,10 @@ int window_run(const LaunchOptions& options) {
     }
 
     // Shutdown: the player's files first, then everything in reverse order.
+    if (test.frames > 0) test_page_end(test.page);
+    fe_arcade_stop();
+    if (fe_resume_due_ok()) resume_save();
+    fe_resume_thumbnail_drop();
     if (!options.empty_sram && prefs_writable) save_sram();
     if (prefs_writable) fe_save_config();
     if (vx_trace) {

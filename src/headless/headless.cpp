@@ -20,6 +20,8 @@
 #include "board/timing.h"
 #include "board/video.h"
 #include "features/profile.h"
+#include "features/progress.h"
+#include "features/records.h"
 #include "files/romset.h"
 
 namespace {
@@ -522,6 +524,21 @@ int save_bmp(const char* path) {
     return (std::fclose(f) == 0 && ok) ? 0 : -1;
 }
 
+namespace {
+
+void report_mission(uint64_t f) {
+    MissionResult r;
+    if (!records_frame(r)) return;
+    char time[32];
+    records_time_text(r.frames, time, sizeof time);
+    std::printf("mission %u completed at frame %llu: %u frames (%s), score %u%s%s%s\n", r.mission,
+                static_cast<unsigned long long>(f), r.frames, time, r.score,
+                r.clean ? "" : r.turbo_used ? " (not clean: slowdown off)" : " (not clean)",
+                r.new_time ? ", new best time" : "", r.new_score ? ", new best score" : "");
+}
+
+}  // namespace
+
 int headless_prepare(const LaunchOptions& options) {
     if (options.wav) {
         wav = std::fopen(options.wav, "wb");
@@ -562,6 +579,10 @@ int headless_run(const LaunchOptions& options) {
     if (options.script && read_script(options.script) != 0) return input_error();
     if (options.inputs && read_input_log(options.inputs) != 0) return input_error();
     // Trace and report switches act here.
+    const bool report_progress = std::getenv("QW_PROGRESS") != nullptr;
+    if (report_progress) progress_load(std::getenv("QW_PROGRESS"));
+    const bool report_records = std::getenv("QW_RECORDS") != nullptr;
+    if (report_records) records_load(std::getenv("QW_RECORDS"));
 
     if (options.fingerprints) {
         fingerprint_file = std::fopen(options.fingerprints, "w");
@@ -584,7 +605,14 @@ int headless_run(const LaunchOptions& options) {
         // Per-frame input drivers and the cheats' input filter act here.
         vx_run_frame();
         // The cheats' per-frame work and the per-frame reports act here.
+        if (report_progress) {
+            if (const int m = progress_frame(); m > 0)
+                std::printf("mission %d unlocked at frame %llu\n", m, static_cast<unsigned long long>(f));
+            if (progress_take_completed())
+                std::printf("game completed at frame %llu\n", static_cast<unsigned long long>(f));
+        }
         if (save_request.path[0] && save_request.frame == f) save_state_file(save_request.path);
+        if (report_records) report_mission(f);
         if (fingerprint_file) write_fingerprint(f);
         if (listed(dumps, f)) dump_ram(options.output, f);
         if (wav) drain_to_wav();
