@@ -1,0 +1,176 @@
+// Game sessions end to end: the built program on the stand-in game, headless
+// with its progress and records reports, and in SDL's offscreen window with
+// the test mode's scripted pages.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void spit(const fs::path& path, const std::string& text) {
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+}
+
+fs::path scratch(const std::string& name) {
+    fs::path p = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / ("sessions_run_" + name);
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p;
+}
+
+std::string quote(const std::string& s) {
+    std::string q(1, '\'');
+    q.append(s);
+    q.push_back('\'');
+    return q;
+}
+
+RunResult run_tarn(const fs::path& dir, const std::string& env, const std::vector<std::string>& args) {
+    std::string cmd = "cd ";
+    cmd.append(quote(dir.string()));
+    cmd.append(" && SDL_VIDEO_DRIVER=offscreen SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "
+               "SDL_AUDIO_DRIVER=dummy ");
+    cmd.append(env).append(" ").append(quote(TARN_BINARY));
+    for (const std::string& a : args) cmd.append(" ").append(quote(a));
+    cmd += " >out.txt 2>err.txt";
+    const int status = std::system(cmd.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / "out.txt"), slurp(dir / "err.txt")};
+}
+
+std::string window_env(const fs::path& dir, int iterations, const char* page) {
+    return "QW_PREF=" + quote(dir.string() + "/") + " QW_WINDOW_TEST=" +
+           quote(std::to_string(iterations) + "," + (dir / "shot.png").string() + "," + page);
+}
+
+// The line of the test page's report that starts with `what`, without it.
+std::string report(const std::string& out, const std::string& what) {
+    const size_t at = out.find(what + ": frame");
+    if (at == std::string::npos) return {};
+    const size_t end = out.find('\n', at);
+    return out.substr(at + what.size() + 2, end - at - what.size() - 2);
+}
+
+const char* EXACT_INI = "[video]\nscale=1\naspect=square\nfilter=pixel\n[game]\nstart_screen=0\n";
+
+TEST(SessionsRun, HeadlessPlayUnlocksTheNextMissionAndRecordsOnlyCleanPlay) {
+    const fs::path dir = scratch("headless");
+    const std::string script = std::string(TARN_SOURCE_DIR) + "/demo/standin/full_game.txt";
+    const std::vector<std::string> args = {"--headless", "--roms", TARN_STANDIN_DIR, "--frames", "1100",
+                                           "--script", script};
+    const std::string env = "QW_PROGRESS=" + quote((dir / "progress.ini").string()) +
+                            " QW_RECORDS=" + quote((dir / "records.ini").string()) + " QW_RECORDS_MIN_FRAMES=1";
+    RunResult r = run_tarn(dir, env, args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("mission 2 unlocked at frame 1047\n"), std::string::npos) << r.out;
+    const std::regex clean(R"(mission 1 completed at frame 1047: (\d+) frames \(\d+:\d\d\.\d\d\), score (\d+), )"
+                           R"(new best time, new best score\n)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, clean)) << r.out;
+    EXPECT_NE(slurp(dir / "progress.ini").find("\nunlocked=2\n"), std::string::npos);
+    EXPECT_NE(slurp(dir / "records.ini").find("\nmission1=" + m[1].str() + "," + m[2].str() + "\n"),
+              std::string::npos)
+        << slurp(dir / "records.ini");
+
+    // The same mission with the 68000 running fast: reported, not recorded.
+    const fs::path fast = scratch("headless_turbo");
+    std::vector<std::string> turbo_args = args;
+    turbo_args.insert(turbo_args.end(), {"--turbo", "1"});
+    r = run_tarn(fast,
+                 "QW_RECORDS=" + quote((fast / "records.ini").string()) + " QW_RECORDS_MIN_FRAMES=1", turbo_args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(mission 1 completed at frame \d+: \d+ frames \(\d+:\d\d\.\d\d\), )"
+                                                    R"(score \d+ \(not clean: slowdown off\)\n)")))
+        << r.out;
+    EXPECT_FALSE(fs::exists(fast / "records.ini"));
+    EXPECT_EQ(r.out.find("unlocked"), std::string::npos);  // no progress report without QW_PROGRESS
+}
+
+TEST(SessionsRun, TheResumePointSurvivesARestart) {
+    const fs::path dir = scratch("resume");
+    spit(dir / "tarn.ini", EXACT_INI);
+    // A Mission-mode game of mission 1; the window closes while it runs.
+    RunResult r = run_tarn(dir, window_env(dir, 150, "mission1"), {TARN_STANDIN_DIR});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string end = report(r.out, "end");
+    ASSERT_NE(end.find("mission 1, "), std::string::npos) << r.out;
+    ASSERT_NE(end.find("player states 1 0"), std::string::npos) << r.out;
+    ASSERT_TRUE(fs::exists(dir / "resume.bin"));
+    const std::string ini = slurp(dir / "resume.ini");
+    EXPECT_TRUE(std::regex_match(ini, std::regex("mission=1\nscore=\\d+\nsaved=\\d{19}\n"))) << ini;
+    int w = 0, h = 0, n = 0;
+    uint8_t* pixels = stbi_load((dir / "resume.png").string().c_str(), &w, &h, &n, 3);
+    ASSERT_NE(pixels, nullptr);
+    stbi_image_free(pixels);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 224);
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+
+    // The next start continues exactly there.
+    r = run_tarn(dir, window_env(dir, 3, "continue"), {TARN_STANDIN_DIR});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(report(r.out, "resumed"), end) << r.out;
+
+    // A damaged snapshot is refused and the game starts normally.
+    std::string bytes = slurp(dir / "resume.bin");
+    bytes[bytes.size() / 2] ^= 0x55;
+    bytes.resize(bytes.size() - 1);
+    spit(dir / "resume.bin", bytes);
+    r = run_tarn(dir, window_env(dir, 3, "continue"), {TARN_STANDIN_DIR});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(report(r.out, "resumed"), "");
+}
+
+TEST(SessionsRun, ASlotSavedInOneRunLoadsInTheNext) {
+    const fs::path dir = scratch("slot");
+    spit(dir / "tarn.ini", EXACT_INI);
+    RunResult r = run_tarn(dir, window_env(dir, 12, "quicksave") + " QW_TEST_AT=10", {TARN_STANDIN_DIR});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string saved = report(r.out, "saved");
+    ASSERT_FALSE(saved.empty()) << r.out;
+    ASSERT_TRUE(fs::exists(dir / "state_1.bin"));
+    r = run_tarn(dir, window_env(dir, 3, "quickload") + " QW_TEST_AT=1", {TARN_STANDIN_DIR});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(report(r.out, "loaded"), saved) << r.out;
+    EXPECT_NE(r.out.find("notice: State loaded from slot 1\n"), std::string::npos) << r.out;
+
+    // The demo cartridge refuses the stand-in's slot.
+    r = run_tarn(dir, window_env(dir, 3, "quickload") + " QW_TEST_AT=1", {TARN_DEMO_DIR});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("notice: Slot 1 is from another port version\n"), std::string::npos) << r.out;
+}
+
+}  // namespace
