@@ -66,12 +66,16 @@ int fe_snapshot_write(const char* path) {
     size_t size = 0;
     uint8_t* snapshot = vx_state_save(&size);
     if (!snapshot) return -1;
-    std::vector<uint8_t> bytes(size + TRAILER);
-    std::memcpy(bytes.data(), snapshot, size);
-    std::free(snapshot);
-    std::memcpy(bytes.data() + size, PROGRAM_TAG, sizeof PROGRAM_TAG);
-    std::memcpy(bytes.data() + size + sizeof PROGRAM_TAG, vx_roms.program_digest, sizeof vx_roms.program_digest);
-    return write_file_atomic(path, bytes);
+    uint8_t* bytes = static_cast<uint8_t*>(std::realloc(snapshot, size + TRAILER));
+    if (!bytes) {
+        std::free(snapshot);
+        return -1;
+    }
+    std::memcpy(bytes + size, PROGRAM_TAG, sizeof PROGRAM_TAG);
+    std::memcpy(bytes + size + sizeof PROGRAM_TAG, vx_roms.program_digest, sizeof vx_roms.program_digest);
+    const int r = write_file_atomic(path, bytes, size + TRAILER);
+    std::free(bytes);
+    return r;
 }
 
 int fe_snapshot_read(const char* path) {
