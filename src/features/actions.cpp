@@ -10,6 +10,7 @@
 #include "board/bus.h"
 #include "board/runtime.h"
 #include "board/timing.h"
+#include "features/debug.h"
 #include "features/hooks.h"
 #include "features/profile.h"
 #include "features/records.h"

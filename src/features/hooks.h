@@ -18,10 +18,6 @@ inline int cheats_dips = 0;  // the debug-switch override, 0 = none
 // 1 while a mission of the recognised game is in progress.
 inline int cheats_in_game() { return 0; }
 inline void cheats_dev_menu() {}
-// Debug panel.
-inline void debug_enable(int) {}
-inline int debug_enabled() { return 0; }
-inline void debug_frame() {}
 // Rumble.
 inline void rumble_frame() {}
 // Boss health bar.

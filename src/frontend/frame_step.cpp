@@ -3,6 +3,7 @@
 #include "board/board.h"
 #include "board/timing.h"
 #include "features/actions.h"
+#include "features/debug.h"
 #include "features/hooks.h"
 #include "features/profile.h"
 #include "features/progress.h"

@@ -3,6 +3,7 @@
 #include <SDL3/SDL.h>
 
 #include "features/actions.h"
+#include "features/debug.h"
 #include "frontend/frontend.h"
 #include "settings/settings.h"
 #include "ui/tr.h"
@@ -60,6 +61,10 @@ void hotkey(int shortcut) {
         fe_notify(tr("Slot %d"), cfg.slot);
         break;
     case HK_DEVELOPER_MENU: fe_dev_menu(); break;
+    case HK_DEBUG_PANEL:
+        debug_enable(!debug_enabled());
+        cfg.debug = debug_enabled();
+        break;
     default: break;
     }
 }
@@ -107,6 +112,14 @@ bool input_event(const SDL_Event& e) {
                 for (int a = 0; a < ACTION_COUNT; ++a)
                     if (cfg.keys[p][a] == k) latched[p][a] = true;
         if (e.key.repeat) return true;
+        if (const int used = debug_key(e)) {
+            // F6: one frame while paused.
+            if (used == 2) {
+                paused = true;
+                step = true;
+            }
+            return true;
+        }
         if (k == SDL_SCANCODE_RETURN && (e.key.mod & SDL_KMOD_ALT)) {
             hotkey(HK_FULLSCREEN);
             return true;

@@ -6,6 +6,7 @@
 
 #include "board/board.h"
 #include "features/actions.h"
+#include "features/debug.h"
 #include "features/progress.h"
 #include "frontend/frontend.h"
 #include "settings/settings.h"
@@ -32,7 +33,13 @@ void report(const char* what) {
 void test_page_iteration(const char* page, long iteration) {
     if (!page || !*page) return;
     const long later = second_step();
-    if (is(page, "autoplay")) {
+    if (is(page, "debug")) {
+        // The panel over a running game, with every view.
+        if (iteration == 1) {
+            fe_play();
+            debug_enable(1);
+        }
+    } else if (is(page, "autoplay")) {
         // The automatic coin-and-start, as the start screen's Play does.
         if (iteration == 1) fe_play();
     } else if (is(page, "arcaderun")) {

@@ -17,6 +17,7 @@
 #include "board/sound.h"
 #include "board/state.h"
 #include "features/actions.h"
+#include "features/debug.h"
 #include "features/hooks.h"
 #include "features/profile.h"
 #include "features/progress.h"
@@ -263,6 +264,7 @@ void update_cursor(uint64_t now, uint64_t last_mouse, bool& shown) {
 void shutdown_sdl() {
     input_close();
     font_destroy();
+    debug_shutdown();
     if (tex_big) SDL_DestroyTexture(tex_big);
     if (tex) SDL_DestroyTexture(tex);
     if (render) SDL_DestroyRenderer(render);
@@ -423,7 +425,8 @@ int window_run(const LaunchOptions& options) {
         SDL_GetRenderOutputSize(render, &out_w, &out_h);
         SDL_SetRenderDrawColor(render, 0, 0, 0, 255);
         SDL_RenderClear(render);
-        present_picture(out_w, out_h, !ran.booted && !rush_prep);
+        const SDL_FRect picture = present_picture(out_w, out_h, !ran.booted && !rush_prep);
+        debug_draw(render, picture, out_w, out_h, cfg.turbo);
         if (fast) fe_notify("%s", tr("Fast forward"));
         if (focus_paused) fe_notify("%s", tr("Paused (window not active)"));
         draw_notice(out_w, out_h);

@@ -173,4 +173,30 @@ TEST(SessionsRun, ASlotSavedInOneRunLoadsInTheNext) {
     EXPECT_NE(r.out.find("notice: Slot 1 is from another port version\n"), std::string::npos) << r.out;
 }
 
+TEST(SessionsRun, TheDebugPanelShowsOverTheGame) {
+    const fs::path dir = scratch("debug");
+    spit(dir / "tarn.ini", "[video]\nscale=3\naspect=square\nfilter=pixel\n");
+    const RunResult r = run_tarn(dir, window_env(dir, 20, "debug") + " QW_DEBUG_VIEWS=palette,memory", {TARN_STANDIN_DIR});
+    ASSERT_EQ(r.code, 0) << r.err;
+    int w = 0, h = 0, n = 0;
+    uint8_t* rgb = stbi_load((dir / "shot.png").string().c_str(), &w, &h, &n, 3);
+    ASSERT_NE(rgb, nullptr);
+    // The panel's title, the palette view's title and the RAM view's title
+    // are drawn in the panel's amber: count it in each corner.
+    auto amber = [&](int x0, int y0, int x1, int y1) {
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t* p = rgb + (size_t(y) * w + x) * 3;
+                count += p[0] == 255 && p[1] == 210 && p[2] == 80;
+            }
+        return count;
+    };
+    EXPECT_GT(amber(0, 0, 400, 20), 50);
+    EXPECT_GT(amber(w - 220, 0, w, 24), 20);
+    EXPECT_GT(amber(0, h - 200, 300, h - 170), 20);
+    EXPECT_EQ(amber(0, 200, 300, 400), 0);
+    stbi_image_free(rgb);
+}
+
 }  // namespace

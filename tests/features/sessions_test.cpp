@@ -3,6 +3,8 @@
 // point's summary, Arcade mode's coin rule and the window-size arithmetic.
 #include <gtest/gtest.h>
 
+#include <SDL3/SDL.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +20,9 @@
 #include "board/sound.h"
 #include "board/state.h"
 #include "board/timing.h"
+#include "board/video.h"
 #include "features/actions.h"
+#include "features/debug.h"
 #include "features/hooks.h"
 #include "features/profile.h"
 #include "features/progress.h"
@@ -578,6 +582,67 @@ TEST_F(Sessions, MissionStartResetsAndTheResetKeepsTheBackupRam) {
     cheats_start_mission_once = -1;
     cheats_mission_from = 0;
     mission_game = 0;
+}
+
+// -------------------------------------------------------------- debug panel
+
+TEST_F(Sessions, DebugPanelRecordsTheLoadOfTheRunningGame) {
+    const struct {
+        int idle, load;
+    } loads[] = {{0, 100}, {132, 50}, {264, 0}, {400, 0}, {1, 100}, {3, 99}};
+    for (const auto& c : loads) EXPECT_EQ(debug_load_of(c.idle), c.load) << c.idle;
+
+    debug_enable(1);
+    start_game();
+    for (int i = 0; i < 5; ++i) {
+        run(1);
+        debug_frame();
+    }
+    // The stand-in sleeps in its wait for the next frame most of the time.
+    EXPECT_GT(vx_dbg.idle_lines, 0);
+    EXPECT_LT(debug_latest_load(), 100);
+    EXPECT_EQ(debug_latest_load(), debug_load_of(vx_dbg.idle_lines));
+    int boxes = 0;
+    for (const VxDebugBox& b : vx_dbg.boxes) boxes += b.x1 >= b.x0;
+    EXPECT_GT(boxes, 0);
+    debug_enable(0);
+    EXPECT_EQ(vx_dbg.enabled, 0);
+}
+
+TEST(DebugPanel, KeysScaleAndRamPages) {
+    auto key = [](SDL_Scancode k, SDL_Keymod mod = 0) {
+        SDL_Event e{};
+        e.type = SDL_EVENT_KEY_DOWN;
+        e.key.scancode = k;
+        e.key.mod = mod;
+        return debug_key(e);
+    };
+    debug_enable(0);
+    EXPECT_EQ(key(SDL_SCANCODE_F6), 0);
+    debug_enable(1);
+    EXPECT_EQ(key(SDL_SCANCODE_F6), 2);
+    EXPECT_EQ(key(SDL_SCANCODE_1), 0);
+    EXPECT_EQ(key(SDL_SCANCODE_1, SDL_KMOD_LCTRL), 1);
+    EXPECT_EQ(vx_dbg.hide, 1);
+    EXPECT_EQ(key(SDL_SCANCODE_2, SDL_KMOD_RCTRL), 1);
+    EXPECT_EQ(vx_dbg.hide, 3);
+    EXPECT_EQ(key(SDL_SCANCODE_PAGEUP), 0);  // the RAM view is off
+    EXPECT_EQ(key(SDL_SCANCODE_5, SDL_KMOD_LCTRL), 1);
+    EXPECT_EQ(key(SDL_SCANCODE_PAGEUP), 1);
+    EXPECT_EQ(debug_ram_offset(), 0xFF00);
+    EXPECT_EQ(key(SDL_SCANCODE_PAGEDOWN), 1);
+    EXPECT_EQ(key(SDL_SCANCODE_PAGEDOWN), 1);
+    EXPECT_EQ(debug_ram_offset(), 0x0100);
+    EXPECT_EQ(key(SDL_SCANCODE_HOME), 1);
+    EXPECT_EQ(debug_ram_offset(), 0);
+    key(SDL_SCANCODE_5, SDL_KMOD_LCTRL);
+    debug_enable(0);
+    EXPECT_EQ(vx_dbg.hide, 0);
+
+    const struct {
+        int w, h, s;
+    } scales[] = {{1920, 1080, 2}, {1280, 720, 1}, {320, 224, 1}, {3840, 2160, 4}};
+    for (const auto& c : scales) EXPECT_EQ(debug_scale(c.w, c.h), c.s) << c.w << "x" << c.h;
 }
 
 TEST(WindowScale, LargestWholeScaleThatFits) {
