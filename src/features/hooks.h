@@ -26,8 +26,6 @@ inline void bossbar_frame() {}
 // Menus and the sound test.
 inline bool menu_open() { return false; }
 inline bool menu_game_runs() { return false; }
-inline bool sounds_open() { return false; }
-inline void sounds_frame() {}
 // Arcade results page of the menus.
 inline void menu_arcade_results() {}
 // Boss Rush.

@@ -10,6 +10,7 @@
 #include "features/records.h"
 #include "frontend/frontend.h"
 #include "frontend/input.h"
+#include "ui/sounds.h"
 #include "ui/tr.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "features/actions.h"
 #include "features/debug.h"
+#include "ui/sounds.h"
 #include "frontend/frontend.h"
 #include "settings/settings.h"
 #include "ui/tr.h"
@@ -69,6 +70,26 @@ void hotkey(int shortcut) {
     }
 }
 
+// The sound test takes the keyboard while it is open.
+void sounds_key(int k) {
+    if (sounds_editing()) {
+        sounds_edit_key(k);
+        return;
+    }
+    switch (k) {
+    case SDL_SCANCODE_UP: sounds_navigate(SND_UP); break;
+    case SDL_SCANCODE_DOWN: sounds_navigate(SND_DOWN); break;
+    case SDL_SCANCODE_LEFT: sounds_navigate(SND_LEFT); break;
+    case SDL_SCANCODE_RIGHT: sounds_navigate(SND_RIGHT); break;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: sounds_navigate(SND_ACCEPT); break;
+    case SDL_SCANCODE_DELETE: sounds_navigate(SND_CLEAR); break;
+    case SDL_SCANCODE_F2: sounds_navigate(SND_RENAME); break;
+    case SDL_SCANCODE_V: sounds_navigate(SND_RUMBLE); break;
+    default: sounds_navigate(SND_BACK); break;
+    }
+}
+
 void gamepad_added(SDL_JoystickID id) {
     for (SDL_Gamepad* p : pads)
         if (p && SDL_GetGamepadID(p) == id) return;
@@ -94,6 +115,7 @@ void gamepad_removed(SDL_JoystickID id) {
 
 bool input_event(const SDL_Event& e) {
     switch (e.type) {
+    case SDL_EVENT_TEXT_INPUT: sounds_text(e.text.text); return true;
     case SDL_EVENT_GAMEPAD_ADDED: gamepad_added(e.gdevice.which); return true;
     case SDL_EVENT_GAMEPAD_REMOVED: gamepad_removed(e.gdevice.which); return true;
     case SDL_EVENT_GAMEPAD_BUTTON_DOWN:
@@ -111,6 +133,10 @@ bool input_event(const SDL_Event& e) {
             for (int p = 0; p < 2; ++p)
                 for (int a = 0; a < ACTION_COUNT; ++a)
                     if (cfg.keys[p][a] == k) latched[p][a] = true;
+        if (sounds_open()) {
+            sounds_key(k);
+            return true;
+        }
         if (e.key.repeat) return true;
         if (const int used = debug_key(e)) {
             // F6: one frame while paused.

@@ -10,6 +10,7 @@
 #include "features/progress.h"
 #include "frontend/frontend.h"
 #include "settings/settings.h"
+#include "ui/sounds.h"
 
 namespace {
 
@@ -33,7 +34,15 @@ void report(const char* what) {
 void test_page_iteration(const char* page, long iteration) {
     if (!page || !*page) return;
     const long later = second_step();
-    if (is(page, "debug")) {
+    if (is(page, "sounds") || is(page, "rename")) {
+        if (iteration == 1) sounds_show();
+        if (iteration == 2) {
+            sounds_navigate(SND_NEXT_TAB);
+            sounds_navigate(SND_DOWN);
+            sounds_navigate(SND_ACCEPT);
+            if (is(page, "rename")) sounds_navigate(SND_RENAME);
+        }
+    } else if (is(page, "debug")) {
         // The panel over a running game, with every view.
         if (iteration == 1) {
             fe_play();

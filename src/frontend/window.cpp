@@ -36,6 +36,7 @@
 #include "frontend/test_pages.h"
 #include "settings/settings.h"
 #include "ui/font.h"
+#include "ui/sounds.h"
 #include "ui/tr.h"
 
 SDL_Window* window = nullptr;
@@ -324,6 +325,13 @@ int window_run(const LaunchOptions& options) {
     cheats_apply();
 
     if (!options.empty_sram) load_sram();
+    {
+        // Older installations called the file "sonidos.ini".
+        const std::string names = pref_file("sounds.ini"), old = pref_file("sonidos.ini");
+        if (path_kind(names.c_str()) == PathKind::none && path_kind(old.c_str()) == PathKind::file)
+            SDL_RenamePath(old.c_str(), names.c_str());
+        if (!vx_on_sound_command) vx_on_sound_command = sounds_observe;
+    }
     progress_load(pref_file("progress.ini").c_str());
     records_load(pref_file("records.ini").c_str());
 
@@ -336,6 +344,7 @@ int window_run(const LaunchOptions& options) {
         return 1;
     }
     SDL_SetWindowMinimumSize(window, 320, 224);
+    sounds_init(window, pref_file("sounds.ini").c_str());
     if (vx_trace) {
         const char* name = SDL_GetRendererName(render);
         std::fprintf(vx_trace, "renderer: %s\n", name ? name : "?");
@@ -427,6 +436,7 @@ int window_run(const LaunchOptions& options) {
         SDL_RenderClear(render);
         const SDL_FRect picture = present_picture(out_w, out_h, !ran.booted && !rush_prep);
         debug_draw(render, picture, out_w, out_h, cfg.turbo);
+        sounds_draw(render, out_w, out_h);
         if (fast) fe_notify("%s", tr("Fast forward"));
         if (focus_paused) fe_notify("%s", tr("Paused (window not active)"));
         draw_notice(out_w, out_h);
@@ -446,6 +456,7 @@ int window_run(const LaunchOptions& options) {
 
     // Shutdown: the player's files first, then everything in reverse order.
     if (test.frames > 0) test_page_end(test.page);
+    sounds_close();
     fe_arcade_stop();
     if (fe_resume_due_ok()) resume_save();
     fe_resume_thumbnail_drop();

@@ -22,6 +22,7 @@
 #include "features/profile.h"
 #include "features/progress.h"
 #include "features/records.h"
+#include "ui/sounds.h"
 #include "files/romset.h"
 
 namespace {
@@ -539,6 +540,41 @@ void report_mission(uint64_t f) {
 
 }  // namespace
 
+namespace {
+
+// The sound test plays the game's music and voices on the sound board alone
+// and leaves the game exactly as it was.
+int sound_test_check() {
+    vx_before_input_read = nullptr;
+    drain_discard();
+    size_t size = 0;
+    uint8_t* s = vx_state_save(&size);
+    if (!s) return 1;
+    const uint32_t without = fingerprint_span(300);
+    vx_state_load(s, size);
+    std::free(s);
+    sounds_show();
+    if (!sounds_open()) return 1;
+    sounds_energy(3);
+    const double silence = sounds_energy(10);
+    sounds_navigate(SND_DOWN);
+    sounds_navigate(SND_ACCEPT);
+    const double music = sounds_energy(300);
+    sounds_navigate(SND_RIGHT);
+    sounds_navigate(SND_RIGHT);
+    sounds_navigate(SND_ACCEPT);
+    const double voice = sounds_energy(120);
+    sounds_close();
+    drain_discard();
+    const uint32_t after = fingerprint_span(300);
+    const bool ok = voice > 20 && music > 200 && after == without && silence < music / 10;
+    std::printf("sound menu: silence %.0f, music %.0f, voice %.0f; game after %08X / without menu %08X: %s\n", silence,
+                music, voice, after, without, ok ? "OK" : "FAIL");
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
 int headless_prepare(const LaunchOptions& options) {
     if (options.wav) {
         wav = std::fopen(options.wav, "wb");
@@ -647,10 +683,7 @@ int headless_run(const LaunchOptions& options) {
 
     if (options.test_state > 0) failed |= snapshot_check(options.test_state);
     if (options.sound_catalog) failed |= sound_catalog(options.sound_catalog, options.output);
-    if (options.test_sounds) {
-        std::fprintf(stderr, "--test-sounds needs the sound test screen, which this build does not have yet\n");
-        failed = 1;
-    }
+    if (options.test_sounds) failed |= sound_test_check();
     vx_roms_free(vx_roms);
     return failed ? 1 : 0;
 }

@@ -173,6 +173,16 @@ TEST(SessionsRun, ASlotSavedInOneRunLoadsInTheNext) {
     EXPECT_NE(r.out.find("notice: Slot 1 is from another port version\n"), std::string::npos) << r.out;
 }
 
+TEST(SessionsRun, HeadlessSoundTestCheck) {
+    const fs::path dir = scratch("test_sounds");
+    const RunResult r =
+        run_tarn(dir, "", {"--headless", "--roms", TARN_STANDIN_DIR, "--frames", "320", "--test-sounds"});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("sound menu: silence \\d+, music \\d+, voice \\d+; game after "
+                                                    "([0-9A-F]{8}) / without menu \\1: OK\n")))
+        << r.out;
+}
+
 TEST(SessionsRun, TheDebugPanelShowsOverTheGame) {
     const fs::path dir = scratch("debug");
     spit(dir / "tarn.ini", "[video]\nscale=3\naspect=square\nfilter=pixel\n");

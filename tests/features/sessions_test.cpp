@@ -31,6 +31,7 @@
 #include "frontend/frame_step.h"
 #include "frontend/frontend.h"
 #include "settings/settings.h"
+#include "ui/sounds.h"
 
 namespace {
 
@@ -643,6 +644,133 @@ TEST(DebugPanel, KeysScaleAndRamPages) {
         int w, h, s;
     } scales[] = {{1920, 1080, 2}, {1280, 720, 1}, {320, 224, 1}, {3840, 2160, 4}};
     for (const auto& c : scales) EXPECT_EQ(debug_scale(c.w, c.h), c.s) << c.w << "x" << c.h;
+}
+
+// -------------------------------------------------------------- sound test
+
+TEST(SoundTable, CountsAndGenericNames) {
+    int modes[3] = {}, generic = 0;
+    for (const TarnSound& s : TARN_SOUNDS) {
+        modes[s.mode == 0x00 ? 0 : s.mode == 0x10 ? 1 : 2]++;
+        char word[8] = {};
+        unsigned command = 0;
+        char rest = 0;
+        if (std::sscanf(s.name, "%7[a-zA-Z] %2X%c", word, &command, &rest) == 2 && command == s.command &&
+            std::strlen(s.name) == std::strlen(word) + 3)
+            ++generic;
+    }
+    EXPECT_EQ(modes[0], 18);
+    EXPECT_EQ(modes[1], 185);
+    EXPECT_EQ(modes[2], 61);
+    EXPECT_EQ(generic, 210);
+    EXPECT_STREQ(builtin_name("Effect 4A"), "Effect 4A");
+}
+
+TEST_F(Sessions, TheSoundTestPlaysAndLeavesTheMachineAsItWas) {
+    vx_audio_enabled = 1;
+    start_game();
+    sounds_init(nullptr, "");
+    size_t before_size = 0;
+    uint8_t* before = vx_state_save(&before_size);
+    ASSERT_NE(before, nullptr);
+    sounds_show();
+    ASSERT_EQ(sounds_open(), 1);
+    sounds_energy(3);
+    sounds_navigate(SND_ACCEPT);
+    EXPECT_GT(sounds_energy(120), 200.0);
+    sounds_navigate(SND_CLEAR);
+    sounds_close();
+    size_t after_size = 0;
+    uint8_t* after = vx_state_save(&after_size);
+    ASSERT_EQ(after_size, before_size);
+    EXPECT_EQ(std::memcmp(before, after, before_size), 0);
+    std::free(before);
+    std::free(after);
+    vx_audio_enabled = 0;
+}
+
+TEST_F(Sessions, SoundNamesAndRumbleAreKeptAcrossRestarts) {
+    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+    ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("sounds", 320, 224, 0);
+    ASSERT_NE(window, nullptr);
+    const fs::path file = dir / "sounds.ini";
+    spit(file, "[vibracion]\n1020=fuerte\n[rumble]\n0020=strong\n1021=nonsense\n[nombres]\n1022=Boom\n1122=\n");
+    sounds_init(window, file.string().c_str());
+    EXPECT_EQ(sounds_rumble(0x10, 0x20), 3);
+    EXPECT_EQ(sounds_rumble(0x10, 0x21), 255);
+    EXPECT_STREQ(sound_name(0x10, 0x22), "Boom");
+    EXPECT_STREQ(sound_name(0x11, 0x99), "Voice 99");
+
+    sounds_show();
+    // The Recent tab before the game sent anything is empty.
+    sounds_navigate(SND_PREVIOUS_TAB);
+    EXPECT_EQ(sounds_tab(), 3);
+    SoundPair pair{};
+    EXPECT_EQ(selected(pair), 0);
+    // Rumble on music does nothing; on an effect it steps.
+    sounds_navigate(SND_NEXT_TAB);
+    ASSERT_EQ(selected(pair), 1);
+    ASSERT_EQ(pair.mode, 0x00);
+    sounds_navigate(SND_RUMBLE);
+    EXPECT_EQ(sounds_rumble(pair.mode, pair.command), 3);  // as the file said, unchanged
+    sounds_navigate(SND_NEXT_TAB);
+    sounds_navigate(SND_DOWN);
+    ASSERT_EQ(selected(pair), 1);
+    EXPECT_EQ(pair.command, 0x21);
+    sounds_navigate(SND_RUMBLE);
+    EXPECT_EQ(sounds_rumble(0x10, 0x21), 0);
+    sounds_navigate(SND_RUMBLE);
+    EXPECT_EQ(sounds_rumble(0x10, 0x21), 1);
+
+    // Renaming: the key that opened the editor types nothing; the text as
+    // shown stores no name; other text does; an empty name removes it.
+    struct Edit {
+        int backspaces;
+        const char* typed;
+        const char* shown;
+    } edits[] = {{0, "", "Explosion"}, {9, "Kaboom", "Kaboom"}, {9, "Explosion", "Explosion"}, {9, "Kaboom", "Kaboom"}, {12, "", "Explosion"}};
+    sounds_navigate(SND_RENAME);
+    sounds_text("r");
+    EXPECT_EQ(sounds_editing(), 1);
+    sounds_edit_key(SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(sounds_editing(), 0);
+    for (const Edit& e : edits) {
+        sounds_navigate(SND_RENAME);
+        SDL_Delay(60);
+        for (int i = 0; i < e.backspaces; ++i) sounds_edit_key(SDL_SCANCODE_BACKSPACE);
+        sounds_text(e.typed);
+        sounds_edit_key(SDL_SCANCODE_RETURN);
+        EXPECT_STREQ(sound_name(0x10, 0x21), e.shown) << e.typed;
+    }
+    sounds_navigate(SND_RENAME);
+    SDL_Delay(60);
+    for (int i = 0; i < 9; ++i) sounds_edit_key(SDL_SCANCODE_BACKSPACE);
+    sounds_text("Big bang\x01!");
+    sounds_edit_key(SDL_SCANCODE_KP_ENTER);
+    sounds_close();
+
+    sounds_init(window, file.string().c_str());
+    EXPECT_STREQ(sound_name(0x10, 0x21), "Big bang!");
+    EXPECT_EQ(sounds_rumble(0x10, 0x21), 1);
+    EXPECT_EQ(sounds_rumble(0x10, 0x20), 3);
+    const std::string text = slurp(file);
+    EXPECT_NE(text.find("[names]\n1021=Big bang!\n1022=Boom\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[rumble]\n0020=strong\n1020=strong\n1021=light\n"), std::string::npos) << text;
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST(SoundTest, RecentListKeepsTheNewestSixteen) {
+    EXPECT_EQ(sounds_recent_count(), 0);
+    const uint8_t bytes[] = {0x03, 0x03, 0x06, 0x10, 0x37, 0x10, 0x8C, 0x10, 0x05, 0x00, 0x20, 0x10, 0x37};
+    for (uint8_t b : bytes) sounds_observe(b);
+    EXPECT_EQ(sounds_recent_count(), 3);
+    for (int c = 0x40; c < 0x60; ++c) {
+        sounds_observe(0x11);
+        sounds_observe(static_cast<uint8_t>(c));
+    }
+    EXPECT_EQ(sounds_recent_count(), 16);
 }
 
 TEST(WindowScale, LargestWholeScaleThatFits) {
