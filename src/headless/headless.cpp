@@ -19,6 +19,7 @@
 #include "board/state.h"
 #include "board/timing.h"
 #include "board/video.h"
+#include "features/actions.h"
 #include "features/profile.h"
 #include "features/progress.h"
 #include "features/records.h"
@@ -434,18 +435,9 @@ int input_error() {
     return 2;
 }
 
-int load_state_file(const char* path) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return -1;
-    std::vector<uint8_t> bytes;
-    uint8_t block[65536];
-    size_t n;
-    // A state is well under a megabyte; a huge file cannot be one.
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0 && bytes.size() < (16u << 20))
-        bytes.insert(bytes.end(), block, block + n);
-    std::fclose(f);
-    return vx_state_load(bytes.data(), bytes.size());
-}
+// A bare snapshot, or a save slot or resume point of the windowed program
+// (which names the game program it was taken with).
+int load_state_file(const char* path) { return fe_snapshot_read(path) == 0 ? 0 : -1; }
 
 struct SaveStateRequest {
     unsigned long long frame = 0;
