@@ -5,11 +5,11 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,6 +83,21 @@ std::string report(const std::string& out, const std::string& what) {
     return out.substr(at + what.size() + 2, end - at - what.size() - 2);
 }
 
+// The first line of `out` that starts with `prefix`, without its end.
+std::string line_with(const std::string& out, const std::string& prefix) {
+    size_t at = 0;
+    while (at < out.size()) {
+        const size_t end = std::min(out.find('\n', at), out.size());
+        if (out.compare(at, prefix.size(), prefix) == 0) return out.substr(at, end - at);
+        at = end + 1;
+    }
+    return {};
+}
+
+bool ends_with(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 const char* EXACT_INI = "[video]\nscale=1\naspect=square\nfilter=pixel\n[game]\nstart_screen=0\n";
 
 TEST(SessionsRun, HeadlessPlayUnlocksTheNextMissionAndRecordsOnlyCleanPlay) {
@@ -95,12 +110,17 @@ TEST(SessionsRun, HeadlessPlayUnlocksTheNextMissionAndRecordsOnlyCleanPlay) {
     RunResult r = run_tarn(dir, env, args);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("mission 2 unlocked at frame 1047\n"), std::string::npos) << r.out;
-    const std::regex clean(R"(mission 1 completed at frame 1047: (\d+) frames \(\d+:\d\d\.\d\d\), score (\d+), )"
-                           R"(new best time, new best score\n)");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.out, m, clean)) << r.out;
+    const std::string clean = line_with(r.out, "mission 1 completed at frame 1047: ");
+    unsigned frames = 0, score = 0, minutes = 0, seconds = 0, hundredths = 0;
+    int used = 0;
+    ASSERT_EQ(std::sscanf(clean.c_str(), "mission 1 completed at frame 1047: %u frames (%u:%2u.%2u), score %u%n", &frames,
+                          &minutes, &seconds, &hundredths, &score, &used),
+              5)
+        << r.out;
+    EXPECT_EQ(clean.substr(static_cast<size_t>(used)), ", new best time, new best score");
     EXPECT_NE(slurp(dir / "progress.ini").find("\nunlocked=2\n"), std::string::npos);
-    EXPECT_NE(slurp(dir / "records.ini").find("\nmission1=" + m[1].str() + "," + m[2].str() + "\n"),
+    EXPECT_NE(slurp(dir / "records.ini")
+                  .find("\nmission1=" + std::to_string(frames) + "," + std::to_string(score) + "\n"),
               std::string::npos)
         << slurp(dir / "records.ini");
 
@@ -111,9 +131,7 @@ TEST(SessionsRun, HeadlessPlayUnlocksTheNextMissionAndRecordsOnlyCleanPlay) {
     r = run_tarn(fast,
                  "QW_RECORDS=" + quote((fast / "records.ini").string()) + " QW_RECORDS_MIN_FRAMES=1", turbo_args);
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(mission 1 completed at frame \d+: \d+ frames \(\d+:\d\d\.\d\d\), )"
-                                                    R"(score \d+ \(not clean: slowdown off\)\n)")))
-        << r.out;
+    EXPECT_TRUE(ends_with(line_with(r.out, "mission 1 completed at frame "), " (not clean: slowdown off)")) << r.out;
     EXPECT_FALSE(fs::exists(fast / "records.ini"));
     EXPECT_EQ(r.out.find("unlocked"), std::string::npos);  // no progress report without QW_PROGRESS
 }
@@ -129,7 +147,12 @@ TEST(SessionsRun, TheResumePointSurvivesARestart) {
     ASSERT_NE(end.find("player states 1 0"), std::string::npos) << r.out;
     ASSERT_TRUE(fs::exists(dir / "resume.bin"));
     const std::string ini = slurp(dir / "resume.ini");
-    EXPECT_TRUE(std::regex_match(ini, std::regex("mission=1\nscore=\\d+\nsaved=\\d{19}\n"))) << ini;
+    unsigned score = 0;
+    long long saved = 0;
+    int used = 0;
+    EXPECT_EQ(std::sscanf(ini.c_str(), "mission=1\nscore=%u\nsaved=%lld\n%n", &score, &saved, &used), 2) << ini;
+    EXPECT_EQ(static_cast<size_t>(used), ini.size()) << ini;
+    EXPECT_GT(saved, 1700000000LL * 1000000000LL) << ini;
     int w = 0, h = 0, n = 0;
     uint8_t* pixels = stbi_load((dir / "resume.png").string().c_str(), &w, &h, &n, 3);
     ASSERT_NE(pixels, nullptr);
@@ -178,9 +201,15 @@ TEST(SessionsRun, HeadlessSoundTestCheck) {
     const RunResult r =
         run_tarn(dir, "", {"--headless", "--roms", TARN_STANDIN_DIR, "--frames", "320", "--test-sounds"});
     EXPECT_EQ(r.code, 0) << r.out << r.err;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex("sound menu: silence \\d+, music \\d+, voice \\d+; game after "
-                                                    "([0-9A-F]{8}) / without menu \\1: OK\n")))
+    const std::string line = line_with(r.out, "sound menu: ");
+    unsigned after = 0, without = 0;
+    char verdict[8] = {};
+    ASSERT_EQ(std::sscanf(line.c_str(), "sound menu: silence %*u, music %*u, voice %*u; game after %8X / without menu %8X: %7s",
+                          &after, &without, verdict),
+              3)
         << r.out;
+    EXPECT_EQ(after, without);
+    EXPECT_STREQ(verdict, "OK");
 }
 
 TEST(SessionsRun, TheDebugPanelShowsOverTheGame) {
