@@ -8,14 +8,18 @@
 
 #include "board/board.h"
 #include "board/bus.h"
+#include "board/runtime.h"
 #include "board/timing.h"
 #include "features/bossbar.h"
 #include "features/cheats.h"
+#include "features/debug.h"
 #include "features/hooks.h"
 #include "features/profile.h"
+#include "features/records.h"
 #include "frontend/audio_out.h"
 #include "frontend/frontend.h"
 #include "settings/settings.h"
+#include "ui/menu.h"
 #include "ui/tr.h"
 
 ArcadeRun arc;
@@ -131,4 +135,254 @@ uint32_t fe_score_p1() {
         score = score * 100 + (b >> 4) * 10 + (b & 15);
     }
     return score;
+}
+
+namespace {
+
+bool player_playing(int player) {
+    const uint8_t s = fe_player_state(player);
+    return s == 1 || s == 2;
+}
+
+bool anyone_playing() { return player_playing(0) || player_playing(1); }
+
+}  // namespace
+
+bool fe_resume_due_ok() {
+    if (!resume_writes || arc.active || menu_game_runs() || !anyone_playing()) return false;
+    // With a recognised game, only during one of its missions (not after
+    // the last one, where the ending runs).
+    if (profile_supported() && game_profile.mission_address &&
+        ram_byte(game_profile.mission_address) >= game_profile.mission_count)
+        return false;
+    return true;
+}
+
+void fe_back_to_start() {
+    if (fe_resume_due_ok()) resume_save();
+    fe_arcade_stop();
+    fe_machine_reset();
+    play_frame = -1;
+    cheats_mission_from = 0;
+}
+
+
+void fe_arcade_start(int continues) {
+    arc = ArcadeRun{};
+    arc.active = 1;
+    arc.weapon_countdown = -1;
+    mission_game = 0;
+    arc.continues = continues;
+    arc.saved_dips = cheats_dips;
+    arc.saved_devmode = cheats_devmode;
+    arc.saved_start_mission = cheats_start_mission;
+    arc.saved_turbo = cpu_turbo;
+    arc.saved_debug = debug_enabled();
+    // An Arcade game is played as the machine was built: no cheats, no
+    // developer switches, the 68000 at its own speed.
+    cheats_dips = 0;
+    cheats_devmode = 0;
+    cheats_start_mission = 0;
+    cheats_start_mission_once = -1;
+    cheats_apply();
+    cpu_turbo = 0;
+    debug_enable(0);
+    play_frame = 0;
+    play_ready = 900;
+    fe_notify("%s", tr("Arcade mode: good luck!"));
+}
+
+void fe_arcade_stop() {
+    if (!arc.active) return;
+    arc.active = 0;
+    int turbo = arc.saved_turbo;
+    if (arc.rush) {
+        bossrush_stop();
+        turbo = cfg.turbo;
+    }
+    cheats_dips = arc.saved_dips;
+    cheats_devmode = arc.saved_devmode;
+    cheats_start_mission = arc.saved_start_mission;
+    cheats_apply();
+    cpu_turbo = turbo;
+    debug_enable(arc.saved_debug);
+}
+
+int fe_rush_mode() { return arc.rush; }
+
+int fe_rush_result(int& defeated, int& total, int& completed) {
+    defeated = bossrush_defeated();
+    total = bossrush_total();
+    completed = arc.rush_completed;
+    return arc.rush_completed;
+}
+
+int fe_arcade_result(uint32_t& score, uint64_t& frames, int& continues_used) {
+    score = fe_score_p1();
+    frames = arc.frames_played;
+    continues_used = arc.continues_used;
+    return arc.finished;
+}
+
+void fe_mission_start(int mission) {
+    if (game_profile.mission_select_address != 0 && profile_supported()) {
+        fe_machine_reset();
+        play_frame = -1;
+        mission_game = 1;
+        cheats_start_mission_once = mission;
+        cheats_start_section_once = -1;
+        cheats_mission_from = power_on_frame + game_profile.boot_frames;
+        play_ready = game_profile.boot_frames;
+        play_frame = 0;
+        fe_notify(tr("Mission %d"), mission + 1);
+        return;
+    }
+    mission_game = 1;
+    cheats_start_mission_once = mission;
+    cheats_start_section_once = -1;
+    cheats_mission_from = 0;
+    play_ready = 900;
+    play_frame = 0;
+}
+
+void fe_arcade_frame() {
+    if (!arc.active) return;
+    const bool playing = anyone_playing();
+    if (fe_player_state(0) == 1 || fe_player_state(1) == 1) arc.entered = 1;
+    if (arc.entered && playing && !arc.finished) ++arc.frames_played;
+    if (arc.rush) {
+        if (cpu_turbo != 0) arc.slowdown_off = 1;
+        if (arc.weapon_countdown >= 0 && bossrush_running() && cheats_in_game(0)) {
+            const int before = arc.weapon_countdown--;
+            if (before <= 0) {
+                cheats_give_weapon(0, static_cast<int>(game_profile.rush_weapon));
+                arc.weapon_countdown = -1;
+            }
+        }
+        if (!arc.finished) {
+            const int r = bossrush_frame();
+            if (r == 2) {
+                arc.rush_completed = 1;
+                arc.finished = 1;
+                if (arc.slowdown_off)
+                    fe_notify("%s", tr("Not recorded: slowdown off"));
+                else if (records_rush(bossrush_defeated(), static_cast<uint32_t>(arc.frames_played), 1))
+                    fe_notify("%s", tr("New record!"));
+                menu_arcade_results();
+            } else if (r == 1) {
+                fe_notify(tr("Next boss: %d/%d"), bossrush_defeated() + 1, bossrush_total());
+            }
+        }
+    }
+    if (arc.entered && !playing && !arc.finished) {
+        // Game over.
+        arc.finished = 1;
+        if (arc.rush) {
+            if (arc.slowdown_off)
+                fe_notify("%s", tr("Not recorded: slowdown off"));
+            else if (records_rush(bossrush_defeated(), static_cast<uint32_t>(arc.frames_played), 0))
+                fe_notify("%s", tr("New record!"));
+            bossrush_stop();
+        } else {
+            int mission = 0;
+            if (profile_supported() && game_profile.mission_address) {
+                mission = ram_byte(game_profile.mission_address) + 1;
+                if (mission > game_profile.mission_count) mission = 0;
+            }
+            if (records_arcade(fe_score_p1(), mission)) fe_notify("%s", tr("New record!"));
+        }
+        menu_arcade_results();
+    }
+}
+
+SDL_Gamepad* fe_player_gamepad(int player) { return pads[player & 1]; }
+
+SDL_Gamepad* fe_gamepad(int player) {
+    SDL_Gamepad* own = pads[player & 1];
+    return own ? own : pads[(player & 1) ^ 1];
+}
+
+namespace {
+
+void remember_device(int player) {
+    SDL_Gamepad* pad = pads[player];
+    cfg.device[player][0] = 0;
+    if (!pad) return;
+    SDL_GUIDToString(SDL_GetJoystickGUID(SDL_GetGamepadJoystick(pad)), cfg.device[player], sizeof cfg.device[player]);
+}
+
+// When a profile remembers the player's gamepad, the player uses it.
+void follow_profile(int player) {
+    if (!pads[player]) return;
+    const int profile = config_profile_of(cfg, cfg.device[player]);
+    if (profile >= 0 && profile != cfg.profile[player]) {
+        cfg.profile[player] = profile;
+        config_profile_load(cfg, player);
+    }
+}
+
+}  // namespace
+
+void fe_cycle_gamepad(int player, int direction) {
+    player &= 1;
+    const int other = player ^ 1;
+    int count = 0;
+    SDL_JoystickID* ids = SDL_GetGamepads(&count);
+    if (!ids || count <= 0) {
+        SDL_free(ids);
+        fe_notify("%s", tr("No gamepad connected"));
+        return;
+    }
+    int current = -1;
+    if (pads[player]) {
+        const SDL_JoystickID id = SDL_GetGamepadID(pads[player]);
+        for (int i = 0; i < count; ++i)
+            if (ids[i] == id) current = i;
+    }
+    int target;
+    if (current < 0)
+        target = direction > 0 ? 0 : count - 1;
+    else
+        target = direction > 0 ? (current + 1) % count : (current + count - 1) % count;
+    const SDL_JoystickID want = ids[target];
+    SDL_free(ids);
+    if (pads[player] && SDL_GetGamepadID(pads[player]) == want) return;
+    if (pads[other] && SDL_GetGamepadID(pads[other]) == want) {
+        SDL_Gamepad* mine = pads[player];
+        pads[player] = pads[other];
+        pads[other] = mine;
+        remember_device(other);
+    } else {
+        if (pads[player]) SDL_CloseGamepad(pads[player]);
+        pads[player] = SDL_OpenGamepad(want);
+    }
+    remember_device(player);
+    if (pads[player]) {
+        const char* name = SDL_GetGamepadName(pads[player]);
+        fe_notify(tr("Gamepad %d: %s"), player + 1, name ? name : "?");
+    }
+    follow_profile(player);
+    follow_profile(other);
+}
+
+int fe_scale_fitting(int usable_w, int usable_h, int aspect) {
+    int n = usable_h / 224;
+    if (n > 16) n = 16;
+    auto width = [aspect](int s) { return aspect == 1 ? s * 320 : s * 896 / 3; };
+    while (n > 1 && width(n) > usable_w) --n;
+    return n < 1 ? 1 : n;
+}
+
+int fe_max_window_scale() {
+    SDL_Rect area;
+    const SDL_DisplayID display = window ? SDL_GetDisplayForWindow(window) : SDL_GetPrimaryDisplay();
+    if (!display || !SDL_GetDisplayUsableBounds(display, &area)) return 16;
+    return fe_scale_fitting(area.w, area.h, cfg.aspect);
+}
+
+void fe_window_size(int scale) {
+    if (!window || cfg.fullscreen) return;
+    const int w = cfg.aspect == 1 ? scale * 320 : scale * 896 / 3;
+    SDL_SetWindowSize(window, w, scale * 224);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }

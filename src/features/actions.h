@@ -1,9 +1,14 @@
 // What the menus, the shortcuts and the main loop do to the running game:
-// the on-screen notice, machine reset, the automatic coin-and-start, the
-// service button, and applying video, volume and blood settings.
+// the on-screen notice, quick save and load, the resume point, machine
+// reset, Arcade and Mission games, the automatic coin-and-start, the
+// service button, applying video, volume and blood settings, and gamepad
+// assignment.
 #pragma once
 
 #include <cstdint>
+
+struct SDL_Gamepad;
+struct SDL_Texture;
 
 // The Arcade-mode record the frame step's rules read and advance.
 struct ArcadeRun {
@@ -51,9 +56,59 @@ void fe_apply_video();
 void fe_apply_volume();
 void fe_apply_blood();
 int fe_arcade_active();
-// The game's hidden developer menu, when developer mode is on and a mission
-// is being played.
+void fe_back_to_start();
 void fe_dev_menu();
+
+// Quick save and load in the slot cfg.slot (1-9), "state_%d.bin".
+void fe_state_save();
+void fe_state_load();
+
+// Machine snapshot files of the slots and the resume point: the snapshot
+// followed by a trailer naming the game program it was taken with, so a
+// file of other game files is refused instead of loaded into the wrong
+// program. Reading: 0 loaded; -1 missing or empty; -2 refused (size, magic,
+// version, checksum or program), the machine unchanged.
+int fe_snapshot_write(const char* path);
+int fe_snapshot_read(const char* path);
+
+// The automatic resume point: "resume.bin", "resume.png", "resume.ini".
+struct ResumeInfo {
+    long long mission;  // 1-6, 0 outside a mission
+    long long score;
+    long long saved;    // wall-clock ns since 1970
+};
+void resume_save();
+int fe_resume_available();
+int fe_resume();
+int fe_resume_info(ResumeInfo& out);
+SDL_Texture* fe_resume_thumbnail();
+// Drops the cached thumbnail (the renderer goes away, or a new save).
+void fe_resume_thumbnail_drop();
+
+// Arcade mode and Mission mode.
+void fe_arcade_start(int continues);
+void fe_arcade_stop();
+int fe_rush_mode();
+int fe_rush_result(int& defeated, int& total, int& completed);
+int fe_arcade_result(uint32_t& score, uint64_t& frames, int& continues_used);
+void fe_mission_start(int mission);
+// The Arcade rules after each player-controlled frame.
+void fe_arcade_frame();
+// Whether a resume point may be written now (a player in a mission, not
+// Arcade mode, not behind the start menu, writes allowed).
+bool fe_resume_due_ok();
+
+// Gamepads: the one the player uses (or the other player's when the player
+// has none), the player's own, and cycling through SDL's list.
+SDL_Gamepad* fe_gamepad(int player);
+SDL_Gamepad* fe_player_gamepad(int player);
+void fe_cycle_gamepad(int player, int direction);
+
+// Window size in whole multiples of the picture.
+void fe_window_size(int scale);
+int fe_max_window_scale();
+// The largest scale whose window fits a usable area (4:3 or square pixels).
+int fe_scale_fitting(int usable_w, int usable_h, int aspect);
 
 // Game RAM as the front end reads it; every read is 0 unless the loaded
 // program is the version the profile fits.

@@ -1,4 +1,5 @@
 #include "features/rumble.h"
+#include "ui/sounds.h"
 
 #include <SDL3/SDL.h>
 

@@ -5,13 +5,17 @@
 #include "features/actions.h"
 #include "features/bossbar.h"
 #include "features/cheats.h"
+#include "features/debug.h"
 #include "features/hooks.h"
 #include "features/profile.h"
+#include "features/progress.h"
+#include "features/records.h"
 #include "features/rumble.h"
 #include "frontend/frontend.h"
 #include "frontend/input.h"
-#include "ui/menu.h"
 #include "frontend/record.h"
+#include "ui/menu.h"
+#include "ui/sounds.h"
 #include "ui/tr.h"
 
 namespace {
@@ -87,17 +91,25 @@ void frame_play() {
         }
     }
     if (!resume_due) resume_due = vx.frame_counter >= resume_next;
-    if (resume_due && resume_writes && !arc.active && !menu_game_runs()) {
-        const bool playing = fe_player_state(0) == 1 || fe_player_state(0) == 2 || fe_player_state(1) == 1 ||
-                             fe_player_state(1) == 2;
-        // With a recognised game, only during one of its missions.
-        if (playing && (!profile_supported() || fe_mission_now() != 0)) resume_save();
+    if (resume_due && fe_resume_due_ok()) resume_save();
+    if (progress_take_completed() && ((arc.active && !arc.rush) || mission_game) && bossrush_supported() &&
+        !progress_rush_unlocked()) {
+        progress_unlock_rush();
+        fe_notify("%s", tr("Boss Rush unlocked!"));
     }
-    progress_take_completed();
     bossbar_frame();
     if (arc.active && arc.rush) records_invalidate();
-    records_frame();
-    // The Arcade rules join here with the Arcade mode itself.
+    MissionResult result;
+    if (records_frame(result)) {
+        char time[32];
+        records_time_text(result.frames, time, sizeof time);
+        if (result.new_time || result.new_score)
+            fe_notify(tr("New record: mission %d in %s"), static_cast<int>(result.mission), time);
+        else if (!result.clean && !(arc.active && arc.rush))
+            fe_notify("%s", tr(result.turbo_used ? "Record not saved: the slowdown is off (Settings > Game)"
+                                                 : "Record not saved: cheats, debug options or a loaded game"));
+    }
+    fe_arcade_frame();
     step = false;
 }
 

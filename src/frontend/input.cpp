@@ -7,6 +7,8 @@
 
 #include "features/actions.h"
 #include "features/hooks.h"
+#include "features/debug.h"
+#include "ui/sounds.h"
 #include "frontend/frontend.h"
 #include "frontend/record.h"
 #include "frontend/screenshot.h"
@@ -243,7 +245,10 @@ void key_down_event(const SDL_KeyboardEvent& e) {
     }
     if (repeat) return;
     if (shortcut != HK_DEBUG_PANEL) {
-        if (const int answer = debug_key(k)) {
+        SDL_Event event{};
+        event.type = SDL_EVENT_KEY_DOWN;
+        event.key = e;
+        if (const int answer = debug_key(event)) {
             if (answer == 2) {
                 paused = true;
                 step = true;

@@ -19,8 +19,11 @@
 #include "features/actions.h"
 #include "features/bossbar.h"
 #include "features/cheats.h"
+#include "features/debug.h"
 #include "features/hooks.h"
 #include "features/profile.h"
+#include "features/progress.h"
+#include "features/records.h"
 #include "features/rumble.h"
 #include "files/fileio.h"
 #include "files/install.h"
@@ -34,16 +37,17 @@
 #include "frontend/pacing.h"
 #include "frontend/png.h"
 #include "frontend/present.h"
+#include "frontend/prompt.h"
+#include "frontend/record.h"
 #include "frontend/runahead.h"
 #include "frontend/screenshot.h"
-#include "frontend/prompt.h"
-
 #include "frontend/test_pages.h"
-#include "frontend/record.h"
+#include "frontend/test_sessions.h"
 #include "settings/settings.h"
 #include "ui/font.h"
 #include "ui/logo.h"
 #include "ui/menu.h"
+#include "ui/sounds.h"
 #include "ui/tr.h"
 
 SDL_Window* window = nullptr;
@@ -216,14 +220,12 @@ void save_sram() {
 const char* load_state_at_start() {
     const char* path = std::getenv("QW_LOAD_STATE");
     if (!path) return nullptr;
-    std::vector<uint8_t> bytes;
-    uint64_t size = 0;
-    if (path_kind(path, &size) != PathKind::file || size > (64u << 20) ||
-        read_file(path, static_cast<size_t>(size), bytes) != 0) {
+    const int r = fe_snapshot_read(path);
+    if (r == -1) {
         std::fprintf(stderr, "QW_LOAD_STATE: %s cannot be read; normal start\n", path);
         return nullptr;
     }
-    if (vx_state_load(bytes.data(), bytes.size()) != 0) {
+    if (r != 0) {
         std::fprintf(stderr, "QW_LOAD_STATE: %s is not a state of this version; normal start\n", path);
         return nullptr;
     }
@@ -280,6 +282,13 @@ void draw_notice(int w, int h) {
     SDL_SetRenderScale(render, 1, 1);
 }
 
+// Every sound command the game sends: the rumble and the sound test's list
+// of recent sounds both hear it.
+void sound_command_seen(uint8_t command) {
+    rumble_on_command(command);
+    sounds_observe(command);
+}
+
 void update_cursor(uint64_t now, uint64_t last_mouse, bool& shown) {
     bool show;
     if (pad_mode)
@@ -299,6 +308,7 @@ void shutdown_sdl() {
     logo_destroy();
     font_destroy();
     crt_destroy();
+    debug_shutdown();
     if (tex_big) SDL_DestroyTexture(tex_big);
     if (tex) SDL_DestroyTexture(tex);
     if (render) SDL_DestroyRenderer(render);
@@ -358,6 +368,15 @@ int window_run(const LaunchOptions& options) {
     cheats_apply();
 
     if (!options.empty_sram) load_sram();
+    {
+        // Older installations called the file "sonidos.ini".
+        const std::string names = pref_file("sounds.ini"), old = pref_file("sonidos.ini");
+        if (path_kind(names.c_str()) == PathKind::none && path_kind(old.c_str()) == PathKind::file)
+            SDL_RenamePath(old.c_str(), names.c_str());
+        vx_on_sound_command = sound_command_seen;
+    }
+    progress_load(pref_file("progress.ini").c_str());
+    records_load(pref_file("records.ini").c_str());
     // Recording starts from the machine the first frame will see.
     if (options.fingerprints && record_fingerprints_open(options.fingerprints) != 0)
         std::fprintf(stderr, "Could not create %s\n", options.fingerprints);
@@ -372,6 +391,7 @@ int window_run(const LaunchOptions& options) {
         return 1;
     }
     SDL_SetWindowMinimumSize(window, 320, 224);
+    sounds_init(window, pref_file("sounds.ini").c_str());
     if (vx_trace) {
         const char* name = SDL_GetRendererName(render);
         std::fprintf(vx_trace, "renderer: %s\n", name ? name : "?");
@@ -467,6 +487,9 @@ int window_run(const LaunchOptions& options) {
         if (focus_paused) frames = 0;
         if (quit_after > 0 && double(now - start) / 1e9 >= quit_after) quit = true;
 
+        // Pages the menus script are theirs; the game-session pages act
+        // on the game directly.
+        if (test.frames > 0 && !test_page_script(test.page)) test_page_iteration(test.page, test_iteration + 1);
         const FrameResult ran = frame_step(frames);
         // Test page "bossbar": every boss in sight counts as hit, so the bar shows.
         if (test.frames > 0 && std::strcmp(test.page, "bossbar") == 0) bossbar_test_engage();
@@ -479,7 +502,11 @@ int window_run(const LaunchOptions& options) {
         SDL_RenderClear(render);
         const SDL_FRect picture = present_picture(out_w, out_h, !ran.booted && !rush_prep);
         if (cfg.boss_bar && !ran.booted && !rush_prep) bossbar_draw(render, picture);
-        if (menu_open() && !sounds_open()) menu_draw(render, out_w, out_h);
+        debug_draw(render, picture, out_w, out_h, cfg.turbo);
+        if (sounds_open())
+            sounds_draw(render, out_w, out_h);
+        else if (menu_open())
+            menu_draw(render, out_w, out_h);
         if (fast) fe_notify("%s", tr("Fast forward"));
         if (focus_paused) fe_notify("%s", tr("Paused (window not active)"));
         draw_notice(out_w, out_h);
@@ -503,6 +530,11 @@ int window_run(const LaunchOptions& options) {
     const double seconds = std::max(double(SDL_GetTicksNS() - start) / 1e9, 1e-9);
 
     // Shutdown: the player's files first, then everything in reverse order.
+    if (test.frames > 0) test_page_end(test.page);
+    sounds_close();
+    fe_arcade_stop();
+    if (fe_resume_due_ok()) resume_save();
+    fe_resume_thumbnail_drop();
     record_stop();
     record_fingerprints_close();
     if (!options.empty_sram && prefs_writable) save_sram();

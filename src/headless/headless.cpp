@@ -2,6 +2,7 @@
 // window, fed by a script or a recorded input log, and writes what automated
 // comparison needs (screenshots, RAM dumps, a WAV file, fingerprints).
 #include "headless/headless.h"
+#include "features/cheats.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,9 +24,13 @@
 #include "board/state.h"
 #include "board/timing.h"
 #include "board/video.h"
+#include "features/actions.h"
 #include "features/profile.h"
 #include "headless/headless_cheats.h"
 #include "files/fileio.h"
+#include "features/progress.h"
+#include "features/records.h"
+#include "ui/sounds.h"
 #include "files/romset.h"
 #include "frontend/runahead.h"
 #include "headless/diag.h"
@@ -580,13 +585,16 @@ int input_error() {
     return 2;
 }
 
-// 0, or -1 with the reason (the file's or the snapshot's) in `why`.
+// 0, or -1 with the reason (the file's or the snapshot's) in `why`. A
+// bare snapshot, or a save slot or resume point of the windowed program
+// (which names the game program it was taken with).
 int load_state_file(const char* path, std::string& why) {
     std::vector<uint8_t> bytes;
     // A state is well under a megabyte; a huge file cannot be one.
     if (read_regular_file(path, MAX_STATE_FILE, bytes, why) != 0) return -1;
-    if (vx_state_load(bytes.data(), bytes.size()) != 0) {
+    if (fe_snapshot_read(path) != 0) {
         why = vx_state_error();
+        if (why.empty()) why = "not a state of this game and version";
         return -1;
     }
     return 0;
@@ -673,6 +681,56 @@ int save_bmp(const char* path) {
     return write_file_atomic(path, image, sizeof image);
 }
 
+namespace {
+
+void report_mission(uint64_t f) {
+    MissionResult r;
+    if (!records_frame(r)) return;
+    char time[32];
+    records_time_text(r.frames, time, sizeof time);
+    std::printf("mission %u completed at frame %llu: %u frames (%s), score %u%s%s%s\n", r.mission,
+                static_cast<unsigned long long>(f), r.frames, time, r.score,
+                r.clean ? "" : r.turbo_used ? " (not clean: slowdown off)" : " (not clean)",
+                r.new_time ? ", new best time" : "", r.new_score ? ", new best score" : "");
+}
+
+}  // namespace
+
+namespace {
+
+// The sound test plays the game's music and voices on the sound board alone
+// and leaves the game exactly as it was.
+int sound_test_check() {
+    vx_before_input_read = nullptr;
+    drain_discard();
+    size_t size = 0;
+    uint8_t* s = vx_state_save(&size);
+    if (!s) return 1;
+    const uint32_t without = fingerprint_span(300);
+    vx_state_load(s, size);
+    std::free(s);
+    sounds_show();
+    if (!sounds_open()) return 1;
+    sounds_energy(3);
+    const double silence = sounds_energy(10);
+    sounds_navigate(SND_DOWN);
+    sounds_navigate(SND_ACCEPT);
+    const double music = sounds_energy(300);
+    sounds_navigate(SND_RIGHT);
+    sounds_navigate(SND_RIGHT);
+    sounds_navigate(SND_ACCEPT);
+    const double voice = sounds_energy(120);
+    sounds_close();
+    drain_discard();
+    const uint32_t after = fingerprint_span(300);
+    const bool ok = voice > 20 && music > 200 && after == without && silence < music / 10;
+    std::printf("sound menu: silence %.0f, music %.0f, voice %.0f; game after %08X / without menu %08X: %s\n", silence,
+                music, voice, after, without, ok ? "OK" : "FAIL");
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
 int headless_prepare(const LaunchOptions& options) {
     if (options.wav) {
         wav = std::fopen(options.wav, "wb");
@@ -731,6 +789,10 @@ int headless_run(const LaunchOptions& options) {
     if (options.inputs && read_input_log(options.inputs, options.frames) != 0) return input_error();
     // Trace and report switches act here.
     diag_setup(options.trace_io != nullptr);
+    const bool report_progress = std::getenv("QW_PROGRESS") != nullptr;
+    if (report_progress) progress_load(std::getenv("QW_PROGRESS"));
+    const bool report_records = std::getenv("QW_RECORDS") != nullptr;
+    if (report_records) records_load(std::getenv("QW_RECORDS"));
 
     if (options.fingerprints) {
         fingerprint_path = options.fingerprints;
@@ -762,7 +824,14 @@ int headless_run(const LaunchOptions& options) {
         // The cheats' per-frame work and the per-frame reports act here.
         diag_after_frame_pokes(f);
         headless_cheats_after(f);
+        if (report_progress) {
+            if (const int m = progress_frame(); m > 0)
+                std::printf("mission %d unlocked at frame %llu\n", m, static_cast<unsigned long long>(f));
+            if (progress_take_completed())
+                std::printf("game completed at frame %llu\n", static_cast<unsigned long long>(f));
+        }
         if (!save_request.path.empty() && save_request.frame == f) save_state_file(save_request.path);
+        if (report_records) report_mission(f);
         diag_after_frame(f);
         headless_bossbar_report(f);
         if (fingerprint_file) write_fingerprint(f);
@@ -795,10 +864,7 @@ int headless_run(const LaunchOptions& options) {
 
     if (options.test_state > 0) failed |= snapshot_check(options.test_state);
     if (options.sound_catalog) failed |= sound_catalog(options.sound_catalog, options.output);
-    if (options.test_sounds) {
-        std::fprintf(stderr, "--test-sounds needs the sound test screen, which this build does not have yet\n");
-        failed = 1;
-    }
+    if (options.test_sounds) failed |= sound_test_check();
     vx_roms_free(vx_roms);
     return failed ? 1 : 0;
 }

@@ -1,6 +1,10 @@
 // The menu engine: pages, the page stack, navigation, what every item does,
 // and the capture of new key and gamepad bindings.
 #include "ui/menu.h"
+#include "features/records.h"
+#include "features/progress.h"
+#include "features/debug.h"
+#include "ui/sounds.h"
 
 #include <SDL3/SDL.h>
 

@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "features/actions.h"
+#include "features/records.h"
+#include "features/progress.h"
 #include "features/hooks.h"
 #include "features/profile.h"
 #include "settings/settings.h"

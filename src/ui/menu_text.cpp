@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "board/runtime.h"
+#include "features/debug.h"
 #include "features/actions.h"
 #include "features/cheats.h"
 #include "features/hooks.h"

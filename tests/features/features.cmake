@@ -15,3 +15,20 @@ tarn_add_test(bossbar_cheats_test
   DEPENDS standin demo)
 target_compile_definitions(bossbar_cheats_test PRIVATE
   TARN_STANDIN_DIR="${CMAKE_BINARY_DIR}/standin" TARN_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
+
+# Game sessions on the stand-in game.
+tarn_add_test(sessions_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/sessions_test.cpp
+  LIBS tarn_lib
+  DEPENDS standin)
+target_compile_definitions(sessions_test PRIVATE TARN_STANDIN_DIR="${CMAKE_BINARY_DIR}/standin")
+
+tarn_add_test(sessions_run_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/sessions_run_test.cpp
+  LIBS tarn_lib
+  DEPENDS tarn standin demo)
+target_include_directories(sessions_run_test PRIVATE ${STB_INCLUDE_DIR})
+target_compile_definitions(sessions_run_test PRIVATE
+  TARN_BINARY="$<TARGET_FILE:tarn>"
+  TARN_STANDIN_DIR="${CMAKE_BINARY_DIR}/standin"
+  TARN_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")

@@ -4,6 +4,8 @@
 // and golden pictures of a few pages in both languages.
 #include <gtest/gtest.h>
 
+#include "files/romset.h"
+
 #include <SDL3/SDL.h>
 
 #include <algorithm>
@@ -47,8 +49,13 @@ protected:
     static void SetUpTestSuite() {
         SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (!SDL_Init(SDL_INIT_VIDEO)) return;
         SDL_CreateWindowAndRenderer("menu", W, H, 0, &win, &ren);
+        // The stand-in game: a recognised version, so the pages show the
+        // items that need one (Mission mode, records).
+        char error[1200];
+        if (vx_roms_load(vx_roms, TARN_STANDIN_DIR, error, sizeof error) != 0) ADD_FAILURE() << error;
         if (ren) font_create(ren);
         const fs::path dir = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / "menu";
         fs::create_directories(dir);
@@ -56,6 +63,7 @@ protected:
     }
     static void TearDownTestSuite() {
         font_destroy();
+        vx_roms_free(vx_roms);
         if (ren) SDL_DestroyRenderer(ren);
         if (win) SDL_DestroyWindow(win);
         ren = nullptr;
@@ -519,8 +527,8 @@ TEST_F(Menu, EveryTestPageInSpanish) {
         {"system", &P_SYSTEM},      {"keyboard", &P_KEYBOARD}, {"kbcapture", &P_KEYBOARD},
         {"kbscroll", &P_KEYBOARD},  {"kbswap", &P_KEYBOARD},   {"hotkeys", &P_KEYBOARD},
         {"gamepad", &P_GAMEPAD},    {"padcapture", &P_GAMEPAD}, {"padstick", &P_GAMEPAD},
-        {"padprofile", &P_GAMEPAD}, {"mouse", &P_EXTRAS},      {"cheats", &P_EXTRAS},
-        {"debug", &P_DEBUG},        {"records", &P_EXTRAS},    {"rename", &P_EXTRAS},
+        {"padprofile", &P_GAMEPAD}, {"mouse", &P_EXTRAS},      {"cheats", &P_CHEATS},
+        {"debug", &P_DEBUG},        {"records", &P_RECORDS},    {"rename", &P_EXTRAS},
         {"play", nullptr},          {"resume", &P_START},      {"arcade", &P_MODES},
         {"missions", &P_MISSIONS},  {"mission3", &P_MISSIONS}, {"results", &P_RESULTS},
         {"rushresults", &P_RUSH_RESULTS},

@@ -1,0 +1,239 @@
+#include "features/records.h"
+#include "features/cheats.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "board/board.h"
+#include "board/runtime.h"
+#include "features/hooks.h"
+#include "features/profile.h"
+#include "features/progress.h"
+#include "files/fileio.h"
+
+namespace {
+
+constexpr uint32_t PLAYER_STATE = 0x10FDB6;
+constexpr int RECORD_MISSIONS = 8;
+constexpr size_t PATH_SIZE = 1100;
+// A mission shorter than a minute is not a mission played through (a
+// skipped or jumped mission); QW_RECORDS_MIN_FRAMES lowers it for tests.
+constexpr uint64_t MIN_FRAMES = 3600;
+
+struct Best {
+    uint32_t frames, score, has;
+};
+
+struct Records {
+    Best best[RECORD_MISSIONS] = {};
+    uint32_t arcade_score = 0;
+    int arcade_mission = 0;
+    int arcade_has = 0;
+    uint32_t rush_frames = 0;
+    int rush_defeated = 0;
+    int cur = -1;
+    uint64_t start_frame = 0;
+    uint32_t start_score = 0;
+    int clean = 0;
+    int turbo_used = 0;
+    int in_game_was = 0;
+    char file[PATH_SIZE] = {};
+    uint64_t min_frames = MIN_FRAMES;
+};
+
+Records st;
+
+uint8_t ram_byte(uint32_t address) { return vx.ram[address & 0xFFFF]; }
+
+uint32_t score_now() {
+    uint32_t score = 0;
+    for (uint32_t i = 0; i < 4; ++i) {
+        const uint8_t b = ram_byte(game_profile.score_address + i);
+        score = score * 100 + (b >> 4) * 10 + (b & 15);
+    }
+    return score;
+}
+
+bool clean_now() { return cheats_dips == 0 && cheats_devmode == 0 && cpu_turbo == 0; }
+
+void begin(int m) {
+    st.cur = m;
+    st.start_frame = vx.frame_counter;
+    st.start_score = score_now();
+    st.clean = clean_now() ? 1 : 0;
+    st.turbo_used = cpu_turbo != 0 ? 1 : 0;
+}
+
+void write_records() {
+    if (!st.file[0]) return;
+    std::string text;
+    char line[160];
+    auto add = [&](const char* format, auto... args) {
+        std::snprintf(line, sizeof line, format, args...);
+        text += line;
+    };
+    add("; %s (native port): records.\n", "Tarnhelm");
+    add("%s", "; missionN=best time in frames (59.1856 per second),best score in the mission\n");
+    add("%s", "; arcade=best score,furthest mission\n");
+    for (int i = 0; i < RECORD_MISSIONS; ++i)
+        if (st.best[i].has) add("mission%d=%u,%u\n", i + 1, st.best[i].frames, st.best[i].score);
+    if (st.arcade_has) add("arcade=%u,%d\n", st.arcade_score, st.arcade_mission);
+    if (st.rush_defeated != 0) {
+        add("%s", "; rush=best clear time in frames (0: none),most bosses defeated\n");
+        add("rush=%u,%d\n", st.rush_frames, st.rush_defeated);
+    }
+    // A failure loses the change on disk only.
+    write_file_atomic(st.file, text);
+}
+
+}  // namespace
+
+void records_reset() { st = Records{}; }
+
+void records_load(const char* path) {
+    std::snprintf(st.file, sizeof st.file, "%s", path ? path : "");
+    st.min_frames = MIN_FRAMES;
+    if (const char* text = std::getenv("QW_RECORDS_MIN_FRAMES")) {
+        char* end = nullptr;
+        const unsigned long long v = std::strtoull(text, &end, 10);
+        if (end != text) st.min_frames = v;
+    }
+    if (!st.file[0]) return;
+    FILE* f = std::fopen(st.file, "r");
+    if (!f) return;
+    char line[128];
+    while (std::fgets(line, sizeof line, f)) {
+        const bool whole = std::strchr(line, '\n') != nullptr;
+        int n = 0;
+        unsigned a = 0, b = 0;
+        if (std::sscanf(line, "mission%d=%u,%u", &n, &a, &b) == 3) {
+            if (n >= 1 && n <= RECORD_MISSIONS && a != 0) st.best[n - 1] = {a, b, 1};
+        } else if (std::sscanf(line, "rush=%u,%u", &a, &b) == 2) {
+            st.rush_frames = a;
+            st.rush_defeated = static_cast<int>(b);
+        } else if (std::sscanf(line, "arcade=%u,%u", &a, &b) == 2) {
+            st.arcade_score = a;
+            st.arcade_mission = static_cast<int>(b);
+            st.arcade_has = 1;
+        }
+        if (!whole) {
+            int c;
+            while ((c = std::fgetc(f)) != EOF && c != '\n') {}
+        }
+    }
+    std::fclose(f);
+}
+
+int records_supported() { return progress_supported(); }
+
+int records_frame(MissionResult& result) {
+    if (game_profile.score_address == 0 || !progress_supported()) return 0;
+    const int count = game_profile.mission_count;
+    const bool in_play = ram_byte(PLAYER_STATE) == 1 || ram_byte(PLAYER_STATE) == 2 ||
+                         ram_byte(PLAYER_STATE + 1) == 1 || ram_byte(PLAYER_STATE + 1) == 2;
+    const int m = ram_byte(game_profile.mission_address);
+    if (!clean_now()) {
+        st.clean = 0;
+        if (cpu_turbo != 0) st.turbo_used = 1;
+    }
+    if (!in_play) {
+        st.cur = -1;
+        st.in_game_was = 0;
+        return 0;
+    }
+    const bool just_began = !st.in_game_was;
+    st.in_game_was = 1;
+    if (just_began || st.cur == -1) {
+        if (m < count)
+            begin(m);
+        else
+            st.cur = -1;
+        return 0;
+    }
+    if (m == st.cur) return 0;
+    const uint64_t elapsed = vx.frame_counter - st.start_frame;
+    if (m == st.cur + 1 && m <= count && elapsed >= st.min_frames) {
+        const uint32_t score = score_now();
+        result = {};
+        result.mission = static_cast<uint32_t>(m);
+        result.frames = static_cast<uint32_t>(elapsed);
+        result.score = score > st.start_score ? score - st.start_score : 0;
+        result.clean = static_cast<uint32_t>(st.clean);
+        result.turbo_used = static_cast<uint32_t>(st.turbo_used);
+        if (st.clean && st.cur < RECORD_MISSIONS) {
+            Best& b = st.best[m - 1];
+            if (!b.has) {
+                b.frames = result.frames;
+                b.score = result.score;
+                result.new_time = result.new_score = 1;
+            } else {
+                if (result.frames < b.frames) {
+                    b.frames = result.frames;
+                    result.new_time = 1;
+                }
+                if (result.score > b.score) {
+                    b.score = result.score;
+                    result.new_score = 1;
+                }
+            }
+            b.has = 1;
+            write_records();
+        }
+        if (m < count)
+            begin(m);
+        else
+            st.cur = -1;
+        return 1;
+    }
+    if (m < count)
+        begin(m);
+    else
+        st.cur = -1;
+    return 0;
+}
+
+void records_invalidate() { st.clean = 0; }
+
+void records_reset_tracking() {
+    st.cur = -1;
+    st.in_game_was = 0;
+}
+
+int records_arcade(uint32_t score, int mission) {
+    const bool better = !st.arcade_has || score > st.arcade_score;
+    if (better) st.arcade_score = score;
+    if (mission > st.arcade_mission) st.arcade_mission = mission;
+    st.arcade_has = 1;
+    write_records();
+    return better && score > 0 ? 1 : 0;
+}
+
+int records_rush(int defeated, uint32_t frames, int cleared) {
+    int result = 0;
+    if (cleared && (st.rush_frames == 0 || frames < st.rush_frames)) {
+        st.rush_frames = frames;
+        result = 1;
+    }
+    if (defeated > st.rush_defeated) {
+        st.rush_defeated = defeated;
+        if (st.rush_frames == 0) result = 1;
+    }
+    write_records();
+    return result;
+}
+
+int records_mission_has(int n) { return n >= 1 && n <= RECORD_MISSIONS ? static_cast<int>(st.best[n - 1].has) : 0; }
+uint32_t records_mission_frames(int n) { return n >= 1 && n <= RECORD_MISSIONS ? st.best[n - 1].frames : 0; }
+uint32_t records_mission_score(int n) { return n >= 1 && n <= RECORD_MISSIONS ? st.best[n - 1].score : 0; }
+uint32_t records_arcade_score() { return st.arcade_has ? st.arcade_score : 0; }
+int records_arcade_mission() { return st.arcade_has ? st.arcade_mission : 0; }
+uint32_t records_rush_frames() { return st.rush_frames; }
+int records_rush_defeated() { return st.rush_defeated; }
+
+void records_time_text(uint32_t frames, char* text, size_t size) {
+    const uint64_t t = uint64_t(frames) * 1000000u;
+    std::snprintf(text, size, "%u:%02u.%02u", static_cast<unsigned>(t / 3551136000ull),
+                  static_cast<unsigned>((t / 59185600ull) % 60), static_cast<unsigned>((t / 591856ull) % 100));
+}

@@ -1,0 +1,40 @@
+// Records: the best time and score of each mission played clean, the best
+// Arcade result and the best Boss Rush result, kept in a text file in the
+// preferences folder.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct MissionResult {
+    uint32_t mission;  // 1-based number of the mission just completed
+    uint32_t frames;
+    uint32_t score;    // points gained in the mission
+    uint32_t clean;
+    uint32_t new_time;
+    uint32_t new_score;
+    uint32_t turbo_used;
+};
+
+void records_load(const char* path);
+// After every emulated frame: 1 with `result` filled when a mission just
+// ended, else 0.
+int records_frame(MissionResult& result);
+// The mission being timed stops counting (a state was loaded, a cheat used).
+void records_invalidate();
+// Forgets the mission being timed (reset, back to the start screen).
+void records_reset_tracking();
+int records_arcade(uint32_t score, int mission);
+int records_rush(int defeated, uint32_t frames, int cleared);
+int records_mission_has(int n);
+uint32_t records_mission_frames(int n);
+uint32_t records_mission_score(int n);
+uint32_t records_arcade_score();
+int records_arcade_mission();
+uint32_t records_rush_frames();
+int records_rush_defeated();
+// "m:ss.hh" of a number of frames at the board's 59.1856 frames a second.
+void records_time_text(uint32_t frames, char* text, size_t size);
+int records_supported();
+// Back to the state of a fresh process (tests).
+void records_reset();

@@ -1,0 +1,89 @@
+#include "frontend/test_sessions.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/board.h"
+#include "features/actions.h"
+#include "features/debug.h"
+#include "features/progress.h"
+#include "frontend/frontend.h"
+#include "settings/settings.h"
+#include "ui/sounds.h"
+
+namespace {
+
+bool is(const char* page, const char* name) { return std::strcmp(page, name) == 0; }
+
+// QW_TEST_AT="iteration" for the pages whose second step waits.
+long second_step() {
+    const char* text = std::getenv("QW_TEST_AT");
+    return text ? std::atol(text) : 0;
+}
+
+void report(const char* what) {
+    std::printf("%s: frame %llu, mission %d, score %u, player states %u %u\n", what,
+                static_cast<unsigned long long>(vx.frame_counter), fe_mission_now(), fe_score_p1(),
+                fe_player_state(0), fe_player_state(1));
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+void test_page_iteration(const char* page, long iteration) {
+    if (!page || !*page) return;
+    const long later = second_step();
+    if (is(page, "sounds") || is(page, "rename")) {
+        if (iteration == 1) sounds_show();
+        if (iteration == 2) {
+            sounds_navigate(SND_NEXT_TAB);
+            sounds_navigate(SND_DOWN);
+            sounds_navigate(SND_ACCEPT);
+            if (is(page, "rename")) sounds_navigate(SND_RENAME);
+        }
+    } else if (is(page, "debugpanel")) {
+        // The panel over a running game, with every view.
+        if (iteration == 1) {
+            fe_play();
+            debug_enable(1);
+        }
+    } else if (is(page, "autoplay")) {
+        // The automatic coin-and-start, as the start screen's Play does.
+        if (iteration == 1) fe_play();
+    } else if (is(page, "arcaderun")) {
+        if (iteration == 1) fe_arcade_start(-1);
+    } else if (std::strncmp(page, "playmission", 11) == 0 && page[11] >= '1' && page[11] <= '8' && !page[12]) {
+        if (iteration == 1) fe_mission_start(page[11] - '1');
+    } else if (is(page, "continue")) {
+        // Continue the last game, then hold it still for the picture.
+        if (iteration == 1) {
+            if (fe_resume()) {
+                paused = true;
+                report("resumed");
+            }
+        }
+    } else if (is(page, "quicksave")) {
+        // Play, save to the slot at the given iteration, keep playing.
+        if (iteration == 1) fe_play();
+        if (iteration == later) {
+            fe_state_save();
+            report("saved");
+        }
+    } else if (is(page, "quickload")) {
+        if (iteration == later) {
+            fe_state_load();
+            report("loaded");
+        }
+    }
+}
+
+void test_page_end(const char* page) {
+    if (!page || !*page) return;
+    if (is(page, "quicksave") || is(page, "quickload") || is(page, "autoplay") || is(page, "arcaderun") ||
+        std::strncmp(page, "playmission", 11) == 0) {
+        report("end");
+        std::printf("notice: %s\nunlocked: %d\n", notice, progress_unlocked());
+        std::fflush(stdout);
+    }
+}

@@ -1,0 +1,241 @@
+// Game sessions end to end: the built program on the stand-in game, headless
+// with its progress and records reports, and in SDL's offscreen window with
+// the test mode's scripted pages.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void spit(const fs::path& path, const std::string& text) {
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+}
+
+fs::path scratch(const std::string& name) {
+    fs::path p = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / ("sessions_run_" + name);
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p;
+}
+
+std::string quote(const std::string& s) {
+    std::string q(1, '\'');
+    q.append(s);
+    q.push_back('\'');
+    return q;
+}
+
+RunResult run_tarn(const fs::path& dir, const std::string& env, const std::vector<std::string>& args) {
+    std::string cmd = "cd ";
+    cmd.append(quote(dir.string()));
+    cmd.append(" && SDL_VIDEO_DRIVER=offscreen SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "
+               "SDL_AUDIO_DRIVER=dummy ");
+    cmd.append(env).append(" ").append(quote(TARN_BINARY));
+    for (const std::string& a : args) cmd.append(" ").append(quote(a));
+    cmd += " >out.txt 2>err.txt";
+    const int status = std::system(cmd.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / "out.txt"), slurp(dir / "err.txt")};
+}
+
+std::string window_env(const fs::path& dir, int iterations, const char* page) {
+    return "QW_PREF=" + quote(dir.string() + "/") + " QW_WINDOW_TEST=" +
+           quote(std::to_string(iterations) + "," + (dir / "shot.png").string() + "," + page);
+}
+
+// The line of the test page's report that starts with `what`, without it.
+std::string report(const std::string& out, const std::string& what) {
+    const size_t at = out.find(what + ": frame");
+    if (at == std::string::npos) return {};
+    const size_t end = out.find('\n', at);
+    return out.substr(at + what.size() + 2, end - at - what.size() - 2);
+}
+
+// The first line of `out` that starts with `prefix`, without its end.
+std::string line_with(const std::string& out, const std::string& prefix) {
+    size_t at = 0;
+    while (at < out.size()) {
+        const size_t end = std::min(out.find('\n', at), out.size());
+        if (out.compare(at, prefix.size(), prefix) == 0) return out.substr(at, end - at);
+        at = end + 1;
+    }
+    return {};
+}
+
+bool ends_with(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+const char* EXACT_INI = "[video]\nscale=1\naspect=square\nfilter=pixel\n[game]\nstart_screen=0\n";
+
+TEST(SessionsRun, HeadlessPlayUnlocksTheNextMissionAndRecordsOnlyCleanPlay) {
+    const fs::path dir = scratch("headless");
+    const std::string script = std::string(TARN_SOURCE_DIR) + "/demo/standin/full_game.txt";
+    const std::vector<std::string> args = {"--headless", "--roms", TARN_STANDIN_DIR, "--frames", "1100",
+                                           "--script", script};
+    const std::string env = "QW_PROGRESS=" + quote((dir / "progress.ini").string()) +
+                            " QW_RECORDS=" + quote((dir / "records.ini").string()) + " QW_RECORDS_MIN_FRAMES=1";
+    RunResult r = run_tarn(dir, env, args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("mission 2 unlocked at frame 1047\n"), std::string::npos) << r.out;
+    const std::string clean = line_with(r.out, "mission 1 completed at frame 1047: ");
+    unsigned frames = 0, score = 0, minutes = 0, seconds = 0, hundredths = 0;
+    int used = 0;
+    ASSERT_EQ(std::sscanf(clean.c_str(), "mission 1 completed at frame 1047: %u frames (%u:%2u.%2u), score %u%n", &frames,
+                          &minutes, &seconds, &hundredths, &score, &used),
+              5)
+        << r.out;
+    EXPECT_EQ(clean.substr(static_cast<size_t>(used)), ", new best time, new best score");
+    EXPECT_NE(slurp(dir / "progress.ini").find("\nunlocked=2\n"), std::string::npos);
+    EXPECT_NE(slurp(dir / "records.ini")
+                  .find("\nmission1=" + std::to_string(frames) + "," + std::to_string(score) + "\n"),
+              std::string::npos)
+        << slurp(dir / "records.ini");
+
+    // The same mission with the 68000 running fast: reported, not recorded.
+    const fs::path fast = scratch("headless_turbo");
+    std::vector<std::string> turbo_args = args;
+    turbo_args.insert(turbo_args.end(), {"--turbo", "1"});
+    r = run_tarn(fast,
+                 "QW_RECORDS=" + quote((fast / "records.ini").string()) + " QW_RECORDS_MIN_FRAMES=1", turbo_args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(ends_with(line_with(r.out, "mission 1 completed at frame "), " (not clean: slowdown off)")) << r.out;
+    EXPECT_FALSE(fs::exists(fast / "records.ini"));
+    EXPECT_EQ(r.out.find("unlocked"), std::string::npos);  // no progress report without QW_PROGRESS
+}
+
+TEST(SessionsRun, TheResumePointSurvivesARestart) {
+    const fs::path dir = scratch("resume");
+    spit(dir / "tarn.ini", EXACT_INI);
+    // A Mission-mode game of mission 1; the window closes while it runs.
+    RunResult r = run_tarn(dir, window_env(dir, 150, "playmission1"), {TARN_STANDIN_DIR});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string end = report(r.out, "end");
+    ASSERT_NE(end.find("mission 1, "), std::string::npos) << r.out;
+    ASSERT_NE(end.find("player states 1 0"), std::string::npos) << r.out;
+    ASSERT_TRUE(fs::exists(dir / "resume.bin"));
+    const std::string ini = slurp(dir / "resume.ini");
+    unsigned score = 0;
+    long long saved = 0;
+    int used = 0;
+    EXPECT_EQ(std::sscanf(ini.c_str(), "mission=1\nscore=%u\nsaved=%lld\n%n", &score, &saved, &used), 2) << ini;
+    EXPECT_EQ(static_cast<size_t>(used), ini.size()) << ini;
+    EXPECT_GT(saved, 1700000000LL * 1000000000LL) << ini;
+    int w = 0, h = 0, n = 0;
+    uint8_t* pixels = stbi_load((dir / "resume.png").string().c_str(), &w, &h, &n, 3);
+    ASSERT_NE(pixels, nullptr);
+    stbi_image_free(pixels);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 224);
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+
+    // The next start continues exactly there.
+    r = run_tarn(dir, window_env(dir, 3, "continue"), {TARN_STANDIN_DIR});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(report(r.out, "resumed"), end) << r.out;
+
+    // A damaged snapshot is refused and the game starts normally.
+    std::string bytes = slurp(dir / "resume.bin");
+    bytes[bytes.size() / 2] ^= 0x55;
+    bytes.resize(bytes.size() - 1);
+    spit(dir / "resume.bin", bytes);
+    r = run_tarn(dir, window_env(dir, 3, "continue"), {TARN_STANDIN_DIR});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(report(r.out, "resumed"), "");
+}
+
+TEST(SessionsRun, ASlotSavedInOneRunLoadsInTheNext) {
+    const fs::path dir = scratch("slot");
+    spit(dir / "tarn.ini", EXACT_INI);
+    RunResult r = run_tarn(dir, window_env(dir, 12, "quicksave") + " QW_TEST_AT=10", {TARN_STANDIN_DIR});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string saved = report(r.out, "saved");
+    ASSERT_FALSE(saved.empty()) << r.out;
+    ASSERT_TRUE(fs::exists(dir / "state_1.bin"));
+    r = run_tarn(dir, window_env(dir, 3, "quickload") + " QW_TEST_AT=1", {TARN_STANDIN_DIR});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(report(r.out, "loaded"), saved) << r.out;
+    EXPECT_NE(r.out.find("notice: State loaded from slot 1\n"), std::string::npos) << r.out;
+
+    // The demo cartridge refuses the stand-in's slot.
+    r = run_tarn(dir, window_env(dir, 3, "quickload") + " QW_TEST_AT=1", {TARN_DEMO_DIR});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("notice: Slot 1 is from another port version\n"), std::string::npos) << r.out;
+}
+
+TEST(SessionsRun, HeadlessSoundTestCheck) {
+    const fs::path dir = scratch("test_sounds");
+    const RunResult r =
+        run_tarn(dir, "", {"--headless", "--roms", TARN_STANDIN_DIR, "--frames", "320", "--test-sounds"});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    const std::string line = line_with(r.out, "sound menu: ");
+    unsigned after = 0, without = 0;
+    char verdict[8] = {};
+    ASSERT_EQ(std::sscanf(line.c_str(), "sound menu: silence %*u, music %*u, voice %*u; game after %8X / without menu %8X: %7s",
+                          &after, &without, verdict),
+              3)
+        << r.out;
+    EXPECT_EQ(after, without);
+    EXPECT_STREQ(verdict, "OK");
+}
+
+TEST(SessionsRun, TheDebugPanelShowsOverTheGame) {
+    const fs::path dir = scratch("debug");
+    spit(dir / "tarn.ini", "[video]\nscale=3\naspect=square\nfilter=pixel\n[game]\nstart_screen=0\n");
+    const RunResult r = run_tarn(dir, window_env(dir, 20, "debugpanel") + " QW_DEBUG_VIEWS=palette,memory", {TARN_STANDIN_DIR});
+    ASSERT_EQ(r.code, 0) << r.err;
+    int w = 0, h = 0, n = 0;
+    uint8_t* rgb = stbi_load((dir / "shot.png").string().c_str(), &w, &h, &n, 3);
+    ASSERT_NE(rgb, nullptr);
+    // The panel's title, the palette view's title and the RAM view's title
+    // are drawn in the panel's amber: count it in each corner.
+    auto amber = [&](int x0, int y0, int x1, int y1) {
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t* p = rgb + (size_t(y) * w + x) * 3;
+                count += p[0] == 255 && p[1] == 210 && p[2] == 80;
+            }
+        return count;
+    };
+    EXPECT_GT(amber(0, 0, 400, 20), 50);
+    EXPECT_GT(amber(w - 220, 0, w, 24), 20);
+    EXPECT_GT(amber(0, h - 200, 300, h - 170), 20);
+    EXPECT_EQ(amber(0, 200, 300, 400), 0);
+    stbi_image_free(rgb);
+}
+
+}  // namespace

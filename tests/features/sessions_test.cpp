@@ -1,0 +1,788 @@
+// Game sessions on the stand-in game: progress and unlocks, records and the
+// clean-play rules, quick save and load with their refusals, the resume
+// point's summary, Arcade mode's coin rule and the window-size arithmetic.
+#include <gtest/gtest.h>
+
+#include <SDL3/SDL.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "features/cheats.h"
+#include "board/board.h"
+#include "board/rtc.h"
+#include "board/runtime.h"
+#include "board/sound.h"
+#include "board/state.h"
+#include "board/timing.h"
+#include "board/video.h"
+#include "features/actions.h"
+#include "features/debug.h"
+#include "features/hooks.h"
+#include "features/profile.h"
+#include "features/progress.h"
+#include "features/records.h"
+#include "files/romset.h"
+#include "frontend/frame_step.h"
+#include "frontend/frontend.h"
+#include "settings/settings.h"
+#include "ui/sounds.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const GameProfile& P = game_profile;
+constexpr uint32_t PLAYER_STATE = 0x10FDB6;
+constexpr uint8_t RIGHT = 0x08, A = 0x10;
+constexpr uint8_t START = 0x01, COIN = 0x04;
+
+std::string slurp(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void spit(const fs::path& path, const std::string& text) {
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+}
+
+fs::path scratch(const std::string& name) {
+    fs::path p = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / ("sessions_" + name);
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p;
+}
+
+void poke(uint32_t address, uint8_t value) { vx.ram[address & 0xFFFF] = value; }
+
+uint32_t fnv(const uint8_t* bytes, size_t n, uint32_t h = 2166136261u) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 16777619u;
+    return h;
+}
+
+uint32_t fingerprint() {
+    uint32_t h = fnv(vx.ram, sizeof vx.ram);
+    h = fnv(reinterpret_cast<const uint8_t*>(vx.frame), sizeof vx.frame, h);
+    return fnv(reinterpret_cast<const uint8_t*>(&vx.frame_counter), sizeof vx.frame_counter, h);
+}
+
+class Sessions : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char error[1200] = {};
+        loaded = vx_roms_load(vx_roms, TARN_STANDIN_DIR, error, sizeof error) == 0;
+        load_error = error;
+        rc_interpreter_only = 1;
+        rc_interpreter_init();
+    }
+    static void TearDownTestSuite() { vx_roms_free(vx_roms); }
+
+    void SetUp() override {
+        ASSERT_TRUE(loaded) << "the stand-in game in " << TARN_STANDIN_DIR << " does not load: " << load_error;
+        ASSERT_TRUE(profile_supported());
+        progress_reset();
+        records_reset();
+        arc = ArcadeRun{};
+        mission_game = 0;
+        cpu_turbo = 0;
+        cheats_dips = 0;
+        cheats_devmode = 0;
+        notice[0] = 0;
+        config_defaults(cfg);
+        cfg.fast_boot = 0;
+        dir = scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        pref_dir = dir.string() + "/";
+        vx_rtc_set(2026, 10, 25, 0, 12, 0, 0);
+        vx_power_on();
+        release();
+    }
+
+    static void release() {
+        vx.inputs.player[0] = vx.inputs.player[1] = 0;
+        vx.inputs.control[0] = vx.inputs.control[1] = 0;
+        vx.inputs.test_port = 0x80;
+    }
+
+    static void run(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            vx_run_frame();
+            int16_t drain[2 * 2048];
+            while (vx_audio_read(drain, 2048) > 0) {}
+        }
+    }
+
+    static void press(uint8_t control) {
+        vx.inputs.control[0] |= control;
+        run(3);
+        vx.inputs.control[0] &= static_cast<uint8_t>(~control);
+        run(3);
+    }
+
+    // Boot, a coin and a start: player 1 flies right and fires in mission 1.
+    static void start_game() {
+        run(static_cast<int>(P.boot_frames));
+        press(COIN);
+        press(START);
+        vx.inputs.player[0] = RIGHT | A;
+        run(30);
+        ASSERT_EQ(vx.ram[PLAYER_STATE & 0xFFFF], 1);
+    }
+
+    // A mission and player state as the game would show them, one frame on.
+    static void fake_frame(int mission, uint8_t p1, uint64_t frames = 1) {
+        poke(P.mission_address, static_cast<uint8_t>(mission));
+        poke(PLAYER_STATE, p1);
+        poke(PLAYER_STATE + 1, 0);
+        vx.frame_counter += frames;
+    }
+
+    static void set_score(uint32_t bcd) {
+        for (int i = 0; i < 4; ++i) poke(P.score_address + i, static_cast<uint8_t>(bcd >> (24 - 8 * i)));
+    }
+
+    static inline bool loaded = false;
+    static inline std::string load_error;
+    fs::path dir;
+};
+
+// ---------------------------------------------------------------- progress
+
+TEST_F(Sessions, ProgressUnlocksOnlyByPlayingThroughAndKeepsItsFile) {
+    const fs::path file = dir / "progress.ini";
+    progress_load(file.string().c_str());
+    EXPECT_EQ(progress_unlocked(), 1);
+    EXPECT_EQ(progress_rush_unlocked(), 0);
+
+    struct Step {
+        int mission;
+        uint8_t p1;
+        int unlocked_now;  // progress_frame's result
+        int unlocked;      // progress_unlocked() after it
+    };
+    const Step steps[] = {
+        {0, 0, 0, 1},  // the first frame never unlocks
+        {1, 0, 0, 1},  // nobody in play
+        {1, 1, 0, 1},  // the byte was already 1
+        {3, 1, 0, 1},  // a jump unlocks nothing
+        {4, 2, 0, 1},  // player in the continue countdown only: not in play
+        {0, 1, 0, 1},
+        {1, 1, 2, 2},  // mission 1 finished: mission 2 unlocked
+        {2, 1, 3, 3},
+    };
+    for (const Step& s : steps) {
+        fake_frame(s.mission, s.p1);
+        EXPECT_EQ(progress_frame(), s.unlocked_now) << "mission byte " << s.mission;
+        EXPECT_EQ(progress_unlocked(), s.unlocked);
+    }
+    EXPECT_EQ(slurp(file),
+              "; Tarnhelm (native port): mission mode progress.\n"
+              "; unlocked: missions you can start at\n"
+              "unlocked=3\n"
+              "; boss_rush: 1 once the game was completed in Arcade or Mission mode\n"
+              "boss_rush=0\n");
+    EXPECT_EQ(progress_take_completed(), 0);
+    fake_frame(5, 1);
+    progress_frame();
+    fake_frame(6, 1);
+    EXPECT_EQ(progress_frame(), 0);
+    EXPECT_EQ(progress_take_completed(), 1);
+    EXPECT_EQ(progress_take_completed(), 0);
+    progress_unlock_rush();
+    EXPECT_NE(slurp(file).find("boss_rush=1\n"), std::string::npos);
+
+    // Read back by a new run.
+    progress_reset();
+    progress_load(file.string().c_str());
+    EXPECT_EQ(progress_unlocked(), 3);
+    EXPECT_EQ(progress_rush_unlocked(), 1);
+}
+
+TEST_F(Sessions, ProgressFileLinesOutOfRangeAreIgnored) {
+    const struct {
+        const char* text;
+        int unlocked;
+        int rush;
+    } cases[] = {
+        {"unlocked=9\nboss_rush=0\n", 1, 0},
+        {"unlocked=0\n", 1, 0},
+        {"unlocked=4\nboss_rush=7\n", 4, 1},
+        {"unlocked=4\nunlocked=2\n", 2, 0},
+        {"garbage\n\nunlocked=x\nunlocked=5", 5, 0},
+        {"", 1, 0},
+    };
+    for (const auto& c : cases) {
+        progress_reset();
+        spit(dir / "p.ini", c.text);
+        progress_load((dir / "p.ini").string().c_str());
+        EXPECT_EQ(progress_unlocked(), c.unlocked) << c.text;
+        EXPECT_EQ(progress_rush_unlocked(), c.rush) << c.text;
+    }
+    progress_reset();
+    progress_load((dir / "missing.ini").string().c_str());
+    EXPECT_EQ(progress_unlocked(), 1);
+    // Going from 2 to 3 when 5 missions are open already unlocks nothing.
+    spit(dir / "p.ini", "unlocked=5\n");
+    progress_load((dir / "p.ini").string().c_str());
+    fake_frame(2, 1);
+    progress_frame();
+    fake_frame(3, 1);
+    EXPECT_EQ(progress_frame(), 0);
+    EXPECT_EQ(progress_unlocked(), 5);
+}
+
+// ----------------------------------------------------------------- records
+
+TEST_F(Sessions, RecordsTimeText) {
+    const struct {
+        uint32_t frames;
+        const char* text;
+    } cases[] = {{0, "0:00.00"}, {3551, "0:59.99"}, {3552, "1:00.01"}, {60, "0:01.01"}, {4294967295u, "1209462:54.84"}};
+    for (const auto& c : cases) {
+        char text[32];
+        records_time_text(c.frames, text, sizeof text);
+        EXPECT_STREQ(text, c.text) << c.frames;
+    }
+}
+
+TEST_F(Sessions, RecordsTimeCleanMissionsAndKeepTheBest) {
+    const fs::path file = dir / "records.ini";
+    unsetenv("QW_RECORDS_MIN_FRAMES");
+    records_load(file.string().c_str());
+    MissionResult r{};
+    set_score(0x00001000);
+    fake_frame(0, 1);
+    EXPECT_EQ(records_frame(r), 0);  // timing of mission 1 begins
+    set_score(0x00006200);
+    fake_frame(1, 1, 4000);
+    ASSERT_EQ(records_frame(r), 1);
+    EXPECT_EQ(r.mission, 1u);
+    EXPECT_EQ(r.frames, 4000u);
+    EXPECT_EQ(r.score, 5200u);
+    EXPECT_EQ(r.clean, 1u);
+    EXPECT_EQ(r.new_time, 1u);
+    EXPECT_EQ(r.new_score, 1u);
+    EXPECT_EQ(records_mission_frames(1), 4000u);
+    EXPECT_EQ(records_mission_score(1), 5200u);
+
+    // A second, slower run with a higher score: only the score is new.
+    fake_frame(0, 0);
+    records_frame(r);
+    set_score(0);
+    fake_frame(0, 1);
+    records_frame(r);
+    set_score(0x00009000);
+    fake_frame(1, 1, 5000);
+    ASSERT_EQ(records_frame(r), 1);
+    EXPECT_EQ(r.new_time, 0u);
+    EXPECT_EQ(r.new_score, 1u);
+    EXPECT_EQ(records_mission_frames(1), 4000u);
+    EXPECT_EQ(records_mission_score(1), 9000u);
+
+    // Mission 2 under the minimum: nothing, and mission 3 is timed from here.
+    fake_frame(2, 1, 3599);
+    EXPECT_EQ(records_frame(r), 0);
+    EXPECT_EQ(records_mission_has(2), 0);
+    // A jump from 3 to 5 records nothing either.
+    fake_frame(4, 1, 5000);
+    EXPECT_EQ(records_frame(r), 0);
+    EXPECT_EQ(records_mission_has(4), 0);
+    EXPECT_EQ(records_mission_has(5), 0);
+
+    EXPECT_EQ(slurp(file),
+              "; Tarnhelm (native port): records.\n"
+              "; missionN=best time in frames (59.1856 per second),best score in the mission\n"
+              "; arcade=best score,furthest mission\n"
+              "mission1=4000,9000\n");
+    records_reset();
+    records_load(file.string().c_str());
+    EXPECT_EQ(records_mission_frames(1), 4000u);
+    EXPECT_EQ(records_mission_score(1), 9000u);
+}
+
+TEST_F(Sessions, TurboOrALoadedStateSpoilsOnlyTheMissionItTouched) {
+    records_load("");
+    MissionResult r{};
+    fake_frame(0, 1);
+    records_frame(r);
+    cpu_turbo = 1;
+    fake_frame(0, 1);
+    records_frame(r);
+    cpu_turbo = 0;
+    fake_frame(1, 1, 4000);
+    ASSERT_EQ(records_frame(r), 1);
+    EXPECT_EQ(r.clean, 0u);
+    EXPECT_EQ(r.turbo_used, 1u);
+    EXPECT_EQ(records_mission_has(1), 0);
+
+    // Mission 2 starts clean; a loaded state spoils it, mission 3 is clean.
+    records_invalidate();
+    fake_frame(2, 1, 4000);
+    ASSERT_EQ(records_frame(r), 1);
+    EXPECT_EQ(r.clean, 0u);
+    EXPECT_EQ(r.turbo_used, 0u);
+    fake_frame(3, 1, 4000);
+    ASSERT_EQ(records_frame(r), 1);
+    EXPECT_EQ(r.clean, 1u);
+    EXPECT_EQ(records_mission_has(3), 1);
+
+    // A debug-switch override or developer mode is not clean either.
+    for (int which = 0; which < 2; ++which) {
+        if (which) cheats_devmode = 1; else cheats_dips = 1;
+        fake_frame(3 + which, 1, 1);
+        records_frame(r);
+        if (which) cheats_devmode = 0; else cheats_dips = 0;
+        fake_frame(4 + which, 1, 4000);
+        ASSERT_EQ(records_frame(r), 1);
+        EXPECT_EQ(r.clean, 0u) << which;
+    }
+}
+
+TEST_F(Sessions, RecordsFileForgivesBadLinesAndKeepsArcadeAndRush) {
+    const fs::path file = dir / "records.ini";
+    spit(file, "mission9=100,5\nmission2=0,5\nmission3=700,40\nmission4=1,x\narcade=1200,3\nrush=0,2\nnoise\n");
+    records_load(file.string().c_str());
+    EXPECT_EQ(records_mission_has(3), 1);
+    EXPECT_EQ(records_mission_has(2), 0);
+    EXPECT_EQ(records_mission_has(9), 0);
+    EXPECT_EQ(records_mission_has(4), 0);
+    EXPECT_EQ(records_arcade_score(), 1200u);
+    EXPECT_EQ(records_arcade_mission(), 3);
+    EXPECT_EQ(records_arcade(1000, 5), 0);  // not better, but further
+    EXPECT_EQ(records_arcade_mission(), 5);
+    EXPECT_EQ(records_arcade(1300, 1), 1);
+    EXPECT_EQ(records_rush(5, 0, 0), 1);     // more bosses, no clear yet
+    EXPECT_EQ(records_rush(6, 9000, 1), 1);  // first clear
+    EXPECT_EQ(records_rush(7, 9500, 0), 0);  // more bosses alone, after a clear
+    EXPECT_EQ(records_rush(6, 8000, 1), 1);  // a faster clear
+    EXPECT_NE(slurp(file).find("mission3=700,40\narcade=1300,5\n"
+                               "; rush=best clear time in frames (0: none),most bosses defeated\nrush=8000,7\n"),
+              std::string::npos)
+        << slurp(file);
+}
+
+// ------------------------------------------------------- slots and resume
+
+TEST_F(Sessions, ASlotSavedAndLoadedContinuesIdentically) {
+    start_game();
+    cfg.slot = 3;
+    // An older installation's file is moved to the new name first.
+    spit(dir / "estado_3.bin", "old");
+    fe_state_save();
+    EXPECT_STREQ(notice, "State saved to slot 3");
+    EXPECT_FALSE(fs::exists(dir / "estado_3.bin"));
+    ASSERT_TRUE(fs::exists(dir / "state_3.bin"));
+    const uint8_t inputs = vx.inputs.player[0];
+
+    std::vector<uint32_t> first, second;
+    for (int i = 0; i < 120; ++i) {
+        run(1);
+        first.push_back(fingerprint());
+    }
+    fe_state_load();
+    EXPECT_STREQ(notice, "State loaded from slot 3");
+    vx.inputs.player[0] = inputs;
+    for (int i = 0; i < 120; ++i) {
+        run(1);
+        second.push_back(fingerprint());
+    }
+    EXPECT_EQ(first, second);
+
+    // Arcade mode refuses both.
+    arc.active = 1;
+    fe_state_save();
+    EXPECT_STREQ(notice, "Not in Arcade mode");
+    fe_state_load();
+    EXPECT_STREQ(notice, "Not in Arcade mode");
+}
+
+TEST_F(Sessions, ASlotThatDoesNotFitIsRefusedAndTheGameRunsOn) {
+    start_game();
+    cfg.slot = 2;
+    fe_state_save();
+    const std::string good = slurp(dir / "state_2.bin");
+    ASSERT_GT(good.size(), 100u);
+
+    std::string other_program = good;
+    other_program[other_program.size() - 1] ^= 1;  // the program's digest
+    std::string bad_magic = good;
+    bad_magic[0] = 'X';
+    std::string bare = good.substr(0, good.size() - 40);
+    bare[8] ^= 1;  // the format version of an untagged snapshot
+    const std::string cases[] = {good.substr(0, good.size() - 41), other_program, bad_magic, bare, good + "x",
+                                 std::string(100, 'Q')};
+    run(60);
+    for (const std::string& bytes : cases) {
+        spit(dir / "state_2.bin", bytes);
+        const uint32_t before = fingerprint();
+        fe_state_load();
+        EXPECT_STREQ(notice, "Slot 2 is from another port version") << bytes.size();
+        EXPECT_EQ(fingerprint(), before);
+    }
+    fs::remove(dir / "state_2.bin");
+    fe_state_load();
+    EXPECT_STREQ(notice, "Slot 2 is empty");
+    spit(dir / "state_2.bin", "");
+    fe_state_load();
+    EXPECT_STREQ(notice, "Slot 2 is empty");
+
+    // A slot that cannot be written says so.
+    fs::remove(dir / "state_2.bin");
+    fs::create_directories(dir / "state_2.bin" / "x");
+    fe_state_save();
+    EXPECT_STREQ(notice, "Could not save slot 2");
+}
+
+TEST_F(Sessions, ALoadedSlotSpoilsTheMissionsRecord) {
+    setenv("QW_RECORDS_MIN_FRAMES", "1", 1);
+    records_load((dir / "records.ini").string().c_str());
+    unsetenv("QW_RECORDS_MIN_FRAMES");
+    start_game();
+    cfg.slot = 1;
+    fe_state_save();
+    MissionResult r{};
+    records_frame(r);
+    fe_state_load();
+    int results = 0;
+    for (int i = 0; i < 1500 && results == 0; ++i) {
+        run(1);
+        results = records_frame(r);
+    }
+    ASSERT_EQ(results, 1);
+    EXPECT_EQ(r.mission, 1u);
+    EXPECT_EQ(r.clean, 0u);
+    EXPECT_EQ(records_mission_has(1), 0);
+}
+
+TEST_F(Sessions, TheResumePointKeepsItsSummaryAndRefusesADamagedSnapshot) {
+    start_game();
+    resume_writes = true;
+    ASSERT_TRUE(fe_resume_due_ok());
+    resume_save();
+    EXPECT_EQ(resume_next, vx.frame_counter + 3551);
+    EXPECT_EQ(fe_resume_available(), 1);
+    ResumeInfo info{};
+    ASSERT_EQ(fe_resume_info(info), 1);
+    EXPECT_EQ(info.mission, 1);
+    EXPECT_EQ(info.score, static_cast<long long>(fe_score_p1()));
+    EXPECT_GT(info.saved, 1700000000LL * 1000000000LL);
+    EXPECT_TRUE(fs::exists(dir / "resume.png"));
+
+    const uint32_t saved = fingerprint();
+    run(30);
+    EXPECT_EQ(fe_resume(), 1);
+    EXPECT_EQ(fingerprint(), saved);
+
+    std::string bytes = slurp(dir / "resume.bin");
+    bytes.resize(bytes.size() / 2);
+    spit(dir / "resume.bin", bytes);
+    run(5);
+    const uint32_t before = fingerprint();
+    EXPECT_EQ(fe_resume(), 0);
+    EXPECT_STREQ(notice, "Could not continue the last game");
+    EXPECT_EQ(fingerprint(), before);
+
+    spit(dir / "resume.ini", "score=1200\n");
+    ASSERT_EQ(fe_resume_info(info), 1);
+    EXPECT_EQ(info.mission, 0);
+    EXPECT_EQ(info.score, 1200);
+    EXPECT_EQ(info.saved, 0);
+    fs::remove(dir / "resume.ini");
+    EXPECT_EQ(fe_resume_info(info), 0);
+
+    // No resume point at the title, in Arcade mode or while writes are off.
+    vx_power_on();
+    EXPECT_FALSE(fe_resume_due_ok());
+    resume_writes = false;
+}
+
+// ------------------------------------------------------------- game modes
+
+TEST_F(Sessions, ArcadeCoinsCountContinuesAndBlockWhenNoneAreLeft) {
+    cpu_turbo = 2;
+    fe_arcade_start(1);
+    EXPECT_EQ(cpu_turbo, 0);
+    EXPECT_STREQ(notice, "Arcade mode: good luck!");
+    play_frame = -1;
+    struct Frame {
+        uint8_t coin;
+        uint8_t seen;  // coin bit the board gets
+        int continues;
+        int used;
+    };
+    const Frame frames[] = {
+        {COIN, COIN, 0, 1},  // the one continue
+        {COIN, COIN, 0, 1},  // held: the same press
+        {0, 0, 0, 1},
+        {COIN, 0, 0, 2},  // none left: blocked, said once
+        {COIN, 0, 0, 2},
+        {0, 0, 0, 2},
+    };
+    for (const Frame& f : frames) {
+        uint8_t control[2] = {f.coin, 0};
+        notice[0] = 0;
+        frame_coin_and_start(control);
+        EXPECT_EQ(control[0] & COIN, f.seen);
+        EXPECT_EQ(arc.continues, f.continues);
+        EXPECT_EQ(arc.continues_used, f.used);
+    }
+    fe_arcade_stop();
+    EXPECT_EQ(cpu_turbo, 2);
+    EXPECT_EQ(arc.active, 0);
+    cpu_turbo = 0;
+}
+
+TEST_F(Sessions, AnArcadeGameEndsWithItsResultAndRecord) {
+    records_load((dir / "records.ini").string().c_str());
+    fe_arcade_start(-1);
+    play_frame = -1;
+    set_score(0x00012300);
+    poke(P.mission_address, 2);
+    poke(PLAYER_STATE, 1);
+    fe_arcade_frame();
+    fe_arcade_frame();
+    EXPECT_EQ(arc.entered, 1);
+    EXPECT_EQ(arc.frames_played, 2u);
+    poke(PLAYER_STATE, 0);
+    fe_arcade_frame();
+    EXPECT_EQ(arc.finished, 1);
+    EXPECT_STREQ(notice, "New record!");
+    uint32_t score = 0;
+    uint64_t frames = 0;
+    int used = 0;
+    EXPECT_EQ(fe_arcade_result(score, frames, used), 1);
+    EXPECT_EQ(score, 12300u);
+    EXPECT_EQ(frames, 2u);
+    EXPECT_EQ(records_arcade_score(), 12300u);
+    EXPECT_EQ(records_arcade_mission(), 3);
+    fe_arcade_stop();
+}
+
+TEST_F(Sessions, MissionStartResetsAndTheResetKeepsTheBackupRam) {
+    vx.backup_ram[100] = 0x5A;
+    run(10);
+    fe_mission_start(2);
+    EXPECT_EQ(vx.backup_ram[100], 0x5A);
+    EXPECT_EQ(mission_game, 1);
+    EXPECT_EQ(cheats_start_mission_once, 2);
+    EXPECT_EQ(cheats_mission_from, power_on_frame + P.boot_frames);
+    EXPECT_EQ(play_ready, static_cast<int64_t>(P.boot_frames));
+    EXPECT_EQ(play_frame, 0);
+    EXPECT_STREQ(notice, "Mission 3");
+    fe_reset();
+    EXPECT_EQ(play_frame, -1);
+    EXPECT_EQ(vx.backup_ram[100], 0x5A);
+    EXPECT_STREQ(notice, "Machine reset");
+    cheats_start_mission_once = -1;
+    cheats_mission_from = 0;
+    mission_game = 0;
+}
+
+// -------------------------------------------------------------- debug panel
+
+TEST_F(Sessions, DebugPanelRecordsTheLoadOfTheRunningGame) {
+    const struct {
+        int idle, load;
+    } loads[] = {{0, 100}, {132, 50}, {264, 0}, {400, 0}, {1, 100}, {3, 99}};
+    for (const auto& c : loads) EXPECT_EQ(debug_load_of(c.idle), c.load) << c.idle;
+
+    debug_enable(1);
+    start_game();
+    for (int i = 0; i < 5; ++i) {
+        run(1);
+        debug_frame();
+    }
+    // The stand-in sleeps in its wait for the next frame most of the time.
+    EXPECT_GT(vx_dbg.idle_lines, 0);
+    EXPECT_LT(debug_latest_load(), 100);
+    EXPECT_EQ(debug_latest_load(), debug_load_of(vx_dbg.idle_lines));
+    int boxes = 0;
+    for (const VxDebugBox& b : vx_dbg.boxes) boxes += b.x1 >= b.x0;
+    EXPECT_GT(boxes, 0);
+    debug_enable(0);
+    EXPECT_EQ(vx_dbg.enabled, 0);
+}
+
+TEST(DebugPanel, KeysScaleAndRamPages) {
+    auto key = [](SDL_Scancode k, SDL_Keymod mod = 0) {
+        SDL_Event e{};
+        e.type = SDL_EVENT_KEY_DOWN;
+        e.key.scancode = k;
+        e.key.mod = mod;
+        return debug_key(e);
+    };
+    debug_enable(0);
+    EXPECT_EQ(key(SDL_SCANCODE_F6), 0);
+    debug_enable(1);
+    EXPECT_EQ(key(SDL_SCANCODE_F6), 2);
+    EXPECT_EQ(key(SDL_SCANCODE_1), 0);
+    EXPECT_EQ(key(SDL_SCANCODE_1, SDL_KMOD_LCTRL), 1);
+    EXPECT_EQ(vx_dbg.hide, 1);
+    EXPECT_EQ(key(SDL_SCANCODE_2, SDL_KMOD_RCTRL), 1);
+    EXPECT_EQ(vx_dbg.hide, 3);
+    EXPECT_EQ(key(SDL_SCANCODE_PAGEUP), 0);  // the RAM view is off
+    EXPECT_EQ(key(SDL_SCANCODE_5, SDL_KMOD_LCTRL), 1);
+    EXPECT_EQ(key(SDL_SCANCODE_PAGEUP), 1);
+    EXPECT_EQ(debug_ram_offset(), 0xFF00);
+    EXPECT_EQ(key(SDL_SCANCODE_PAGEDOWN), 1);
+    EXPECT_EQ(key(SDL_SCANCODE_PAGEDOWN), 1);
+    EXPECT_EQ(debug_ram_offset(), 0x0100);
+    EXPECT_EQ(key(SDL_SCANCODE_HOME), 1);
+    EXPECT_EQ(debug_ram_offset(), 0);
+    key(SDL_SCANCODE_5, SDL_KMOD_LCTRL);
+    debug_enable(0);
+    EXPECT_EQ(vx_dbg.hide, 0);
+
+    const struct {
+        int w, h, s;
+    } scales[] = {{1920, 1080, 2}, {1280, 720, 1}, {320, 224, 1}, {3840, 2160, 4}};
+    for (const auto& c : scales) EXPECT_EQ(debug_scale(c.w, c.h), c.s) << c.w << "x" << c.h;
+}
+
+// -------------------------------------------------------------- sound test
+
+TEST(SoundTable, CountsAndGenericNames) {
+    int modes[3] = {}, generic = 0;
+    for (const TarnSound& s : TARN_SOUNDS) {
+        modes[s.mode == 0x00 ? 0 : s.mode == 0x10 ? 1 : 2]++;
+        char word[8] = {};
+        unsigned command = 0;
+        char rest = 0;
+        if (std::sscanf(s.name, "%7[a-zA-Z] %2X%c", word, &command, &rest) == 2 && command == s.command &&
+            std::strlen(s.name) == std::strlen(word) + 3)
+            ++generic;
+    }
+    EXPECT_EQ(modes[0], 18);
+    EXPECT_EQ(modes[1], 185);
+    EXPECT_EQ(modes[2], 61);
+    EXPECT_EQ(generic, 210);
+    EXPECT_STREQ(builtin_name("Effect 4A"), "Effect 4A");
+}
+
+TEST_F(Sessions, TheSoundTestPlaysAndLeavesTheMachineAsItWas) {
+    vx_audio_enabled = 1;
+    start_game();
+    sounds_init(nullptr, "");
+    size_t before_size = 0;
+    uint8_t* before = vx_state_save(&before_size);
+    ASSERT_NE(before, nullptr);
+    sounds_show();
+    ASSERT_EQ(sounds_open(), 1);
+    sounds_energy(3);
+    sounds_navigate(SND_ACCEPT);
+    EXPECT_GT(sounds_energy(120), 200.0);
+    sounds_navigate(SND_CLEAR);
+    sounds_close();
+    size_t after_size = 0;
+    uint8_t* after = vx_state_save(&after_size);
+    ASSERT_EQ(after_size, before_size);
+    EXPECT_EQ(std::memcmp(before, after, before_size), 0);
+    std::free(before);
+    std::free(after);
+    vx_audio_enabled = 0;
+}
+
+TEST_F(Sessions, SoundNamesAndRumbleAreKeptAcrossRestarts) {
+    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+    ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("sounds", 320, 224, 0);
+    ASSERT_NE(window, nullptr);
+    const fs::path file = dir / "sounds.ini";
+    spit(file, "[vibracion]\n1020=fuerte\n[rumble]\n0020=strong\n1021=nonsense\n[nombres]\n1022=Boom\n1122=\n");
+    sounds_init(window, file.string().c_str());
+    EXPECT_EQ(sounds_rumble(0x10, 0x20), 3);
+    EXPECT_EQ(sounds_rumble(0x10, 0x21), 255);
+    EXPECT_STREQ(sound_name(0x10, 0x22), "Boom");
+    EXPECT_STREQ(sound_name(0x11, 0x99), "Voice 99");
+
+    sounds_show();
+    // The Recent tab before the game sent anything is empty.
+    sounds_navigate(SND_PREVIOUS_TAB);
+    EXPECT_EQ(sounds_tab(), 3);
+    SoundPair pair{};
+    EXPECT_EQ(selected(pair), 0);
+    // Rumble on music does nothing; on an effect it steps.
+    sounds_navigate(SND_NEXT_TAB);
+    ASSERT_EQ(selected(pair), 1);
+    ASSERT_EQ(pair.mode, 0x00);
+    sounds_navigate(SND_RUMBLE);
+    EXPECT_EQ(sounds_rumble(pair.mode, pair.command), 3);  // as the file said, unchanged
+    sounds_navigate(SND_NEXT_TAB);
+    sounds_navigate(SND_DOWN);
+    ASSERT_EQ(selected(pair), 1);
+    EXPECT_EQ(pair.command, 0x21);
+    sounds_navigate(SND_RUMBLE);
+    EXPECT_EQ(sounds_rumble(0x10, 0x21), 0);
+    sounds_navigate(SND_RUMBLE);
+    EXPECT_EQ(sounds_rumble(0x10, 0x21), 1);
+
+    // Renaming: the key that opened the editor types nothing; the text as
+    // shown stores no name; other text does; an empty name removes it.
+    struct Edit {
+        int backspaces;
+        const char* typed;
+        const char* shown;
+    } edits[] = {{0, "", "Explosion"}, {9, "Kaboom", "Kaboom"}, {9, "Explosion", "Explosion"}, {9, "Kaboom", "Kaboom"}, {12, "", "Explosion"}};
+    sounds_navigate(SND_RENAME);
+    sounds_text("r");
+    EXPECT_EQ(sounds_editing(), 1);
+    sounds_edit_key(SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(sounds_editing(), 0);
+    for (const Edit& e : edits) {
+        sounds_navigate(SND_RENAME);
+        SDL_Delay(60);
+        for (int i = 0; i < e.backspaces; ++i) sounds_edit_key(SDL_SCANCODE_BACKSPACE);
+        sounds_text(e.typed);
+        sounds_edit_key(SDL_SCANCODE_RETURN);
+        EXPECT_STREQ(sound_name(0x10, 0x21), e.shown) << e.typed;
+    }
+    sounds_navigate(SND_RENAME);
+    SDL_Delay(60);
+    for (int i = 0; i < 9; ++i) sounds_edit_key(SDL_SCANCODE_BACKSPACE);
+    sounds_text("Big bang\x01!");
+    sounds_edit_key(SDL_SCANCODE_KP_ENTER);
+    sounds_close();
+
+    sounds_init(window, file.string().c_str());
+    EXPECT_STREQ(sound_name(0x10, 0x21), "Big bang!");
+    EXPECT_EQ(sounds_rumble(0x10, 0x21), 1);
+    EXPECT_EQ(sounds_rumble(0x10, 0x20), 3);
+    const std::string text = slurp(file);
+    EXPECT_NE(text.find("[names]\n1021=Big bang!\n1022=Boom\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[rumble]\n0020=strong\n1020=strong\n1021=light\n"), std::string::npos) << text;
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST(SoundTest, RecentListKeepsTheNewestSixteen) {
+    EXPECT_EQ(sounds_recent_count(), 0);
+    const uint8_t bytes[] = {0x03, 0x03, 0x06, 0x10, 0x37, 0x10, 0x8C, 0x10, 0x05, 0x00, 0x20, 0x10, 0x37};
+    for (uint8_t b : bytes) sounds_observe(b);
+    EXPECT_EQ(sounds_recent_count(), 3);
+    for (int c = 0x40; c < 0x60; ++c) {
+        sounds_observe(0x11);
+        sounds_observe(static_cast<uint8_t>(c));
+    }
+    EXPECT_EQ(sounds_recent_count(), 16);
+}
+
+TEST(WindowScale, LargestWholeScaleThatFits) {
+    const struct {
+        int w, h, aspect, scale;
+    } cases[] = {
+        {1920, 1040, 0, 4}, {1920, 1040, 1, 4}, {1000, 1040, 0, 3}, {1000, 1040, 1, 3},
+        {300, 200, 0, 1},   {7680, 4320, 1, 16}, {1280, 1080, 1, 4},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fe_scale_fitting(c.w, c.h, c.aspect), c.scale) << c.w << "x" << c.h << " aspect " << c.aspect;
+}
+
+}  // namespace
