@@ -43,7 +43,7 @@ fs::path scratch(const std::string& name) {
 }
 
 RunResult run_tarn(const fs::path& dir, const std::string& env, const std::vector<std::string>& args) {
-    std::string cmd = "cd " + quote(dir.string()) + " && SDL_VIDEO_DRIVER=offscreen SDL_AUDIO_DRIVER=dummy " +
+    std::string cmd = "cd " + quote(dir.string()) + " && SDL_VIDEO_DRIVER=offscreen SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 SDL_AUDIO_DRIVER=dummy " +
                       "QW_PREF=" + quote((dir / "prefs").string() + "/") + " " + env + " " + quote(TARN_BINARY);
     for (const std::string& a : args) cmd.append(" ").append(quote(a));
     cmd.append(" >out.txt 2>err.txt");
