@@ -37,8 +37,8 @@ float audio_ratio(int queued, bool synced, double hz) {
 int audio_open(int volume) {
     audio_stats = {};
     if (!vx_audio_enabled) return -1;
-    SDL_AudioSpec spec{SDL_AUDIO_S16LE, 2, VX_SAMPLE_RATE};
-    audio = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, nullptr, nullptr);
+    const SDL_AudioSpec format{SDL_AUDIO_S16LE, 2, VX_SAMPLE_RATE};
+    audio = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &format, nullptr, nullptr);
     if (!audio) {
         std::fprintf(stderr, "No audio: %s\n", SDL_GetError());
         vx_audio_enabled = 0;
