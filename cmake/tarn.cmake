@@ -24,10 +24,11 @@ function(tarn_glob_library name)
   endif()
 endfunction()
 
-# tarn_add_test(name SOURCES a.cpp b.cpp LIBS lib...): a GoogleTest program
-# whose cases are registered with CTest one by one.
+# tarn_add_test(name SOURCES a.cpp b.cpp LIBS lib... [PROPERTIES p v ...]):
+# a GoogleTest program whose cases are registered with CTest one by one,
+# each with the given test properties.
 function(tarn_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPENDS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE ${TARN_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
@@ -42,7 +43,7 @@ function(tarn_add_test name)
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 ${T_PROPERTIES})
 endfunction()
 
 # tarn_add_bench(name SOURCES ... LIBS ...): a Google Benchmark program,

@@ -13,7 +13,7 @@
 #include "features/bossbar.h"
 #include "features/cheats.h"
 #include "features/debug.h"
-#include "features/hooks.h"
+#include "features/bossrush.h"
 #include "features/profile.h"
 #include "features/records.h"
 #include "frontend/audio_out.h"
@@ -206,6 +206,35 @@ void fe_arcade_stop() {
     cheats_apply();
     cpu_turbo = turbo;
     debug_enable(arc.saved_debug);
+}
+
+void fe_rush_start() {
+    if (!bossrush_supported()) {
+        fe_notify("%s", tr("Boss Rush is not available for this game version"));
+        return;
+    }
+    if (bossrush_needs_prepare()) {
+        if (bossrush_prepare_begin()) {
+            rush_prep = true;
+            rush_prep_since = SDL_GetTicksNS();
+            return;
+        }
+        // Every file reads now after all.
+    }
+    fe_arcade_start(0);
+    arc.rush = 1;
+    arc.weapon_countdown = game_profile.rush_weapon ? 120 : -1;
+    cpu_turbo = cfg.turbo;
+    if (bossrush_start()) {
+        // The boss's snapshot is a running game: no unseen boot, no
+        // automatic start.
+        boot_until = 0;
+        play_frame = -1;
+        fe_notify("%s", tr("Boss Rush: good luck!"));
+    } else {
+        fe_arcade_stop();
+        fe_notify("%s", tr("Boss Rush could not start"));
+    }
 }
 
 int fe_rush_mode() { return arc.rush; }

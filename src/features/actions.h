@@ -88,6 +88,10 @@ void fe_resume_thumbnail_drop();
 // Arcade mode and Mission mode.
 void fe_arcade_start(int continues);
 void fe_arcade_stop();
+// Boss Rush: prepares the boss states first when any is missing (the
+// frame step then runs the preparation and calls this again), else starts
+// the rush as an Arcade game without continues.
+void fe_rush_start();
 int fe_rush_mode();
 int fe_rush_result(int& defeated, int& total, int& completed);
 int fe_arcade_result(uint32_t& score, uint64_t& frames, int& continues_used);

@@ -1,12 +1,17 @@
 #include "frontend/frame_step.h"
 
+#include <SDL3/SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+
 #include "board/board.h"
 #include "board/timing.h"
 #include "features/actions.h"
 #include "features/bossbar.h"
 #include "features/cheats.h"
 #include "features/debug.h"
-#include "features/hooks.h"
+#include "features/bossrush.h"
 #include "features/profile.h"
 #include "features/progress.h"
 #include "features/records.h"
@@ -14,6 +19,7 @@
 #include "frontend/frontend.h"
 #include "frontend/input.h"
 #include "frontend/record.h"
+#include "ui/font.h"
 #include "ui/menu.h"
 #include "ui/sounds.h"
 #include "ui/tr.h"
@@ -42,7 +48,77 @@ void run_frame() {
 constexpr uint8_t COIN = 0x04;
 constexpr uint8_t START = 0x01;
 
+// The preparation runs this long per loop iteration, so the window keeps
+// drawing and answering while the bosses are sought.
+constexpr int PREPARE_BUDGET_MS = 12;
+
+void rush_prep_failed(const char* why) {
+    rush_prep = false;
+    fe_reset();
+    menu_start();
+    const int k = bossrush_prepare_failed_boss();
+    if (why && *why) std::fprintf(stderr, "Boss Rush could not be prepared: %s\n", why);
+    if (k >= 0) {
+        const char* name = bossrush_boss_name(k);
+        fe_notify(tr("Boss Rush could not be prepared: boss %d (%s) was not reached"), k + 1,
+                  name ? name : tr("BOSS"));
+    } else {
+        fe_notify("%s", tr("Boss Rush could not be prepared"));
+    }
+}
+
+void rush_prep_frame() {
+    const int r = bossrush_prepare_step(PREPARE_BUDGET_MS);
+    if (r == 0) return;
+    if (r < 0) {
+        rush_prep_failed(bossrush_prepare_error());
+        return;
+    }
+    rush_prep = false;
+    // Files that were written but still do not read (a folder that loses
+    // them) would start the same preparation over and over.
+    if (bossrush_needs_prepare()) {
+        rush_prep_failed("the boss state files do not read back");
+        return;
+    }
+    fe_rush_start();
+}
+
 }  // namespace
+
+void rush_prep_cancel() {
+    bossrush_prepare_cancel();
+    rush_prep = false;
+    fe_reset();
+    menu_start();
+    fe_notify("%s", tr("Boss Rush: preparation stopped (the bosses ready are kept)"));
+}
+
+void rush_prep_draw(SDL_Renderer* r, int w, int h) {
+    const float u = static_cast<float>(h) / 224.0f, cx = static_cast<float>(w) / 2.0f, y0 = 0.3f * static_cast<float>(h);
+    ui_text_centered(r, 0, 16 * u, 0, cx, y0, 0xFF3DBCFF, tr("PREPARING BOSS RUSH"));
+    ui_text_centered(r, 1, 7 * u, 0, cx, y0 + 18 * u, 0xFFF2F2F2,
+                     tr("First time only: the game is played to each boss and saved there"));
+    const int n = bossrush_total();
+    const int k = std::min(bossrush_prepare_boss(), n - 1);
+    const char* name = bossrush_boss_name(k);
+    char line[256];
+    std::snprintf(line, sizeof line, tr("Boss %d of %d: %s"), k + 1, n, name ? name : tr("BOSS"));
+    ui_text_centered(r, 2, 8 * u, 0, cx, y0 + 40 * u, 0xFFF2F2F2, line);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    const SDL_FRect back{cx - 100 * u, y0 + 52 * u, 200 * u, 6 * u};
+    SDL_SetRenderDrawColor(r, 48, 48, 56, 255);
+    SDL_RenderFillRect(r, &back);
+    const float done = std::clamp(bossrush_prepare_progress(), 0.0f, 1.0f);
+    const SDL_FRect bar{back.x, back.y, done * 200 * u, back.h};
+    SDL_SetRenderDrawColor(r, 255, 188, 61, 255);
+    SDL_RenderFillRect(r, &bar);
+    const uint64_t seconds = (SDL_GetTicksNS() - rush_prep_since) / 1000000000ull;
+    std::snprintf(line, sizeof line, tr("%d:%02d so far (a few minutes in all)"), static_cast<int>(seconds / 60),
+                  static_cast<int>(seconds % 60));
+    ui_text_centered(r, 1, 7 * u, 0, cx, y0 + 68 * u, 0xFFA8A0A0, line);
+    ui_text_centered(r, 1, 7 * u, 0, cx, y0 + 82 * u, 0xFFA8A0A0, tr("Esc / Back: stop (the bosses ready are kept)"));
+}
 
 void frame_coin_and_start(uint8_t control[2]) {
     if (arc.active) {
@@ -115,6 +191,10 @@ void frame_play() {
 
 FrameResult frame_step(int frames) {
     FrameResult result;
+    if (rush_prep) {
+        rush_prep_frame();
+        return result;
+    }
     if (vx.frame_counter < boot_until && !sounds_open()) {
         release_all();
         for (int i = 0; i < BOOT_FRAMES_PER_ITERATION && vx.frame_counter < boot_until; ++i) run_frame();

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct SDL_Renderer;
+
 struct FrameResult {
     int played = 0;      // player-controlled frames run
     bool booted = false; // the unseen boot ran (no picture, no sound)
@@ -19,3 +21,9 @@ void frame_play();
 // The automatic coin-and-start and the Arcade coin rule on the control
 // bytes, before the board runs.
 void frame_coin_and_start(uint8_t control[2]);
+
+// Stops a Boss Rush preparation (the bosses ready are kept) and goes back
+// to the start screen.
+void rush_prep_cancel();
+// The preparation screen, drawn instead of the game picture.
+void rush_prep_draw(SDL_Renderer* renderer, int w, int h);

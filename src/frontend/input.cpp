@@ -6,9 +6,10 @@
 #include <cstring>
 
 #include "features/actions.h"
-#include "features/hooks.h"
+#include "features/bossrush.h"
 #include "features/debug.h"
 #include "ui/sounds.h"
+#include "frontend/frame_step.h"
 #include "frontend/frontend.h"
 #include "frontend/record.h"
 #include "frontend/screenshot.h"

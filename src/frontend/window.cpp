@@ -20,7 +20,7 @@
 #include "features/bossbar.h"
 #include "features/cheats.h"
 #include "features/debug.h"
-#include "features/hooks.h"
+#include "features/bossrush.h"
 #include "features/profile.h"
 #include "features/progress.h"
 #include "features/records.h"
@@ -331,6 +331,7 @@ int window_run(const LaunchOptions& options) {
 
     choose_pref_dir();
     cfg_path = pref_file(vx_game().short_name) + ".ini";
+    bossrush_set_dir(pref_file("bossrush/").c_str());
     config_defaults(cfg);
     std::string message;
     config_load(cfg, cfg_path.c_str(), &message);
@@ -501,6 +502,7 @@ int window_run(const LaunchOptions& options) {
         SDL_SetRenderDrawColor(render, 0, 0, 0, 255);
         SDL_RenderClear(render);
         const SDL_FRect picture = present_picture(out_w, out_h, !ran.booted && !rush_prep);
+        if (rush_prep) rush_prep_draw(render, out_w, out_h);
         if (cfg.boss_bar && !ran.booted && !rush_prep) bossbar_draw(render, picture);
         debug_draw(render, picture, out_w, out_h, cfg.turbo);
         if (sounds_open())
@@ -532,6 +534,8 @@ int window_run(const LaunchOptions& options) {
     // Shutdown: the player's files first, then everything in reverse order.
     if (test.frames > 0) test_page_end(test.page);
     sounds_close();
+    if (rush_prep) bossrush_prepare_cancel();
+    rush_prep = false;
     fe_arcade_stop();
     if (fe_resume_due_ok()) resume_save();
     fe_resume_thumbnail_drop();

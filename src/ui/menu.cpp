@@ -15,7 +15,7 @@
 #include "features/actions.h"
 #include "features/cheats.h"
 #include "features/bossbar.h"
-#include "features/hooks.h"
+#include "features/bossrush.h"
 #include "features/rumble.h"
 #include "features/profile.h"
 #include "frontend/frontend.h"

@@ -12,7 +12,7 @@
 #include "features/actions.h"
 #include "features/records.h"
 #include "features/progress.h"
-#include "features/hooks.h"
+#include "features/bossrush.h"
 #include "features/profile.h"
 #include "settings/settings.h"
 #include "ui/font.h"

@@ -7,8 +7,9 @@
 #include "features/debug.h"
 #include "features/actions.h"
 #include "features/cheats.h"
-#include "features/hooks.h"
+#include "features/bossrush.h"
 #include "features/profile.h"
+#include "features/records.h"
 #include "settings/settings.h"
 #include "ui/menu.h"
 #include "ui/tr.h"
@@ -170,10 +171,28 @@ void value(int id, char* out, size_t size) {
         else std::snprintf(out, size, "%d", ARC_CONTINUES[arc_choice]);
         return;
     case 15: std::snprintf(out, size, "%u", arc.active || arc.finished ? fe_score_p1() : 0u); return;
-    case 16: time_text(arc.frames_played, out, size); return;
+    case 16:
+        if (fe_rush_mode())
+            records_time_text(static_cast<uint32_t>(arc.frames_played), out, size);
+        else
+            time_text(arc.frames_played, out, size);
+        return;
     case 17: std::snprintf(out, size, "%d", arc.continues_used); return;
-    case 18: case 25: case 20: case 23: case 24: case 26: put("-"); return;
-    case 19: std::snprintf(out, size, "%d / %d%s%s", 0, bossrush_total(), "", ""); return;
+    case 18: case 25: case 26: put("-"); return;
+    case 20: case 23:
+        if (records_rush_frames() == 0) put("-");
+        else records_time_text(records_rush_frames(), out, size);
+        return;
+    case 24:
+        if (records_rush_defeated() == 0) put("-");
+        else std::snprintf(out, size, "%d / %d", records_rush_defeated(), bossrush_total());
+        return;
+    case 19: {
+        int defeated = 0, all = 0, cleared = 0;
+        fe_rush_result(defeated, all, cleared);
+        std::snprintf(out, size, "%d / %d%s%s", defeated, all, cleared ? "  ·  " : "", cleared ? tr("Cleared!") : "");
+        return;
+    }
     case 43: put(yes_no(cfg.integer_scale)); return;
     case 45: put(yes_no(cfg.focus_pause)); return;
     case 46: put(yes_no(cfg.fast_boot)); return;

@@ -1,0 +1,274 @@
+// Boss Rush on the stand-in game: the six boss states are prepared once for
+// the whole program (that takes most of its time), then the tests damage
+// copies of them, start rushes from them and chain the bosses.
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "features/bossrush.h"
+#include "features/cheats.h"
+#include "features/ffwd.h"
+#include "features/standin_fixture.h"
+
+using namespace standin;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> slurp(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+void spit(const fs::path& p, const std::vector<uint8_t>& bytes) {
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+fs::path state_path(const fs::path& dir, int k) { return dir / ("boss" + std::to_string(k + 1) + ".state"); }
+
+std::vector<uint8_t> sram_pattern() {
+    std::vector<uint8_t> p(sizeof vx.backup_ram);
+    for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<uint8_t>(i * 7 + 3);
+    return p;
+}
+
+void set_sram(const std::vector<uint8_t>& p) { std::memcpy(vx.backup_ram, p.data(), p.size()); }
+bool sram_is(const std::vector<uint8_t>& p) { return std::memcmp(vx.backup_ram, p.data(), p.size()) == 0; }
+
+class BossRush : public Game {
+protected:
+    void SetUp() override {
+        Game::SetUp();
+        bossrush_first = 0;
+    }
+    void TearDown() override {
+        bossrush_stop();
+        bossrush_prepare_cancel();
+        bossrush_first = 0;
+    }
+
+    static fs::path scratch(const std::string& name) {
+        fs::path p = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / ("bossrush_" + name);
+        fs::remove_all(p);
+        fs::create_directories(p);
+        return p;
+    }
+
+    // The boss states every case shares. CTest runs each case in a process
+    // of its own (one at a time, by a resource lock), so they are kept on
+    // disk and made only when missing or made by another build.
+    static const fs::path& prepared() {
+        static const fs::path dir = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / "bossrush_prepared";
+        return dir;
+    }
+    static void ensure_prepared() {
+        bossrush_set_dir(prepared().string().c_str());
+        if (!bossrush_needs_prepare()) return;
+        ASSERT_EQ(bossrush_prepare_begin(), 1);
+        int r;
+        while ((r = bossrush_prepare_step(100)) == 0) {
+        }
+        ASSERT_EQ(r, 1) << bossrush_prepare_error();
+    }
+
+    // A copy of the prepared folder to damage.
+    static fs::path copy_prepared(const std::string& name) {
+        ensure_prepared();
+        const fs::path dir = scratch(name);
+        for (int k = 0; k < 6; ++k) fs::copy_file(state_path(prepared(), k), state_path(dir, k));
+        bossrush_set_dir(dir.string().c_str());
+        return dir;
+    }
+
+    // The headless automatic player: fire, walk right, jump now and then.
+    static void auto_input() {
+        const uint64_t j = vx.frame_counter % 240;
+        uint8_t b = 0;
+        if (j % 6 < 3) b |= A;
+        if (j < 200) b |= RIGHT;
+        if (j >= 215 && j <= 235) b |= LEFT;
+        if ((j >= 130 && j <= 137) || (j >= 40 && j <= 47)) b |= B;
+        vx.inputs.player[0] = b;
+    }
+};
+
+TEST(BossRushProgress, Formula) {
+    EXPECT_NEAR(bossrush_progress_of(3, 1, 0.5f, 6), 0.5833f, 1e-4);
+    EXPECT_FLOAT_EQ(bossrush_progress_of(0, 1, 0.0f, 6), 0.0f);
+    EXPECT_FLOAT_EQ(bossrush_progress_of(5, 1, 1.0f, 6), 1.0f);
+    EXPECT_FLOAT_EQ(bossrush_prepare_progress(), 1.0f) << "no preparation";
+    EXPECT_EQ(bossrush_prepare_step(0), 1) << "no preparation: done";
+}
+
+// From an empty folder: the six bosses in order, progress never going
+// back, the player's backup RAM put back, and files in the exact layout.
+TEST_F(BossRush, PreparesEveryBossFromNothing) {
+    fs::remove_all(prepared());
+    bossrush_set_dir(prepared().string().c_str());
+    const std::vector<uint8_t> mine = sram_pattern();
+    set_sram(mine);
+    EXPECT_EQ(bossrush_needs_prepare(), 1);
+    ASSERT_EQ(bossrush_prepare_begin(), 1);
+    const uint64_t before = vx.frame_counter;
+    EXPECT_EQ(bossrush_prepare_step(0), 0);
+    EXPECT_EQ(vx.frame_counter, before) << "a zero budget runs no frame";
+    std::vector<int> bosses;
+    float last = 0;
+    int r;
+    while ((r = bossrush_prepare_step(100)) == 0) {
+        if (bosses.empty() || bosses.back() != bossrush_prepare_boss()) bosses.push_back(bossrush_prepare_boss());
+        EXPECT_GE(bossrush_prepare_progress(), last);
+        last = bossrush_prepare_progress();
+    }
+    ASSERT_EQ(r, 1) << bossrush_prepare_error();
+    EXPECT_TRUE(sram_is(mine)) << "the player's backup RAM is put back";
+    EXPECT_EQ(bosses, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        const std::vector<uint8_t> bytes = slurp(state_path(prepared(), k));
+        ASSERT_GT(bytes.size(), 96u);
+        EXPECT_EQ(std::memcmp(bytes.data(), "QWRUSH2\0", 8), 0);
+        EXPECT_EQ(bytes[8 + 64], 0) << "digest text ends with a zero";
+        EXPECT_EQ(bytes[73 + 12], 3) << "new game's lives in the carry";
+        EXPECT_EQ(bytes[73] | bytes[74] | bytes[75] | bytes[76], 0) << "score 0 in the carry";
+        EXPECT_EQ(bytes[90] | bytes[91], 0);
+        const size_t n = bytes[92] | bytes[93] << 8 | bytes[94] << 16 | size_t(bytes[95]) << 24;
+        EXPECT_EQ(n, vx_state_size());
+        EXPECT_EQ(bytes.size(), 96 + n);
+        EXPECT_FALSE(fs::exists(state_path(prepared(), k).string() + ".tmp")) << "no temporary left";
+    }
+}
+
+TEST_F(BossRush, AllValidNeedsNothing) {
+    ensure_prepared();
+    const std::vector<uint8_t> mine = sram_pattern();
+    set_sram(mine);
+    EXPECT_EQ(bossrush_needs_prepare(), 0);
+    EXPECT_EQ(bossrush_prepare_begin(), 0);
+    EXPECT_TRUE(sram_is(mine));
+    EXPECT_EQ(bossrush_prepare_step(100), 1);
+}
+
+// Each kind of unusable file counts as missing; the preparation then seeks
+// that boss alone.
+TEST_F(BossRush, RefusesUnusableFiles) {
+    struct Case {
+        const char* name;
+        int boss;
+        void (*damage)(std::vector<uint8_t>&);
+    };
+    const Case cases[] = {
+        {"truncated", 2, [](std::vector<uint8_t>& b) { b.resize(b.size() - 1000); }},
+        {"other digest", 4, [](std::vector<uint8_t>& b) { b[8] ^= 1; }},
+        {"other build's size", 1, [](std::vector<uint8_t>& b) { b[92] ^= 4; }},
+        {"no state file", 5, [](std::vector<uint8_t>& b) { b.assign(4096, 'x'); }},
+        {"damaged snapshot", 0, [](std::vector<uint8_t>& b) { b[96 + b.size() / 2] ^= 0x55; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = copy_prepared("damaged");
+        std::vector<uint8_t> bytes = slurp(state_path(dir, c.boss));
+        c.damage(bytes);
+        spit(state_path(dir, c.boss), bytes);
+        EXPECT_EQ(bossrush_needs_prepare(), 1);
+        EXPECT_EQ(bossrush_start(), 0) << "no rush while a state is missing";
+        ASSERT_EQ(bossrush_prepare_begin(), 1);
+        EXPECT_EQ(bossrush_prepare_boss(), c.boss) << "only that boss's group";
+        EXPECT_NEAR(bossrush_prepare_progress(), c.boss / 6.0f, 1e-6);
+        bossrush_prepare_cancel();
+        EXPECT_EQ(bossrush_prepare_boss(), 0);
+    }
+}
+
+// Deleting one state re-runs the fast-forward for that boss alone and
+// rewrites only that file.
+TEST_F(BossRush, RepreparesOneBossAlone) {
+    const fs::path dir = copy_prepared("one");
+    fs::remove(state_path(dir, 0));
+    std::vector<std::vector<uint8_t>> before;
+    for (int k = 1; k < 6; ++k) before.push_back(slurp(state_path(dir, k)));
+    ASSERT_EQ(bossrush_prepare_begin(), 1);
+    int r;
+    while ((r = bossrush_prepare_step(100)) == 0) EXPECT_EQ(bossrush_prepare_boss(), 0);
+    ASSERT_EQ(r, 1) << bossrush_prepare_error();
+    EXPECT_EQ(slurp(state_path(dir, 0)), slurp(state_path(prepared(), 0))) << "the same seed finds the same state";
+    for (int k = 1; k < 6; ++k) EXPECT_EQ(slurp(state_path(dir, k)), before[k - 1]) << "boss " << k << " untouched";
+    EXPECT_EQ(bossrush_needs_prepare(), 0);
+}
+
+TEST_F(BossRush, FirstBossOutOfRangeStartsAtTheFirst) {
+    ensure_prepared();
+    struct Case {
+        int first, want;
+    };
+    for (const Case c : {Case{6, 0}, Case{-1, 0}, Case{0, 0}, Case{3, 3}, Case{5, 5}}) {
+        bossrush_first = c.first;
+        ASSERT_EQ(bossrush_start(), 1) << c.first;
+        EXPECT_EQ(bossrush_current(), c.want) << c.first;
+        EXPECT_EQ(ram8(P.mission_address), c.want) << "the snapshot of that boss's mission";
+        EXPECT_EQ(bossrush_running(), 1);
+        bossrush_stop();
+        EXPECT_EQ(bossrush_running(), 0);
+    }
+}
+
+// The whole rush with the automatic player and the test defeat: each boss
+// ends when the game moves to the next mission, the next boss is loaded with
+// the score and equipment of the fight before, and the clear is reported
+// once.
+TEST_F(BossRush, ChainsTheSixBossesCarryingTheEquipment) {
+    ensure_prepared();
+    const std::vector<uint8_t> mine = sram_pattern();
+    set_sram(mine);
+    ASSERT_EQ(bossrush_start(), 1);
+    EXPECT_EQ(ram8(P.lives_address[0]), 3) << "the new game's lives";
+    std::vector<int> events;
+    int frames_in_fight = 0;
+    Carry expected{};
+    for (int frame = 0; frame < 6 * 3000 && (events.empty() || events.back() != 2); ++frame) {
+        auto_input();
+        run(1);
+        if (bossrush_running() && cheats_in_game(0) && ram8(P.mission_address) == bossrush_current()) {
+            // Something worth carrying: a score, two bombs and weapon 3.
+            if (frames_in_fight == 40) {
+                set32(P.score_address, 0x00012345u + static_cast<uint32_t>(bossrush_current()) * 0x100);
+                cheats_set_bombs(0, 2 + bossrush_current());
+                cheats_give_weapon(0, 3);
+            }
+            if (frames_in_fight % 300 == 299) cheats_set_lives(0, 9);
+            if (++frames_in_fight >= 200) bossrush_test_defeat();
+            if (frames_in_fight > 41) ffwd_carry_read(expected);
+        }
+        const int e = bossrush_frame();
+        if (e == 0) continue;
+        events.push_back(e);
+        frames_in_fight = 0;
+        if (e == 1) {
+            SCOPED_TRACE(bossrush_current());
+            EXPECT_EQ(ram8(P.mission_address), bossrush_current()) << "the next boss's mission";
+            release();
+            run(3);  // the weapon grant and the ammunition take effect
+            bossrush_frame();
+            Carry now{};
+            ffwd_carry_read(now);
+            EXPECT_EQ(std::memcmp(now.score, expected.score, 4), 0);
+            EXPECT_EQ(now.bombs, expected.bombs);
+            EXPECT_EQ(now.weapon, 3);
+            EXPECT_EQ(now.lives, expected.lives);
+            EXPECT_EQ(std::memcmp(now.ammo, expected.ammo, 2), 0);
+        }
+    }
+    EXPECT_EQ(events, (std::vector<int>{1, 1, 1, 1, 1, 2}));
+    EXPECT_EQ(bossrush_defeated(), 6);
+    EXPECT_EQ(bossrush_active(), 0);
+    EXPECT_EQ(bossrush_frame(), 0) << "the clear is reported once";
+    EXPECT_EQ(bossrush_frame(), 0);
+    bossrush_stop();
+    EXPECT_TRUE(sram_is(mine)) << "the player's backup RAM is back after the rush";
+}
+
+}  // namespace
