@@ -1,16 +1,20 @@
 // Boss bar tracking with 400 objects in the game's list (the most it walks),
 // two of them bosses, against one emulated frame of the stand-in game in a
-// mission; the tracking should stay under 1 % of the frame.
+// mission; the tracking should stay under 1 % of the frame. And the Boss
+// Rush preparation of every boss from nothing, with its emulated frame rate.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "board/board.h"
 #include "board/rtc.h"
 #include "board/runtime.h"
 #include "board/sound.h"
 #include "board/timing.h"
+#include "board/video.h"
+#include "features/bossrush.h"
 #include "features/bossbar.h"
 #include "features/profile.h"
 #include "files/romset.h"
@@ -79,6 +83,44 @@ void BM_StandinFrame(benchmark::State& state) {
     for (auto _ : state) frame();
 }
 BENCHMARK(BM_StandinFrame)->Unit(benchmark::kMicrosecond);
+
+uint64_t vblanks = 0;
+void count_vblank() { ++vblanks; }
+
+void BM_BossRushPrepareAll(benchmark::State& state) {
+    if (!load()) {
+        state.SkipWithError("stand-in not loaded");
+        return;
+    }
+    rc_interpreter_init();
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tarn_bossrush_bench";
+    uint64_t frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(dir);
+        bossrush_set_dir(dir.string().c_str());
+        vblanks = 0;
+        vx_on_vblank_ack = count_vblank;
+        state.ResumeTiming();
+        if (bossrush_prepare_begin() != 1) {
+            state.SkipWithError("nothing to prepare");
+            break;
+        }
+        int r;
+        while ((r = bossrush_prepare_step(100)) == 0) {
+        }
+        if (r != 1) {
+            state.SkipWithError(bossrush_prepare_error());
+            break;
+        }
+        frames += vblanks;
+    }
+    vx_on_vblank_ack = nullptr;
+    std::filesystem::remove_all(dir);
+    state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BossRushPrepareAll)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "board/bus.h"
 #include "board/runtime.h"
 #include "board/video.h"
+#include "features/ffwd.h"
 #include "features/profile.h"
 #include "files/fileio.h"
 #include "headless/headless.h"
@@ -57,6 +58,9 @@ struct Settings {
     bool watch_write = false;
     uint32_t watch_write_address = 0;
     std::string reads_path;
+    bool kill_enemies = false;
+    int kill_enemies_max = 0;
+    uint64_t kill_enemies_from = 0;
     bool kill_flag = false;
     uint32_t kill_flag_offset = 0;
     uint64_t kill_flag_from = 0, kill_flag_until = UINT64_MAX;
@@ -226,6 +230,17 @@ int read_kill_flag(const char* name, const char* value) {
     return 0;
 }
 
+int read_kill_enemies(const char* name, const char* value) {
+    const std::vector<std::string> p = split(value, ',');
+    uint64_t max = 0, from = 0;
+    if (p.size() != 2 || !read_unsigned(p[0], 10, 0x7FFF, max) || !read_unsigned(p[1], 10, UINT64_MAX, from))
+        return refuse(name, value, "MAX,FROM: the highest health removed (0 to 32767) and the first frame");
+    s.kill_enemies = true;
+    s.kill_enemies_max = static_cast<int>(max);
+    s.kill_enemies_from = from;
+    return 0;
+}
+
 int read_trace_life(const char* name, const char* value) {
     uint64_t n = 0;
     if (!read_unsigned(value, 10, 0x6FFF, n)) return refuse(name, value, "a health from 0 to 28671 (0: off)");
@@ -315,18 +330,12 @@ constexpr Variable VARIABLES[] = {
     {"QW_COUNT_FILE", read_count_file},   {"QW_TRACE_INSTR", read_trace_instr},
     {"QW_TRACE_REGS", read_trace_regs},   {"QW_WATCH_W", read_watch_w},
     {"QW_TRACE_READS", read_trace_reads}, {"QW_KILL_FLAG", read_kill_flag},
+    {"QW_KILL_ENEMIES", read_kill_enemies},
     {"QW_TRACE_LIFE", read_trace_life},   {"QW_POKE", read_poke},
     {"QW_SAVE_STATE", read_save_state},   {"QW_DUMP_SPRITES", read_dump_sprites},
     {"QW_CAPTURE_SPRITES", read_capture_sprites}, {"QW_REGISTERS", read_registers},
     {"QW_DUMP_V", read_dump_v},           {"QW_DUMP_DIR", read_dump_dir},
     {"QW_DUMP_VRAM", read_dump_vram},     {"QW_CATALOG_PREFIX", read_catalog_prefix},
-};
-
-// Variables whose features (cheats, Boss Rush, boss fast-forward, the boss
-// health bar) are not in this build yet: a run that sets one is told so.
-// A feature that lands takes its variables off this list.
-constexpr const char* NOT_BUILT[] = {
-    "QW_BOSSRUSH", "QW_BOSSRUSH_DIR", "QW_BOSSRUSH_FROM", "QW_BOSSRUSH_KILL", "QW_KILL_ENEMIES",
 };
 
 // ---- Memory seen by the diagnostics --------------------------------------
@@ -507,9 +516,6 @@ void diag_setup(bool trace_io_given) {
     life_count = 0;
     count_file = nullptr;
     count_file_tried = false;
-    for (const char* name : NOT_BUILT)
-        if (std::getenv(name)) std::fprintf(stderr, "%s: not available in this build; ignored\n", name);
-
     for (const Poke& p : s.pokes)
         if (p.address < RAM_FIRST || p.address > RAM_LAST)
             std::fprintf(stderr, "QW_POKE: %06X is outside work RAM (100000-10FFFF); that entry writes nothing\n",
@@ -536,12 +542,15 @@ void diag_setup(bool trace_io_given) {
     hooks_on = true;
 }
 
-bool diag_wants_vblank() { return hooks_on && (!s.dump_v.empty() || s.kill_flag || s.trace_life > 0); }
+bool diag_wants_vblank() {
+    return hooks_on && (!s.dump_v.empty() || s.kill_enemies || s.kill_flag || s.trace_life > 0);
+}
 
 void diag_vblank() {
     if (!hooks_on) return;
     ++n_vblanks;
     if (!s.dump_v.empty()) dump_at_vblank();
+    if (s.kill_enemies && vx.frame_counter >= s.kill_enemies_from) ffwd_kill(s.kill_enemies_max, 0, 0);
     if (s.kill_flag && vx.frame_counter >= s.kill_flag_from && vx.frame_counter < s.kill_flag_until)
         vx.ram[s.kill_flag_offset] = 0xFF;
     if (s.trace_life > 0) trace_life();

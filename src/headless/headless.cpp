@@ -27,6 +27,7 @@
 #include "features/actions.h"
 #include "features/profile.h"
 #include "headless/headless_cheats.h"
+#include "headless/headless_rush.h"
 #include "files/fileio.h"
 #include "features/progress.h"
 #include "features/records.h"
@@ -771,6 +772,11 @@ int headless_run(const LaunchOptions& options) {
     // is written.
     if (diag_check() != 0) return input_error();
     headless_cheats_setup();
+    if (const int code = headless_rush_setup(options.script || options.inputs); code >= 0) {
+        headless_cheats_end();
+        vx_roms_free(vx_roms);
+        return code;
+    }
     if (const int code = headless_ffwd(); code >= 0) {
         headless_cheats_end();
         vx_roms_free(vx_roms);
@@ -819,6 +825,7 @@ int headless_run(const LaunchOptions& options) {
             apply_script_inputs(f);
         }
         // Per-frame input drivers and the cheats' input filter act here.
+        headless_rush_before(f);
         headless_cheats_before(f);
         vx_run_frame();
         // The cheats' per-frame work and the per-frame reports act here.
@@ -831,6 +838,7 @@ int headless_run(const LaunchOptions& options) {
                 std::printf("game completed at frame %llu\n", static_cast<unsigned long long>(f));
         }
         if (!save_request.path.empty() && save_request.frame == f) save_state_file(save_request.path);
+        headless_rush_after(f);
         if (report_records) report_mission(f);
         diag_after_frame(f);
         headless_bossbar_report(f);
@@ -858,6 +866,7 @@ int headless_run(const LaunchOptions& options) {
     close_wav(true);
     close_fingerprints(true);
     diag_end();
+    headless_rush_end();
     headless_cheats_end();
     std::fflush(stdout);
     if (output_failed || diag_output_failed()) failed = 1;

@@ -1,10 +1,14 @@
 // Boss Rush on the stand-in game: the six boss states are prepared once for
 // the whole program (that takes most of its time), then the tests damage
 // copies of them, start rushes from them and chain the bosses.
+#include <sys/wait.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -269,6 +273,46 @@ TEST_F(BossRush, ChainsTheSixBossesCarryingTheEquipment) {
     EXPECT_EQ(bossrush_frame(), 0);
     bossrush_stop();
     EXPECT_TRUE(sram_is(mine)) << "the player's backup RAM is back after the rush";
+}
+
+// The headless run end to end: one missing state prepared with its progress
+// lines, then the automatic play with test defeats through all six bosses,
+// the score carried from each to the next. On a game without Boss Rush the
+// run does not start.
+TEST_F(BossRush, HeadlessRun) {
+    const fs::path dir = copy_prepared("headless");
+    fs::remove(state_path(dir, 0));
+    auto run = [](const std::string& env, const char* roms, std::string& out) {
+        const fs::path o = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / "bossrush_headless.out";
+        const std::string cmd = env + " '" + TARN_BINARY + "' --headless --roms '" + roms +
+                                "' --frames 2400 >'" + o.string() + "' 2>&1";
+        const int status = std::system(cmd.c_str());
+        const std::vector<uint8_t> text = slurp(o);
+        out.assign(text.begin(), text.end());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    std::string out;
+    ASSERT_EQ(run("QW_BOSSRUSH=1 QW_BOSSRUSH_KILL=200 QW_BOSSRUSH_DIR='" + dir.string() + "'", TARN_STANDIN_DIR, out),
+              0)
+        << out;
+    EXPECT_NE(out.find("bossrush: preparing boss 1/6\nbossrush: prepared in "), std::string::npos) << out;
+    EXPECT_EQ(out.find("preparing boss 2/6"), std::string::npos) << "only the missing boss";
+    EXPECT_TRUE(fs::exists(state_path(dir, 0)));
+    std::istringstream lines(out);
+    std::string line;
+    std::vector<std::string> events;
+    while (std::getline(lines, line))
+        if (line.rfind("bossrush ", 0) == 0) events.push_back(line.substr(line.find(':') + 2));
+    const std::vector<std::string> want = {
+        "next boss, 1/6 bosses defeated", "next boss, 2/6 bosses defeated", "next boss, 3/6 bosses defeated",
+        "next boss, 4/6 bosses defeated", "next boss, 5/6 bosses defeated", "cleared, 6/6 bosses defeated"};
+    EXPECT_EQ(events, want) << out;
+    // Each boss is worth 5000 to the player, carried into the next fight.
+    EXPECT_NE(out.find("bossrush: mission 2, score 00005000, lives "), std::string::npos) << out;
+    EXPECT_NE(out.find("bossrush: mission 6, score 00025000, lives "), std::string::npos) << out;
+
+    EXPECT_EQ(run("QW_BOSSRUSH=1 QW_BOSSRUSH_DIR='" + dir.string() + "'", TARN_DEMO_DIR, out), 1) << out;
+    EXPECT_NE(out.find("QW_BOSSRUSH: not started"), std::string::npos) << out;
 }
 
 }  // namespace

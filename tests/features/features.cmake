@@ -38,6 +38,9 @@ target_compile_definitions(sessions_run_test PRIVATE
 tarn_add_test(bossrush_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/bossrush_test.cpp
   LIBS tarn_lib
-  DEPENDS standin
+  DEPENDS tarn standin demo
   PROPERTIES RESOURCE_LOCK bossrush_states)
-target_compile_definitions(bossrush_test PRIVATE TARN_STANDIN_DIR="${CMAKE_BINARY_DIR}/standin")
+target_compile_definitions(bossrush_test PRIVATE
+  TARN_BINARY="$<TARGET_FILE:tarn>"
+  TARN_STANDIN_DIR="${CMAKE_BINARY_DIR}/standin"
+  TARN_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
