@@ -1,11 +1,15 @@
 #include "frontend/test_sessions.h"
 
+#include <SDL3/SDL.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "board/board.h"
 #include "features/actions.h"
+#include "features/bossbar.h"
+#include "features/bossrush.h"
 #include "features/debug.h"
 #include "features/progress.h"
 #include "frontend/frontend.h"
@@ -27,6 +31,32 @@ void report(const char* what) {
                 static_cast<unsigned long long>(vx.frame_counter), fe_mission_now(), fe_score_p1(),
                 fe_player_state(0), fe_player_state(1));
     std::fflush(stdout);
+}
+
+// Page "rushrun": player 1 holds right on a virtual gamepad, so the stage
+// scrolls on to the boss.
+SDL_JoystickID rush_pad_id = 0;
+SDL_Joystick* rush_pad = nullptr;
+
+void hold_right() {
+    SDL_VirtualJoystickDesc desc;
+    SDL_INIT_INTERFACE(&desc);
+    desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
+    desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
+    desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
+    desc.name = "Test pad";
+    rush_pad_id = SDL_AttachVirtualJoystick(&desc);
+    rush_pad = rush_pad_id ? SDL_OpenJoystick(rush_pad_id) : nullptr;
+    if (!rush_pad) return;
+    SDL_SetJoystickVirtualButton(rush_pad, SDL_GAMEPAD_BUTTON_DPAD_RIGHT, true);
+    SDL_SetJoystickVirtualAxis(rush_pad, SDL_GAMEPAD_AXIS_LEFTX, SDL_JOYSTICK_AXIS_MAX);
+}
+
+void release_pad() {
+    if (rush_pad) SDL_CloseJoystick(rush_pad);
+    if (rush_pad_id) SDL_DetachVirtualJoystick(rush_pad_id);
+    rush_pad = nullptr;
+    rush_pad_id = 0;
 }
 
 }  // namespace
@@ -53,6 +83,14 @@ void test_page_iteration(const char* page, long iteration) {
         if (iteration == 1) fe_play();
     } else if (is(page, "arcaderun")) {
         if (iteration == 1) fe_arcade_start(-1);
+    } else if (is(page, "rushrun")) {
+        // A Boss Rush (prepared first when its states are missing); the
+        // boss counts as hit as soon as it is in sight, so the bar shows.
+        if (iteration == 1) {
+            hold_right();
+            fe_rush_start();
+        }
+        bossbar_test_engage();
     } else if (std::strncmp(page, "playmission", 11) == 0 && page[11] >= '1' && page[11] <= '8' && !page[12]) {
         if (iteration == 1) fe_mission_start(page[11] - '1');
     } else if (is(page, "continue")) {
@@ -80,6 +118,13 @@ void test_page_iteration(const char* page, long iteration) {
 
 void test_page_end(const char* page) {
     if (!page || !*page) return;
+    if (is(page, "rushrun")) {
+        release_pad();
+        std::printf("rush: preparing %d, running %d, boss %d of %d, defeated %d\nbossbar: %s\nnotice: %s\n",
+                    rush_prep ? 1 : 0, bossrush_running(), bossrush_current() + 1, bossrush_total(),
+                    bossrush_defeated(), bossbar_describe(), notice);
+        std::fflush(stdout);
+    }
     if (is(page, "quicksave") || is(page, "quickload") || is(page, "autoplay") || is(page, "arcaderun") ||
         std::strncmp(page, "playmission", 11) == 0) {
         report("end");

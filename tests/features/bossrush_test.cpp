@@ -3,6 +3,7 @@
 // copies of them, start rushes from them and chain the bosses.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,14 @@
 #include "features/cheats.h"
 #include "features/ffwd.h"
 #include "features/standin_fixture.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+#pragma GCC diagnostic pop
 
 using namespace standin;
 namespace fs = std::filesystem;
@@ -313,6 +322,61 @@ TEST_F(BossRush, HeadlessRun) {
 
     EXPECT_EQ(run("QW_BOSSRUSH=1 QW_BOSSRUSH_DIR='" + dir.string() + "'", TARN_DEMO_DIR, out), 1) << out;
     EXPECT_NE(out.find("QW_BOSSRUSH: not started"), std::string::npos) << out;
+}
+
+// Pixels of one colour in a box of a PNG picture.
+int count_colour(const fs::path& png, int x0, int y0, int x1, int y1, bool (*match)(const uint8_t*)) {
+    int w = 0, h = 0, n = 0;
+    uint8_t* data = stbi_load(png.string().c_str(), &w, &h, &n, 3);
+    if (!data) return -1;
+    int count = 0;
+    for (int y = std::max(0, y0); y < y1 && y < h; ++y)
+        for (int x = std::max(0, x0); x < x1 && x < w; ++x) count += match(data + (size_t(y) * w + x) * 3);
+    stbi_image_free(data);
+    return count;
+}
+
+// The rush in the real window ("rushrun" page, player 1 holding right on a
+// virtual gamepad): with every state ready the first boss comes into sight
+// and its bar shows at the picture's right edge; with one state missing the
+// window shows the preparation screen instead, with its progress bar.
+TEST_F(BossRush, RunsInTheWindow) {
+    const fs::path dir = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / "bossrush_window";
+    fs::remove_all(dir);
+    const fs::path states = copy_prepared("window_states");
+    fs::create_directories(dir / "prefs");
+    fs::copy(states, dir / "prefs" / "bossrush");
+    std::ofstream(dir / "prefs" / "tarn.ini")
+        << "[video]\nscale=1\naspect=square\nfilter=pixel\n[game]\nstart_screen=0\nboss_bar=1\n";
+    auto window = [&dir](int iterations, const std::string& name, std::string& out) {
+        const std::string cmd = "cd '" + dir.string() +
+                                "' && SDL_VIDEO_DRIVER=offscreen SDL_RENDER_DRIVER=software "
+                                "SDL_FRAMEBUFFER_ACCELERATION=0 SDL_AUDIO_DRIVER=dummy QW_PREF='" +
+                                (dir / "prefs").string() + "/' QW_WINDOW_TEST='" + std::to_string(iterations) + "," +
+                                (dir / name).string() + ",rushrun' '" + TARN_BINARY + "' '" + TARN_STANDIN_DIR +
+                                "' >out.txt 2>&1";
+        const int status = std::system(cmd.c_str());
+        const std::vector<uint8_t> text = slurp(dir / "out.txt");
+        out.assign(text.begin(), text.end());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    auto gauge_red = [](const uint8_t* p) { return p[0] > 200 && p[1] < 40 && p[2] < 40; };
+    auto progress_orange = [](const uint8_t* p) { return p[0] == 255 && p[1] == 188 && p[2] == 61; };
+
+    std::string out;
+    ASSERT_EQ(window(300, "run.png", out), 0) << out;
+    EXPECT_NE(out.find("rush: preparing 0, running 1, boss 1 of 6, defeated 0\nbossbar: IRON COLOSSUS MK2 "),
+              std::string::npos)
+        << out;
+    EXPECT_GT(count_colour(dir / "run.png", 300, 50, 310, 182, gauge_red), 300) << "the boss's gauge";
+
+    fs::remove(dir / "prefs" / "bossrush" / "boss3.state");
+    ASSERT_EQ(window(12, "prep.png", out), 0) << out;
+    EXPECT_NE(out.find("rush: preparing 1, running 0"), std::string::npos) << out;
+    // The bar of a 320 x 224 window: rows 120-125 from x = 60, a third
+    // filled (boss 3 of 6) and no more.
+    EXPECT_GT(count_colour(dir / "prep.png", 60, 120, 120, 125, progress_orange), 200) << "the progress bar";
+    EXPECT_EQ(count_colour(dir / "prep.png", 140, 120, 260, 125, progress_orange), 0) << "not more than a third yet";
 }
 
 }  // namespace

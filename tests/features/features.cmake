@@ -40,6 +40,7 @@ tarn_add_test(bossrush_test
   LIBS tarn_lib
   DEPENDS tarn standin demo
   PROPERTIES RESOURCE_LOCK bossrush_states)
+target_include_directories(bossrush_test PRIVATE ${STB_INCLUDE_DIR})
 target_compile_definitions(bossrush_test PRIVATE
   TARN_BINARY="$<TARGET_FILE:tarn>"
   TARN_STANDIN_DIR="${CMAKE_BINARY_DIR}/standin"
