@@ -13,9 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "board/bus.h"
+#include "board/runtime.h"
+#include "features/actions.h"
 #include "features/bossrush.h"
 #include "features/cheats.h"
 #include "features/ffwd.h"
+#include "features/progress.h"
+#include "frontend/frame_step.h"
+#include "frontend/frontend.h"
+#include "settings/settings.h"
 #include "features/standin_fixture.h"
 
 #pragma GCC diagnostic push
@@ -377,6 +384,95 @@ TEST_F(BossRush, RunsInTheWindow) {
     // filled (boss 3 of 6) and no more.
     EXPECT_GT(count_colour(dir / "prep.png", 60, 120, 120, 125, progress_orange), 200) << "the progress bar";
     EXPECT_EQ(count_colour(dir / "prep.png", 140, 120, 260, 125, progress_orange), 0) << "not more than a third yet";
+}
+
+// The front end's start: a missing state starts the preparation (no game
+// mode yet) and its cancel puts the player's backup RAM back; with every
+// state ready the rush starts as an Arcade game at the configured speed,
+// and stopping Arcade mode ends it and puts the backup RAM back.
+TEST_F(BossRush, FrontEndStartAndStop) {
+    config_defaults(cfg);
+    cfg.fast_boot = 0;
+    cfg.turbo = 1;
+    const fs::path dir = copy_prepared("frontend");
+    const std::vector<uint8_t> mine = sram_pattern();
+    set_sram(mine);
+
+    fs::remove(state_path(dir, 1));
+    fe_rush_start();
+    EXPECT_TRUE(rush_prep);
+    EXPECT_EQ(fe_arcade_active(), 0) << "no game mode while preparing";
+    EXPECT_EQ(bossrush_prepare_boss(), 1);
+    EXPECT_EQ(bossrush_prepare_step(50), 0);
+    rush_prep_cancel();
+    EXPECT_FALSE(rush_prep);
+    EXPECT_STREQ(notice, "Boss Rush: preparation stopped (the bosses ready are kept)");
+    EXPECT_TRUE(sram_is(mine));
+    EXPECT_EQ(bossrush_prepare_step(0), 1) << "nothing runs any more";
+
+    fs::copy_file(state_path(prepared(), 1), state_path(dir, 1));
+    fe_rush_start();
+    EXPECT_FALSE(rush_prep);
+    EXPECT_STREQ(notice, "Boss Rush: good luck!");
+    EXPECT_EQ(fe_arcade_active(), 1);
+    EXPECT_EQ(fe_rush_mode(), 1);
+    EXPECT_EQ(arc.continues, 0);
+    EXPECT_EQ(arc.weapon_countdown, -1) << "no start weapon for this game";
+    EXPECT_EQ(cpu_turbo, 1) << "the player's speed setting";
+    EXPECT_EQ(play_frame, -1) << "no automatic coin and start";
+    EXPECT_EQ(bossrush_running(), 1);
+    run(10);
+    fe_arcade_stop();
+    EXPECT_EQ(bossrush_running(), 0);
+    EXPECT_TRUE(sram_is(mine));
+    cpu_turbo = 0;
+    cfg.turbo = 0;
+}
+
+// Finishing the last mission in a Mission-mode game unlocks Boss Rush once,
+// with its notice; the same finish in a Boss Rush unlocks nothing.
+TEST_F(BossRush, FinishingTheGameUnlocksIt) {
+    ensure_prepared();
+    config_defaults(cfg);
+    cfg.fast_boot = 0;
+    const fs::path dir = scratch("unlock");
+    for (const bool rush : {true, false}) {
+        SCOPED_TRACE(rush ? "in a Boss Rush" : "in Mission mode");
+        progress_reset();
+        progress_load((dir / "progress.ini").string().c_str());
+        bossrush_set_dir(prepared().string().c_str());
+        bossrush_first = 5;
+        if (rush) {
+            fe_rush_start();
+            ASSERT_EQ(bossrush_running(), 1);
+        } else {
+            ASSERT_EQ(bossrush_start(), 1);  // the last boss's state
+            bossrush_stop();
+            arc = ArcadeRun{};
+            mission_game = 1;
+        }
+        notice[0] = 0;
+        bool unlocked_notice = false;
+        // The window's controls are idle here; the ship flies right on to
+        // the boss as the board reads its inputs.
+        vx_before_input_read = [](uint32_t) { vx.inputs.player[0] = RIGHT | A; };
+        for (int i = 0; i < 1500 && ram8(P.mission_address) != 6; ++i) {
+            frame_play();
+            if (i % 300 == 0) cheats_set_lives(0, 9);
+            if (i >= 100) ffwd_kill_range(P.bosses[5].code_low, P.bosses[5].code_high);
+            unlocked_notice |= std::strcmp(notice, "Boss Rush unlocked!") == 0;
+        }
+        for (int i = 0; i < 5; ++i) frame_play();
+        vx_before_input_read = nullptr;
+        EXPECT_EQ(ram8(P.mission_address), 6) << "the last boss beaten";
+        EXPECT_EQ(progress_rush_unlocked(), rush ? 0 : 1);
+        EXPECT_EQ(unlocked_notice, !rush);
+        fe_arcade_stop();
+        mission_game = 0;
+    }
+    const std::vector<uint8_t> file = slurp(dir / "progress.ini");
+    EXPECT_NE(std::string(file.begin(), file.end()).find("boss_rush=1\n"), std::string::npos);
+    progress_reset();
 }
 
 }  // namespace
