@@ -230,8 +230,12 @@ int bossrush_needs_prepare() {
 int bossrush_prepare_begin() {
     st.prep_error.clear();
     st.failed_boss = -1;
-    std::memcpy(st.prep_sram, vx.backup_ram, SRAM);
-    st.have_prep_sram = 1;
+    // The player's backup RAM: kept from before a rush or a preparation
+    // that still holds it, never the zeroed one of a fast-forward.
+    if (!st.have_prep_sram) {
+        std::memcpy(st.prep_sram, st.have_user_sram ? st.user_sram : vx.backup_ram, SRAM);
+        st.have_prep_sram = 1;
+    }
     next_group(0);
     if (st.prep_group >= 0) return 1;
     put_sram_back(st.prep_sram, st.have_prep_sram);
@@ -253,7 +257,6 @@ int bossrush_prepare_step(int budget_ms) {
                 char path[1200];
                 bossrush_file(k, path, sizeof path);
                 st.prep_error = std::string("could not write ") + path;
-                st.failed_boss = k;
                 return fail_preparation();
             }
             ++st.prep_written;
@@ -312,8 +315,11 @@ int bossrush_start() {
     st.seg = bossrush_first > 0 && bossrush_first < total() ? bossrush_first : 0;
     st.defeated = 0;
     st.event = 0;
-    std::memcpy(st.user_sram, vx.backup_ram, SRAM);
-    st.have_user_sram = 1;
+    // A rush started over another keeps the backup RAM of before the first.
+    if (!st.have_user_sram) {
+        std::memcpy(st.user_sram, vx.backup_ram, SRAM);
+        st.have_user_sram = 1;
+    }
     int result = 0;
     const std::vector<uint8_t>& b = st.loaded[st.seg];
     if (vx_state_load(b.data(), b.size()) == 0) {

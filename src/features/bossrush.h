@@ -51,7 +51,8 @@ int bossrush_prepare_boss();
 float bossrush_prepare_progress();
 // Why the last preparation failed, naming the boss; "" when it did not.
 const char* bossrush_prepare_error();
-// The boss the last failure was about (0-based), -1 when none.
+// The boss the last preparation did not reach (0-based), -1 when it failed
+// otherwise (a file that could not be written) or did not fail.
 int bossrush_prepare_failed_boss();
 // The display name of Boss Rush boss k, or nullptr.
 const char* bossrush_boss_name(int k);

@@ -422,11 +422,34 @@ TEST_F(BossRush, FrontEndStartAndStop) {
     EXPECT_EQ(play_frame, -1) << "no automatic coin and start";
     EXPECT_EQ(bossrush_running(), 1);
     run(10);
+    fe_rush_start();  // a second rush over the first
+    EXPECT_EQ(bossrush_running(), 1);
+    run(10);
     fe_arcade_stop();
     EXPECT_EQ(bossrush_running(), 0);
     EXPECT_TRUE(sram_is(mine));
     cpu_turbo = 0;
     cfg.turbo = 0;
+}
+
+// A folder where nothing can be written: the first boss found cannot be
+// kept, so the preparation fails and says why, with the backup RAM back.
+TEST_F(BossRush, AnUnwritableFolderFailsThePreparation) {
+    const fs::path dir = scratch("unwritable");
+    std::ofstream(dir / "file") << "not a folder";
+    bossrush_set_dir((dir / "file" / "bossrush").string().c_str());
+    const std::vector<uint8_t> mine = sram_pattern();
+    set_sram(mine);
+    ASSERT_EQ(bossrush_prepare_begin(), 1);
+    int r;
+    while ((r = bossrush_prepare_step(100)) == 0) {
+    }
+    EXPECT_EQ(r, -1);
+    EXPECT_NE(std::string(bossrush_prepare_error()).find("could not write "), std::string::npos)
+        << bossrush_prepare_error();
+    EXPECT_EQ(bossrush_prepare_failed_boss(), -1) << "no boss went unreached";
+    EXPECT_TRUE(sram_is(mine));
+    EXPECT_EQ(bossrush_prepare_step(100), 1) << "nothing runs any more";
 }
 
 // Finishing the last mission in a Mission-mode game unlocks Boss Rush once,
