@@ -182,7 +182,7 @@ TEST_F(BossRush, RefusesUnusableFiles) {
         void (*damage)(std::vector<uint8_t>&);
     };
     const Case cases[] = {
-        {"truncated", 2, [](std::vector<uint8_t>& b) { b.resize(b.size() - 1000); }},
+        {"truncated", 2, [](std::vector<uint8_t>& b) { b.erase(b.end() - 1000, b.end()); }},
         {"other digest", 4, [](std::vector<uint8_t>& b) { b[8] ^= 1; }},
         {"other build's size", 1, [](std::vector<uint8_t>& b) { b[92] ^= 4; }},
         {"no state file", 5, [](std::vector<uint8_t>& b) { b.assign(4096, 'x'); }},
