@@ -144,7 +144,7 @@ TEST_F(Menu, NavigationTable) {
         {"next tab from System is Video", &P_SYSTEM, -1, {MC_NEXT_TAB}, &P_VIDEO, 51},
         {"next tab outside settings acts as right", &P_PAUSE, -1, {MC_NEXT_TAB}, &P_PAUSE, 1},
         {"extras and back keep the parent's row", &P_START, 6, {MC_ACCEPT, MC_BACK}, &P_START, 6},
-        {"mode cards wrap left", &P_MODES, -1, {MC_LEFT}, &P_MODES, 13},
+        {"mode cards wrap left to Boss Rush", &P_MODES, -1, {MC_LEFT}, &P_MODES, 14},
         {"mission card opens the missions", &P_MODES, 13, {MC_ACCEPT, MC_RIGHT}, &P_MISSIONS, 36},
         {"capture swallows commands", &P_KEYBOARD, 72, {MC_ACCEPT, MC_DOWN}, &P_KEYBOARD, 72},
     };
