@@ -22,53 +22,19 @@
 #include <stb_image.h>
 #pragma GCC diagnostic pop
 
+#include "run_program.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int code;
-    std::string out;
-    std::string err;
-};
+using run_program::quote;
+using run_program::RunResult;
+using run_program::run_tarn;
+using run_program::slurp;
+using run_program::spit;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void spit(const fs::path& path, const std::string& text) {
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-}
-
-fs::path scratch(const std::string& name) {
-    fs::path p = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / ("sessions_run_" + name);
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p;
-}
-
-std::string quote(const std::string& s) {
-    std::string q(1, '\'');
-    q.append(s);
-    q.push_back('\'');
-    return q;
-}
-
-RunResult run_tarn(const fs::path& dir, const std::string& env, const std::vector<std::string>& args) {
-    std::string cmd = "cd ";
-    cmd.append(quote(dir.string()));
-    cmd.append(" && SDL_VIDEO_DRIVER=offscreen SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "
-               "SDL_AUDIO_DRIVER=dummy ");
-    cmd.append(env).append(" ").append(quote(TARN_BINARY));
-    for (const std::string& a : args) cmd.append(" ").append(quote(a));
-    cmd += " >out.txt 2>err.txt";
-    const int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / "out.txt"), slurp(dir / "err.txt")};
-}
+fs::path scratch(const std::string& name) { return run_program::scratch("sessions_run_" + name); }
 
 std::string window_env(const fs::path& dir, int iterations, const char* page) {
     return "QW_PREF=" + quote(dir.string() + "/") + " QW_WINDOW_TEST=" +
