@@ -14,6 +14,7 @@
 #include "features/progress.h"
 #include "frontend/frontend.h"
 #include "settings/settings.h"
+#include "ui/menu.h"
 #include "ui/sounds.h"
 
 namespace {
@@ -59,11 +60,20 @@ void release_pad() {
     rush_pad_id = 0;
 }
 
+// The pages that play: the start screen, when it is on, closes first, as it
+// does when the player picks the same thing from it.
+bool plays(const char* page) {
+    for (const char* name : {"debugpanel", "autoplay", "arcaderun", "rushrun", "continue", "quicksave", "quickload"})
+        if (is(page, name)) return true;
+    return std::strncmp(page, "playmission", 11) == 0;
+}
+
 }  // namespace
 
 void test_page_iteration(const char* page, long iteration) {
     if (!page || !*page) return;
     const long later = second_step();
+    if (iteration == 1 && plays(page) && menu_open()) menu_reset_all();
     if (is(page, "sounds") || is(page, "rename")) {
         if (iteration == 1) sounds_show();
         if (iteration == 2) {
