@@ -1,8 +1,6 @@
 // Boss Rush on the stand-in game: the six boss states are prepared once for
 // the whole program (that takes most of its time), then the tests damage
 // copies of them, start rushes from them and chain the bosses.
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -22,6 +20,7 @@
 #include "features/progress.h"
 #include "frontend/frame_step.h"
 #include "frontend/frontend.h"
+#include "run_program.h"
 #include "settings/settings.h"
 #include "features/standin_fixture.h"
 
@@ -298,19 +297,12 @@ TEST_F(BossRush, ChainsTheSixBossesCarryingTheEquipment) {
 TEST_F(BossRush, HeadlessRun) {
     const fs::path dir = copy_prepared("headless");
     fs::remove(state_path(dir, 0));
-    auto run = [](const std::string& env, const char* roms, std::string& out) {
-        const fs::path o = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / "bossrush_headless.out";
-        const std::string cmd = env + " '" + TARN_BINARY + "' --headless --roms '" + roms +
-                                "' --frames 2400 >'" + o.string() + "' 2>&1";
-        const int status = std::system(cmd.c_str());
-        const std::vector<uint8_t> text = slurp(o);
-        out.assign(text.begin(), text.end());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
-    std::string out;
-    ASSERT_EQ(run("QW_BOSSRUSH=1 QW_BOSSRUSH_KILL=200 QW_BOSSRUSH_DIR='" + dir.string() + "'", TARN_STANDIN_DIR, out),
-              0)
-        << out;
+    const fs::path work = run_program::scratch("bossrush_headless_run");
+    const std::vector<std::string> args = {"--headless", "--roms", TARN_STANDIN_DIR, "--frames", "2400"};
+    const std::string states = "QW_BOSSRUSH_DIR=" + run_program::quote(dir.string());
+    run_program::RunResult r = run_program::run_tarn(work, "QW_BOSSRUSH=1 QW_BOSSRUSH_KILL=200 " + states, args);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const std::string& out = r.out;
     EXPECT_NE(out.find("bossrush: preparing boss 1/6\nbossrush: prepared in "), std::string::npos) << out;
     EXPECT_EQ(out.find("preparing boss 2/6"), std::string::npos) << "only the missing boss";
     EXPECT_TRUE(fs::exists(state_path(dir, 0)));
@@ -327,8 +319,10 @@ TEST_F(BossRush, HeadlessRun) {
     EXPECT_NE(out.find("bossrush: mission 2, score 00005000, lives "), std::string::npos) << out;
     EXPECT_NE(out.find("bossrush: mission 6, score 00025000, lives "), std::string::npos) << out;
 
-    EXPECT_EQ(run("QW_BOSSRUSH=1 QW_BOSSRUSH_DIR='" + dir.string() + "'", TARN_DEMO_DIR, out), 1) << out;
-    EXPECT_NE(out.find("QW_BOSSRUSH: not started"), std::string::npos) << out;
+    r = run_program::run_tarn(work, "QW_BOSSRUSH=1 " + states,
+                              {"--headless", "--roms", TARN_DEMO_DIR, "--frames", "10"});
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("QW_BOSSRUSH: not started"), std::string::npos) << r.err;
 }
 
 // Pixels of one colour in a box of a PNG picture.
@@ -356,16 +350,12 @@ TEST_F(BossRush, RunsInTheWindow) {
     std::ofstream(dir / "prefs" / "tarn.ini")
         << "[video]\nscale=1\naspect=square\nfilter=pixel\n[game]\nstart_screen=0\nboss_bar=1\n";
     auto window = [&dir](int iterations, const std::string& name, std::string& out) {
-        const std::string cmd = "cd '" + dir.string() +
-                                "' && SDL_VIDEO_DRIVER=offscreen SDL_RENDER_DRIVER=software "
-                                "SDL_FRAMEBUFFER_ACCELERATION=0 SDL_AUDIO_DRIVER=dummy QW_PREF='" +
-                                (dir / "prefs").string() + "/' QW_WINDOW_TEST='" + std::to_string(iterations) + "," +
-                                (dir / name).string() + ",rushrun' '" + TARN_BINARY + "' '" + TARN_STANDIN_DIR +
-                                "' >out.txt 2>&1";
-        const int status = std::system(cmd.c_str());
-        const std::vector<uint8_t> text = slurp(dir / "out.txt");
-        out.assign(text.begin(), text.end());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const std::string env = "QW_PREF=" + run_program::quote((dir / "prefs").string() + "/") +
+                                " QW_WINDOW_TEST=" +
+                                run_program::quote(std::to_string(iterations) + "," + (dir / name).string() + ",rushrun");
+        const run_program::RunResult r = run_program::run_tarn(dir, env, {TARN_STANDIN_DIR});
+        out = r.out + r.err;
+        return r.code;
     };
     auto gauge_red = [](const uint8_t* p) { return p[0] > 200 && p[1] < 40 && p[2] < 40; };
     auto progress_orange = [](const uint8_t* p) { return p[0] == 255 && p[1] == 188 && p[2] == 61; };
