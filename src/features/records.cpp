@@ -8,7 +8,6 @@
 
 #include "board/board.h"
 #include "board/runtime.h"
-#include "features/bossrush.h"
 #include "features/profile.h"
 #include "features/progress.h"
 #include "files/fileio.h"

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "board/sound.h"
-#include "features/bossrush.h"
 
 RumbleSound rumble_recent[RUMBLE_RECENT_MAX];
 int rumble_recent_count = 0;

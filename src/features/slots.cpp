@@ -11,7 +11,6 @@
 #include "features/bossbar.h"
 #include "board/state.h"
 #include "features/actions.h"
-#include "features/bossrush.h"
 #include "features/profile.h"
 #include "features/records.h"
 #include "files/fileio.h"

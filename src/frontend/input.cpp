@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "features/actions.h"
-#include "features/bossrush.h"
 #include "features/debug.h"
 #include "ui/sounds.h"
 #include "frontend/frame_step.h"

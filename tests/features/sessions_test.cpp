@@ -24,7 +24,6 @@
 #include "board/video.h"
 #include "features/actions.h"
 #include "features/debug.h"
-#include "features/bossrush.h"
 #include "features/profile.h"
 #include "features/progress.h"
 #include "features/records.h"

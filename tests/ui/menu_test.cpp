@@ -17,7 +17,6 @@
 
 #include "board/runtime.h"
 #include "features/actions.h"
-#include "features/bossrush.h"
 #include "frontend/frontend.h"
 #include "frontend/test_pages.h"
 #include "settings/settings.h"
