@@ -212,6 +212,33 @@ TEST(Diagnostics, ObjectReportListsEachObjectOnce) {
         EXPECT_NE(lines[i].substr(lines[i].find("obj=")), lines[0].substr(lines[0].find("obj="))) << "repeated";
 }
 
+// QW_KILL_ENEMIES from frame 0 clears the weak saucers before player 1's
+// shots reach them, so the score stays 0; from a frame never reached it does
+// nothing.
+TEST(Diagnostics, KillEnemiesRemovesTheWeakEnemiesFromItsFrame) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+        bool scored;
+    };
+    const Case cases[] = {
+        {"kill_none", {}, true},
+        {"kill_from_0", {"QW_KILL_ENEMIES=300,0"}, false},
+        {"kill_later", {"QW_KILL_ENEMIES=300,100000"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = run(c.name, c.env, 660,
+                                {"--script", std::string(TARN_SOURCE_DIR) + "/demo/standin/full_game.txt", "--dump",
+                                 "659", "--output", WORK + "/" + c.name},
+                                TARN_STANDIN_DIR);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::string ram = slurp(WORK + "/" + c.name + "/ram_port_000659.bin");
+        ASSERT_EQ(ram.size(), 65536u);
+        EXPECT_EQ(ram.substr(0xC46A, 4) != std::string(4, '\0'), c.scored) << "player 1's score";
+    }
+}
+
 // Bad values: diag_check refuses each with a message naming the variable.
 TEST(Diagnostics, BadValuesAreRefusedWithTheVariablesName) {
     const std::pair<const char*, const char*> cases[] = {
@@ -229,6 +256,9 @@ TEST(Diagnostics, BadValuesAreRefusedWithTheVariablesName) {
         {"QW_KILL_FLAG", "FE00"},
         {"QW_KILL_FLAG", "10000,1"},
         {"QW_KILL_FLAG", "FE00,10,5"},
+        {"QW_KILL_ENEMIES", "300"},
+        {"QW_KILL_ENEMIES", "300,x"},
+        {"QW_KILL_ENEMIES", "40000,0"},
         {"QW_TRACE_LIFE", "abc"},
         {"QW_TRACE_LIFE", "-1"},
         {"QW_TRACE_LIFE", "99999999999"},
@@ -253,7 +283,7 @@ TEST(Diagnostics, BadValuesAreRefusedWithTheVariablesName) {
     // The good forms of the same variables pass.
     const std::pair<const char*, const char*> good[] = {
         {"QW_TRACE_INSTR", "a,b.txt,0,10"}, {"QW_WATCH_PC", "c00404"}, {"QW_KILL_FLAG", "FE00,10"},
-        {"QW_POKE", "5,10FE00,1;6,10FE01,FF;"}, {"QW_CAPTURE_SPRITES", "1,0,380,c.bmp"},
+        {"QW_KILL_ENEMIES", "300,0"}, {"QW_POKE", "5,10FE00,1;6,10FE01,FF;"}, {"QW_CAPTURE_SPRITES", "1,0,380,c.bmp"},
     };
     for (const auto& [name, value] : good) {
         SCOPED_TRACE(std::string(name) + "=" + value);
