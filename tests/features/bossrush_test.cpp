@@ -22,6 +22,7 @@
 #include "frontend/frontend.h"
 #include "run_program.h"
 #include "settings/settings.h"
+#include "ui/menu.h"
 #include "features/standin_fixture.h"
 
 #pragma GCC diagnostic push
@@ -440,6 +441,32 @@ TEST_F(BossRush, AnUnwritableFolderFailsThePreparation) {
     EXPECT_EQ(bossrush_prepare_failed_boss(), -1) << "no boss went unreached";
     EXPECT_TRUE(sram_is(mine));
     EXPECT_EQ(bossrush_prepare_step(100), 1) << "nothing runs any more";
+}
+
+// The window's side of a failed preparation: no hang, the start screen and
+// the notice, and the player's backup RAM back.
+TEST_F(BossRush, AFailedPreparationReturnsToTheStartScreen) {
+    config_defaults(cfg);
+    cfg.fast_boot = 0;
+    const fs::path dir = scratch("window_unwritable");
+    std::ofstream(dir / "file") << "not a folder";
+    bossrush_set_dir((dir / "file" / "bossrush").string().c_str());
+    const std::vector<uint8_t> mine = sram_pattern();
+    set_sram(mine);
+    fe_rush_start();
+    ASSERT_TRUE(rush_prep);
+    for (int i = 0; i < 2000 && rush_prep; ++i) {
+        const uint64_t before = vx.frame_counter;
+        const FrameResult ran = frame_step(4);
+        EXPECT_EQ(ran.played, 0) << "no game frame while preparing";
+        if (rush_prep && vx.frame_counter == before) ADD_FAILURE() << "an iteration without progress";
+    }
+    EXPECT_FALSE(rush_prep);
+    EXPECT_STREQ(notice, "Boss Rush could not be prepared");
+    EXPECT_TRUE(menu_open()) << "back at the start screen";
+    EXPECT_EQ(fe_arcade_active(), 0);
+    EXPECT_TRUE(sram_is(mine));
+    menu_reset_all();
 }
 
 // Finishing the last mission in a Mission-mode game unlocks Boss Rush once,
