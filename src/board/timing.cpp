@@ -84,9 +84,7 @@ int process_event(int64_t t) {
         const int64_t fired = vx.timer_next;
         vx.timer_next = -1;
         if (vx.timer_control & 0x10) vx_irq_raise(2, fired);
-        // The timer counts at the 6 MHz pixel clock: two cycles per count,
-        // plus the count that reloads it.
-        if (vx.timer_control & 0x80) vx.timer_next = fired + static_cast<int64_t>(vx.timer_reload) * 2 + 2;
+        if (vx.timer_control & 0x80) vx_timer_load(fired);
         return 0;
     }
     const int64_t base = vx.frame_base;
@@ -97,7 +95,7 @@ int process_event(int64_t t) {
     }
     if (!reload_done && t >= base + VX_RELOAD_TIME) {
         reload_done = 1;
-        if (vx.timer_control & 0x40) vx.timer_next = base + VX_RELOAD_TIME + 2 + static_cast<int64_t>(vx.timer_reload) * 2;
+        if (vx.timer_control & 0x40) vx_timer_load(base + VX_RELOAD_TIME);
         return 0;
     }
     if (t >= line_start(vx.next_line)) {

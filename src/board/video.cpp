@@ -515,9 +515,7 @@ void vx_video_write(int reg, uint16_t value) {
             break;
         case 5:
             vx.timer_reload = (vx.timer_reload & 0xFFFF0000u) | value;
-            // The timer counts the 6 MHz pixel clock: two 68000 cycles a count.
-            if (vx.timer_control & 0x20)
-                vx.timer_next = vx_cpu.cycles + static_cast<int64_t>(vx.timer_reload) * 2 + 2;
+            if (vx.timer_control & 0x20) vx_timer_load(vx_cpu.cycles);
             break;
         case 6:
             vx_irq_acknowledge(value);

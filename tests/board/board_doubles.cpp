@@ -137,7 +137,7 @@ void vx_video_write(int reg, uint16_t value) {
     case 4: vx.timer_reload = (vx.timer_reload & 0xFFFF) | (static_cast<uint32_t>(value) << 16); break;
     case 5:
         vx.timer_reload = (vx.timer_reload & 0xFFFF0000u) | value;
-        if (vx.timer_control & 0x20) vx.timer_next = vx_cpu.cycles + static_cast<int64_t>(vx.timer_reload) * 2 + 2;
+        if (vx.timer_control & 0x20) vx_timer_load(vx_cpu.cycles);
         break;
     case 6: vx_irq_acknowledge(value); break;
     default: break;
