@@ -92,7 +92,7 @@ void write_png(const std::string& name, const uint32_t* pixels);
 #endif
 
 class VideoTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override;
     void TearDown() override;
 };
