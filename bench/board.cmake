@@ -9,6 +9,7 @@ tarn_add_bench(board_bench
     ${CMAKE_CURRENT_LIST_DIR}/board_bench.cpp
     ${PROJECT_SOURCE_DIR}/src/board/board.cpp
     ${PROJECT_SOURCE_DIR}/src/board/bus.cpp
+    ${PROJECT_SOURCE_DIR}/src/board/irq.cpp
     ${PROJECT_SOURCE_DIR}/src/board/runtime.cpp
     ${PROJECT_SOURCE_DIR}/src/board/timing.cpp
     ${PROJECT_SOURCE_DIR}/src/board/rtc.cpp

@@ -12,6 +12,7 @@
 #include "board/board.h"
 #include "board/bus.h"
 #include "board/cores/m68k.h"
+#include "board/irq.h"
 #include "board/runtime.h"
 #include "board/sound.h"
 #include "board/state.h"
@@ -26,10 +27,7 @@ void (*vx_on_vblank_ack)();
 VxDebug vx_dbg;
 uint16_t vx_video_read(int) { return 0; }
 void vx_video_write(int reg, uint16_t value) {
-    if (reg != 6) return;
-    for (int level = 1; level <= 3; ++level)
-        if (value & (1 << (3 - level))) vx.irq_pending[level - 1] = 0;
-    vx_irq_update();
+    if (reg == 6) vx_irq_acknowledge(value);
 }
 void vx_palette_write(int index, uint16_t value) { vx.palette[index & 0x1FFF] = value; }
 void vx_video_line_start(int) {}

@@ -12,7 +12,7 @@
 BoardState vx;
 CpuState vx_cpu;
 RomSet vx_roms;
-void vx_irq_update() {}
+int rc_irq_level;
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "board/board.h"
 #include "board/bus.h"
 #include "board/cores/m68k.h"
+#include "board/irq.h"
 #include "board/rc_cycles.h"
 #include "board/sound.h"
 #include "board/timing.h"
@@ -164,13 +165,6 @@ inline uint16_t fetch_opcode(uint32_t pc) {
     return cpu.pc;
 }
 
-// Earliest raise time among the pending levels the mask admits.
-int64_t admitted_raise(const CpuState& cpu, int64_t limit) {
-    for (int level = 1; level <= 3; ++level)
-        if (vx.irq_pending[level - 1] && cpu.int_mask < level) limit = std::min(limit, irq_since[level]);
-    return limit;
-}
-
 // The cycle within the last instruction (cpu.opcode, started at
 // cpu.insn_start, ending at cpu.cycles) at which the 68000 sampled its
 // interrupt lines: an interrupt raised later is taken after the next one.
@@ -266,23 +260,16 @@ int64_t rc_event(CpuState& cpu) {
             }
             continue;
         }
-        const int64_t t = rc_sample_point(cpu);
-        int m = 0;
-        for (int level = 3; level >= 1; --level) {
-            if (vx.irq_pending[level - 1] && irq_since[level] <= t) {
-                m = level;
-                break;
-            }
-        }
+        const int m = vx_irq_sampled(rc_sample_point(cpu));
         if (cpu.int_mask < m) {
             take_interrupt(cpu, m);
             continue;
         }
         if (!cpu.stopped) break;
         // Stopped: time jumps to the next moment something can happen.
-        cpu.cycles = std::max(cpu.cycles + 1, admitted_raise(cpu, g));
+        cpu.cycles = std::max(cpu.cycles + 1, vx_irq_admitted(cpu.int_mask, g));
     }
-    rc_cycle_limit = admitted_raise(cpu, g);
+    rc_cycle_limit = vx_irq_admitted(cpu.int_mask, g);
     return rc_cycle_limit;
 }
 

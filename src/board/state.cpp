@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "board/irq.h"
 #include "board/rtc.h"
 #include "board/runtime.h"
 #include "board/sound.h"
@@ -30,13 +31,6 @@ constexpr size_t HEADER = 12;
 constexpr size_t TRAILER = 4;  // CRC-32 of everything before it
 
 const char* last_error = "";
-
-// The highest pending interrupt level, as the runtime keeps it.
-int pending_level() {
-    for (int level = 3; level >= 1; --level)
-        if (vx.irq_pending[level - 1]) return level;
-    return 0;
-}
 
 void all_parts(StateStream& stream) {
     vx_machine_state(stream);
@@ -92,7 +86,7 @@ void vx_machine_state(StateStream& stream) {
     vx_state_block(stream, irq_since, sizeof irq_since);
     vx_state_block(stream, &vblank_done, sizeof vblank_done);
     vx_state_block(stream, &reload_done, sizeof reload_done);
-    if (!stream.saving && stream.data) rc_irq_level = pending_level();
+    if (!stream.saving && stream.data) vx_irq_update();
 }
 
 size_t vx_state_size() { return parts_end() + TRAILER; }

@@ -15,6 +15,7 @@
 #include "board/rtc.h"
 #include "board/sound_board.h"
 #include "board/state.h"
+#include "board/video.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ constexpr int64_t FIRST_FRAME_BASE = -240 * LINE;
 // that every sum of times below stays far from overflowing.
 constexpr int64_t MAX_CYCLES = int64_t{1} << 50;
 // The longest interval the raster timer can be loaded with.
-constexpr int64_t MAX_TIMER_SPAN = 2 * int64_t{0xFFFFFFFF} + 2;
+constexpr int64_t MAX_TIMER_SPAN = vx_timer_period(0xFFFFFFFF);
 // The sound board counts 24 MHz ticks: two per 68000 cycle.
 constexpr int64_t TICKS_PER_CYCLE = 2;
 // The YM2610's longest timer period (timer B at 0) in ticks.

@@ -14,32 +14,20 @@
 
 #include "board/board.h"
 #include "board/bus.h"
+#include "board/irq.h"
 #include "board/rtc.h"
 #include "board/runtime.h"
 #include "board/sound.h"
 #include "board/video.h"
 
-int64_t irq_since[4];
 int32_t vblank_done;
 int32_t reload_done;
 int vx_reset_cycles = 34;
 
 namespace {
 
-int highest_pending() {
-    for (int level = 3; level >= 1; --level)
-        if (vx.irq_pending[level - 1]) return level;
-    return 0;
-}
-
 inline int64_t line_start(int line) {
     return vx.frame_base + vx.line_offset + static_cast<int64_t>(line) * VX_CYCLES_PER_LINE;
-}
-
-void raise(int level, int64_t at) {
-    if (!vx.irq_pending[level - 1]) irq_since[level] = at;
-    vx.irq_pending[level - 1] = 1;
-    rc_irq_level = highest_pending();
 }
 
 uint32_t read_long(uint32_t address) {
@@ -95,21 +83,19 @@ int process_event(int64_t t) {
     if (vx.timer_next >= 0 && t >= vx.timer_next) {
         const int64_t fired = vx.timer_next;
         vx.timer_next = -1;
-        if (vx.timer_control & 0x10) raise(2, fired);
-        // The timer counts at the 6 MHz pixel clock: two cycles per count,
-        // plus the count that reloads it.
-        if (vx.timer_control & 0x80) vx.timer_next = fired + static_cast<int64_t>(vx.timer_reload) * 2 + 2;
+        if (vx.timer_control & 0x10) vx_irq_raise(2, fired);
+        if (vx.timer_control & 0x80) vx_timer_load(fired);
         return 0;
     }
     const int64_t base = vx.frame_base;
     if (!vblank_done && t >= base + VX_VBLANK_TIME) {
         vblank_done = 1;
-        raise(1, base + VX_VBLANK_TIME);
+        vx_irq_raise(1, base + VX_VBLANK_TIME);
         return 0;
     }
     if (!reload_done && t >= base + VX_RELOAD_TIME) {
         reload_done = 1;
-        if (vx.timer_control & 0x40) vx.timer_next = base + VX_RELOAD_TIME + 2 + static_cast<int64_t>(vx.timer_reload) * 2;
+        if (vx.timer_control & 0x40) vx_timer_load(base + VX_RELOAD_TIME);
         return 0;
     }
     if (t >= line_start(vx.next_line)) {
@@ -147,8 +133,6 @@ void vx_catch_up(int64_t t) {
     }
 }
 
-void vx_irq_update() { rc_irq_level = highest_pending(); }
-
 void vx_power_on() {
     std::memset(&vx, 0, sizeof vx);
     std::memset(&vx_cpu, 0, sizeof vx_cpu);
@@ -157,15 +141,13 @@ void vx_power_on() {
     vx_rtc_init();
     vx_sound_init();
     // The reset line is held at power-on: level 3 pending, masked.
-    vx.irq_pending[2] = 1;
-    rc_irq_level = 3;
+    vx_irq_power_on();
     // Time 0 is the start of line 240 of a frame whose vertical blank and
     // timer reload have already passed.
     vx.frame_base = -240 * VX_CYCLES_PER_LINE;
     vx.next_line = 241;
     vblank_done = 1;
     reload_done = 1;
-    std::memset(irq_since, 0, sizeof irq_since);
     vx.last_reset_cycle = vx_cpu.cycles;
     cpu_reset();
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "board/irq.h"
 #include "board/timing.h"
 #include "files/romset.h"
 
@@ -514,18 +515,10 @@ void vx_video_write(int reg, uint16_t value) {
             break;
         case 5:
             vx.timer_reload = (vx.timer_reload & 0xFFFF0000u) | value;
-            // The timer counts the 6 MHz pixel clock: two 68000 cycles a count.
-            if (vx.timer_control & 0x20)
-                vx.timer_next = vx_cpu.cycles + static_cast<int64_t>(vx.timer_reload) * 2 + 2;
+            if (vx.timer_control & 0x20) vx_timer_load(vx_cpu.cycles);
             break;
         case 6:
-            if (value & 1) vx.irq_pending[2] = 0;
-            if (value & 2) vx.irq_pending[1] = 0;
-            if (value & 4) {
-                vx.irq_pending[0] = 0;
-                if (vx_on_vblank_ack) vx_on_vblank_ack();
-            }
-            vx_irq_update();
+            vx_irq_acknowledge(value);
             break;
         default:
             break;

@@ -7,6 +7,18 @@
 
 #include <cstdint>
 
+#include "board/board.h"
+
+// The raster timer counts the 6 MHz pixel clock, two 68000 cycles a count,
+// down from its reload value and fires one count after zero: loaded at
+// cycle t, it fires at t + vx_timer_period(timer_reload).
+constexpr int64_t vx_timer_period(uint32_t reload) { return static_cast<int64_t>(reload) * 2 + 2; }
+
+// Loads the raster timer with `timer_reload` at cycle `t`: by a write of
+// the reload value's low half, at the frame's reload point, or when it
+// fires in repeat mode.
+inline void vx_timer_load(int64_t t) { vx.timer_next = t + vx_timer_period(vx.timer_reload); }
+
 // Called when the game acknowledges the vertical-blank interrupt (level 1),
 // whether or not it was pending. Empty by default.
 extern void (*vx_on_vblank_ack)();

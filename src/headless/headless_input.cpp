@@ -56,9 +56,9 @@ struct ScriptWord {
 };
 
 constexpr ScriptWord SCRIPT_WORDS[] = {
-    {"up", "arriba", 0},      {"down", "abajo", 1},      {"left", "izquierda", 2}, {"right", "derecha", 3},
-    {"a", nullptr, 4},        {"b", nullptr, 5},         {"c", nullptr, 6},        {"d", nullptr, 7},
-    {"start1", nullptr, 8},   {"select1", nullptr, 9},   {"coin1", "moneda1", 10}, {"start2", nullptr, 16},
+    {"up", "arriba", 0},      {"down", "abajo", 1},    {"left", "izquierda", 2}, {"right", "derecha", 3},
+    {"a", nullptr, 4},        {"b", nullptr, 5},       {"c", nullptr, 6},        {"d", nullptr, 7},
+    {"start1", nullptr, 8},   {"select1", nullptr, 9}, {"coin1", "moneda1", 10}, {"start2", nullptr, 16},
     {"coin2", "moneda2", 18}, {"test", nullptr, 24},
 };
 
@@ -137,11 +137,11 @@ int port_index(const char* name) {
 uint8_t* raw_port(int port) {
     BoardInputs& in = vx.inputs;
     switch (port) {
-        case 0: return &in.raw_player1;
-        case 1: return &in.raw_player2;
-        case 2: return &in.raw_control;
-        case 3: return &in.raw_status;
-        default: return &in.raw_test_port;
+    case 0: return &in.raw_player1;
+    case 1: return &in.raw_player2;
+    case 2: return &in.raw_control;
+    case 3: return &in.raw_status;
+    default: return &in.raw_test_port;
     }
 }
 

@@ -10,6 +10,7 @@ tarn_add_test(board_unit_test
   SOURCES
     ${PROJECT_SOURCE_DIR}/src/board/board.cpp
     ${PROJECT_SOURCE_DIR}/src/board/bus.cpp
+    ${PROJECT_SOURCE_DIR}/src/board/irq.cpp
     ${PROJECT_SOURCE_DIR}/src/board/runtime.cpp
     ${PROJECT_SOURCE_DIR}/src/board/timing.cpp
     ${PROJECT_SOURCE_DIR}/src/board/rtc.cpp

@@ -137,17 +137,9 @@ void vx_video_write(int reg, uint16_t value) {
     case 4: vx.timer_reload = (vx.timer_reload & 0xFFFF) | (static_cast<uint32_t>(value) << 16); break;
     case 5:
         vx.timer_reload = (vx.timer_reload & 0xFFFF0000u) | value;
-        if (vx.timer_control & 0x20) vx.timer_next = vx_cpu.cycles + static_cast<int64_t>(vx.timer_reload) * 2 + 2;
+        if (vx.timer_control & 0x20) vx_timer_load(vx_cpu.cycles);
         break;
-    case 6:
-        if (value & 1) vx.irq_pending[2] = 0;
-        if (value & 2) vx.irq_pending[1] = 0;
-        if (value & 4) {
-            vx.irq_pending[0] = 0;
-            if (vx_on_vblank_ack) vx_on_vblank_ack();
-        }
-        vx_irq_update();
-        break;
+    case 6: vx_irq_acknowledge(value); break;
     default: break;
     }
 }

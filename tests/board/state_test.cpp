@@ -108,6 +108,27 @@ TEST_F(Snapshots, EverySnapshotTheBoardMakesLoads) {
     EXPECT_TRUE(save() == first);
 }
 
+// The runtime's interrupt level is not part of a snapshot: loading derives
+// it from the pending flags, or an interrupt pending in the snapshot would
+// be taken late or one acknowledged since would be taken again.
+TEST_F(Snapshots, LoadingDerivesTheInterruptLevelFromThePendingFlags) {
+    struct Case {
+        uint8_t pending[3];  // levels 1, 2, 3
+        int level;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, 0}, {{1, 0, 0}, 1}, {{0, 1, 0}, 2}, {{1, 1, 0}, 2}, {{0, 0, 1}, 3}, {{1, 1, 1}, 3},
+    };
+    for (const Case& c : cases) {
+        Bytes b = taken.back();
+        for (int i = 0; i < 3; ++i) put<uint8_t>(b, BOARD_AT + offsetof(BoardState, irq_pending) + i, c.pending[i]);
+        reseal(b);
+        rc_irq_level = -1;
+        ASSERT_EQ(vx_state_load(b.data(), b.size()), 0) << vx_state_error();
+        EXPECT_EQ(rc_irq_level, c.level) << int{c.pending[0]} << int{c.pending[1]} << int{c.pending[2]};
+    }
+}
+
 // Each case damages one field of a real snapshot (between frames) and
 // recomputes the checksum, as a hand-made file would.
 TEST_F(Snapshots, FieldsOutOfRangeAreRefusedWithTheirReason) {

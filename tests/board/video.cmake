@@ -6,7 +6,8 @@ set(VIDEO_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/video_support.cpp
   ${CMAKE_CURRENT_LIST_DIR}/video_regs_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/video_render_test.cpp
-  ${PROJECT_SOURCE_DIR}/src/board/video.cpp)
+  ${PROJECT_SOURCE_DIR}/src/board/video.cpp
+  ${PROJECT_SOURCE_DIR}/src/board/irq.cpp)
 tarn_add_test(video_test SOURCES ${VIDEO_TEST_SOURCES})
 target_include_directories(video_test PRIVATE ${STB_INCLUDE_DIR})
 tarn_add_test(video_scalar_test SOURCES ${VIDEO_TEST_SOURCES})

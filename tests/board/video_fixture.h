@@ -9,11 +9,9 @@
 #include <string>
 
 #include "board/board.h"
+#include "board/runtime.h"
 #include "board/video.h"
 #include "files/romset.h"
-
-// Calls of vx_irq_update made by the chip (counted by the test support).
-extern int video_test_irq_updates;
 
 namespace vt {
 
@@ -94,7 +92,7 @@ void write_png(const std::string& name, const uint32_t* pixels);
 #endif
 
 class VideoTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override;
     void TearDown() override;
 };

@@ -181,22 +181,24 @@ TEST_F(VIDEO_SUITE(VideoRegs), InterruptAcknowledge) {
         uint16_t value;
         uint8_t after[3];  // levels 1, 2, 3 pending after the write
         int acked;
+        int level;  // the highest level still pending, as the runtime sees it
     };
     const Case cases[] = {
-        {0x0001, {1, 1, 0}, 0}, {0x0002, {1, 0, 1}, 0}, {0x0004, {0, 1, 1}, 1},
-        {0x0007, {0, 0, 0}, 1}, {0x0000, {1, 1, 1}, 0}, {0xFFF8, {1, 1, 1}, 0},
+        {0x0001, {1, 1, 0}, 0, 2}, {0x0002, {1, 0, 1}, 0, 3}, {0x0004, {0, 1, 1}, 1, 3},
+        {0x0003, {1, 0, 0}, 0, 1}, {0x0007, {0, 0, 0}, 1, 0}, {0x0000, {1, 1, 1}, 0, 3},
+        {0xFFF8, {1, 1, 1}, 0, 3},
     };
     vx_on_vblank_ack = [] { ++acks; };
     for (const Case& c : cases) {
         vx.irq_pending[0] = vx.irq_pending[1] = vx.irq_pending[2] = 1;
         acks = 0;
-        video_test_irq_updates = 0;
+        rc_irq_level = -1;
         vx_video_write(6, c.value);
         EXPECT_EQ(vx.irq_pending[0], c.after[0]) << std::hex << c.value;
         EXPECT_EQ(vx.irq_pending[1], c.after[1]) << std::hex << c.value;
         EXPECT_EQ(vx.irq_pending[2], c.after[2]) << std::hex << c.value;
         EXPECT_EQ(acks, c.acked) << std::hex << c.value;
-        EXPECT_EQ(video_test_irq_updates, 1);
+        EXPECT_EQ(rc_irq_level, c.level) << std::hex << c.value;
     }
     // The hook runs even when level 1 was not pending.
     vx.irq_pending[0] = 0;

@@ -16,9 +16,8 @@
 BoardState vx;
 CpuState vx_cpu;
 RomSet vx_roms;
-int video_test_irq_updates;
-
-void vx_irq_update() { ++video_test_irq_updates; }
+// The interrupt module's view for the runtime, which is not linked here.
+int rc_irq_level;
 
 namespace vt {
 
@@ -39,7 +38,7 @@ void VideoTest::SetUp() {
     std::memset(&vx_cpu, 0, sizeof vx_cpu);
     std::memset(&vx_dbg, 0, sizeof vx_dbg);
     vx_on_vblank_ack = nullptr;
-    video_test_irq_updates = 0;
+    rc_irq_level = 0;
     vx_video_init();
 
     vx_roms = RomSet{};

@@ -10,17 +10,17 @@
 namespace fake_ym {
 
 struct Board {
-  int64_t now = 0;                 // chip clocks since power-on
-  int64_t timer[2] = {-1, -1};     // expiry clock, -1 when stopped
-  int64_t timer_started[2] = {-1, -1};
-  int64_t busy_end = 0;
-  int irq = 0;
-  int irq_calls = 0;
-  std::vector<int64_t> expiries[2];  // clocks at which each timer expired
-  std::vector<uint8_t> rom;          // the ADPCM region
-  uint64_t rom_reads[2] = {0, 0};    // by access class
-  uint32_t rom_lowest[2] = {0xFFFFFFFF, 0xFFFFFFFF};  // address range read
-  uint32_t rom_highest[2] = {0, 0};
+    int64_t now = 0;              // chip clocks since power-on
+    int64_t timer[2] = {-1, -1};  // expiry clock, -1 when stopped
+    int64_t timer_started[2] = {-1, -1};
+    int64_t busy_end = 0;
+    int irq = 0;
+    int irq_calls = 0;
+    std::vector<int64_t> expiries[2];                   // clocks at which each timer expired
+    std::vector<uint8_t> rom;                           // the ADPCM region
+    uint64_t rom_reads[2] = {0, 0};                     // by access class
+    uint32_t rom_lowest[2] = {0xFFFFFFFF, 0xFFFFFFFF};  // address range read
+    uint32_t rom_highest[2] = {0, 0};
 };
 
 extern Board board;
