@@ -404,6 +404,7 @@ int Loader::try_mame(RomSet& set, char* error, size_t error_size) {
         return sum;
     };
     auto& sprites = parts[KIND_SPRITES];
+    reserve_region(set.tiles, size_t(total(sprites)));
     set.tiles.assign(size_t(total(sprites)), 0);
     size_t at = 0;
     for (size_t i = 0; i + 1 < sprites.size(); i += 2) {
@@ -419,6 +420,7 @@ int Loader::try_mame(RomSet& set, char* error, size_t error_size) {
     set.tile_count = uint32_t(set.tiles.size() / 128);
 
     auto join = [&](std::vector<Part>& list, std::vector<uint8_t>& region, size_t pad) {
+        reserve_region(region, size_t(total(list)) + pad);
         region.assign(size_t(total(list)) + pad, 0);
         size_t to = 0;
         for (Part& p : list) {
