@@ -10,6 +10,7 @@
 #include "features/progress.h"
 #include "frontend/frontend.h"
 #include "settings/settings.h"
+#include "ui/menu.h"
 #include "ui/sounds.h"
 
 namespace {
@@ -29,11 +30,20 @@ void report(const char* what) {
     std::fflush(stdout);
 }
 
+// The pages that play: the start screen, when it is on, closes first, as it
+// does when the player picks the same thing from it.
+bool plays(const char* page) {
+    for (const char* name : {"debugpanel", "autoplay", "arcaderun", "continue", "quicksave", "quickload"})
+        if (is(page, name)) return true;
+    return std::strncmp(page, "playmission", 11) == 0;
+}
+
 }  // namespace
 
 void test_page_iteration(const char* page, long iteration) {
     if (!page || !*page) return;
     const long later = second_step();
+    if (iteration == 1 && plays(page) && menu_open()) menu_reset_all();
     if (is(page, "sounds") || is(page, "rename")) {
         if (iteration == 1) sounds_show();
         if (iteration == 2) {

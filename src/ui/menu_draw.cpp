@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "features/actions.h"
 #include "features/records.h"
@@ -382,10 +383,65 @@ void pause_screen(const int* ids, int n) {
     start_items(ids, n, 176);
 }
 
+// The card of the automatic resume point beside Continue: what the saved
+// game was doing, its picture, and when it was saved (local time).
+void resume_card(const ResumeInfo& info, float x, float y, float w) {
+    SDL_Texture* picture = fe_resume_thumbnail();
+    const float pw = w - 36, ph = pw * 224 / 320 * 0.82f;
+    const float h = picture ? ph + 198 : 182;
+    rect(x, y, w, h, PANEL, 240);
+    outline(x, y, w, h, 1, SEPARATOR);
+    const char* title = upper(tr("Game in progress"));
+    float size = 20;
+    const float tw = ui_text_width(0, size, 0, title);
+    if (tw > w - 36) size = 20 * (w - 36) / tw;
+    ui_text(R, 0, size, 0, x + 18, y + 26, ink(ACCENT), title);
+    const char* saved = tr("Autosaved");
+    const float sw = ui_text_width(2, 14, 0, saved);
+    if (ui_text_width(0, size, 0, title) + sw + 12 <= w - 36)
+        ui_text_right(R, 2, 14, 0, x + w - 18, y + 26, ink(SECONDARY), saved);
+    rect(x, y + 50, w, 1, SEPARATOR);
+    float base = y + 66;
+    if (picture) {
+        // 320:224 kept inside the picture's box, centred.
+        const float fw = std::min(pw, ph * 320 / 224), fh = fw * 224 / 320;
+        const SDL_FRect dst{x + (w - fw) / 2, y + 66 + (ph - fh) / 2, fw, fh};
+        outline(dst.x - 1, dst.y - 1, dst.w + 2, dst.h + 2, 1, SEPARATOR);
+        SDL_RenderTexture(R, picture, nullptr, &dst);
+        base += ph + 16;
+    }
+    char mission[24] = "-", score[24], date[48] = "-", clock[32] = "-";
+    if (info.mission > 0) std::snprintf(mission, sizeof mission, "%lld", info.mission);
+    std::snprintf(score, sizeof score, "%u", static_cast<unsigned>(info.score));
+    const time_t when = static_cast<time_t>(info.saved / 1000000000LL);
+    struct tm local {};
+    if (info.saved > 0 && localtime_r(&when, &local)) {
+        if (lang == 1)
+            std::snprintf(date, sizeof date, "%02d/%02d/%04d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
+        else
+            std::snprintf(date, sizeof date, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+        std::snprintf(clock, sizeof clock, "%02d:%02d", local.tm_hour, local.tm_min);
+    }
+    const struct {
+        const char* caption;
+        const char* value;
+    } cells[] = {{"MISSION", mission}, {"SCORE", score}, {"DATE", date}, {"TIME", clock}};
+    for (int i = 0; i < 4; ++i) {
+        const float cx = x + 18 + (i % 2) * (w / 2), cy = base + (i / 2) * 58;
+        ui_text(R, 2, 13, 2, cx, cy + 12, ink(SECONDARY), upper(tr(cells[i].caption)));
+        ui_text(R, 0, 22, 0, cx, cy + 38, ink(LIGHT), cells[i].value);
+    }
+}
+
 void layout0_side(const MenuPage* p, const int* ids, int n, float top) {
     const float x = std::max(520.0f, VW - 464), w = VW - 64 - x;
     const int sel = m.selection[m.depth];
     if (w < 260 || n == 0) return;
+    ResumeInfo info{};
+    if (ids[sel] == 11 && fe_resume_info(info)) {
+        resume_card(info, x, top, w);
+        return;
+    }
     const float h = help_panel(ids[sel], x, top, w);
     const int mission = fe_mission_now();
     if (p == &P_PAUSE && mission > 0) {

@@ -22,53 +22,19 @@
 #include <stb_image.h>
 #pragma GCC diagnostic pop
 
+#include "run_program.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int code;
-    std::string out;
-    std::string err;
-};
+using run_program::quote;
+using run_program::RunResult;
+using run_program::run_tarn;
+using run_program::slurp;
+using run_program::spit;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void spit(const fs::path& path, const std::string& text) {
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-}
-
-fs::path scratch(const std::string& name) {
-    fs::path p = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / ("sessions_run_" + name);
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p;
-}
-
-std::string quote(const std::string& s) {
-    std::string q(1, '\'');
-    q.append(s);
-    q.push_back('\'');
-    return q;
-}
-
-RunResult run_tarn(const fs::path& dir, const std::string& env, const std::vector<std::string>& args) {
-    std::string cmd = "cd ";
-    cmd.append(quote(dir.string()));
-    cmd.append(" && SDL_VIDEO_DRIVER=offscreen SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "
-               "SDL_AUDIO_DRIVER=dummy ");
-    cmd.append(env).append(" ").append(quote(TARN_BINARY));
-    for (const std::string& a : args) cmd.append(" ").append(quote(a));
-    cmd += " >out.txt 2>err.txt";
-    const int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / "out.txt"), slurp(dir / "err.txt")};
-}
+fs::path scratch(const std::string& name) { return run_program::scratch("sessions_run_" + name); }
 
 std::string window_env(const fs::path& dir, int iterations, const char* page) {
     return "QW_PREF=" + quote(dir.string() + "/") + " QW_WINDOW_TEST=" +
@@ -99,6 +65,30 @@ bool ends_with(const std::string& s, const std::string& tail) {
 }
 
 const char* EXACT_INI = "[video]\nscale=1\naspect=square\nfilter=pixel\n[game]\nstart_screen=0\n";
+
+// A window large enough for the start screen's side panel.
+const char* CARD_INI = "[video]\nscale=3\naspect=square\nfilter=pixel\n[game]\nstart_screen=1\n";
+
+// In the right half of a start-screen shot, below the logo: pixels of the
+// menu's accent colour, and pixels of the stand-in's dark blue sky, which
+// only the resume point's picture brings there.
+struct CardPixels {
+    int accent = 0, picture = 0;
+};
+CardPixels card_pixels(const fs::path& png) {
+    CardPixels c;
+    int w = 0, h = 0, n = 0;
+    uint8_t* p = stbi_load(png.string().c_str(), &w, &h, &n, 3);
+    if (!p) return c;
+    for (int y = h / 3; y < h * 9 / 10; ++y)
+        for (int x = w * 11 / 20; x < w; ++x) {
+            const uint8_t* q = p + (size_t(y) * w + x) * 3;
+            c.accent += std::abs(q[0] - 242) < 12 && std::abs(q[1] - 169) < 12 && q[2] < 30;
+            c.picture += q[0] < 8 && std::abs(q[1] - 14) < 6 && std::abs(q[2] - 30) < 6;  // the sky, (0, 14, 30)
+        }
+    stbi_image_free(p);
+    return c;
+}
 
 TEST(SessionsRun, HeadlessPlayUnlocksTheNextMissionAndRecordsOnlyCleanPlay) {
     const fs::path dir = scratch("headless");
@@ -161,6 +151,17 @@ TEST(SessionsRun, TheResumePointSurvivesARestart) {
     EXPECT_EQ(h, 224);
     for (const auto& e : fs::directory_iterator(dir))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+
+    // The start screen's card beside Continue: its title in the accent
+    // colour and the saved picture, in the right half of the window. Only
+    // the start screen of the first run after the resume point has it.
+    spit(dir / "tarn.ini", CARD_INI);
+    r = run_tarn(dir, window_env(dir, 5, "startscreen"), {TARN_STANDIN_DIR});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const CardPixels card = card_pixels(dir / "shot.png");
+    EXPECT_GT(card.accent, 600) << "the card's title, longer than a help panel's";
+    EXPECT_GT(card.picture, 2000) << "the saved picture";
+    spit(dir / "tarn.ini", EXACT_INI);
 
     // The next start continues exactly there.
     r = run_tarn(dir, window_env(dir, 3, "continue"), {TARN_STANDIN_DIR});

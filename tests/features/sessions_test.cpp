@@ -33,6 +33,7 @@
 #include "frontend/frontend.h"
 #include "settings/settings.h"
 #include "ui/sounds.h"
+#include "ui/tr.h"
 
 namespace {
 
@@ -665,6 +666,32 @@ TEST(SoundTable, CountsAndGenericNames) {
     EXPECT_EQ(modes[2], 61);
     EXPECT_EQ(generic, 210);
     EXPECT_STREQ(builtin_name("Effect 4A"), "Effect 4A");
+}
+
+// Every name the sound test can show has its Spanish text: the descriptive
+// names through the translation table, the generic ones rebuilt with the
+// translated word and the command kept as it is.
+TEST(SoundTable, EveryNameIsShownInSpanish) {
+    lang_set(1);
+    tr_missing_clear();
+    for (const TarnSound& s : TARN_SOUNDS) {
+        const std::string shown = sound_name(s.mode, s.command);
+        EXPECT_FALSE(shown.empty());
+        char generic[16];
+        const char* word = s.mode == 0x00 ? "Track" : s.mode == 0x10 ? "Effect" : "Voice";
+        std::snprintf(generic, sizeof generic, "%s %02X", word, s.command);
+        if (std::strcmp(s.name, generic) == 0) {
+            std::snprintf(generic, sizeof generic, "%s %02X", tr(word), s.command);
+            EXPECT_EQ(shown, generic);
+        }
+    }
+    std::string missing;
+    for (const std::string& t : tr_missing()) missing += "\n  " + t;
+    EXPECT_TRUE(tr_missing().empty()) << "sound names without Spanish:" << missing;
+    EXPECT_STREQ(sound_name(0x10, 0x2A), "Efecto 2A");
+    EXPECT_STREQ(sound_name(0x10, 0x21), "Explosión");
+    tr_missing_clear();
+    lang_set(0);
 }
 
 TEST_F(Sessions, TheSoundTestPlaysAndLeavesTheMachineAsItWas) {

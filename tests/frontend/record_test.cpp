@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "run_program.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -20,35 +22,20 @@ const std::string DATE = "2026-12-15-12-00-00-2";
 const char* INI = "[video]\nscale=1\naspect=square\nfilter=pixel\n[game]\nstart_screen=0\n[shortcuts]\nrecord=F6\n";
 constexpr int F6 = 63;
 
-struct RunResult {
-    int code;
-    std::string err;
-};
-
-std::string slurp(const fs::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-std::string quote(const std::string& s) { return "'" + s + "'"; }
+using run_program::quote;
+using run_program::RunResult;
+using run_program::slurp;
 
 fs::path scratch(const std::string& name) {
-    fs::path p = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / ("record_" + name);
-    fs::remove_all(p);
+    fs::path p = run_program::scratch("record_" + name);
     fs::create_directories(p / "prefs");
     std::ofstream(p / "prefs" / "tarn.ini") << INI;
     return p;
 }
 
+// The window keeps its preferences in the test's own "prefs" folder.
 RunResult run_tarn(const fs::path& dir, const std::string& env, const std::vector<std::string>& args) {
-    std::string cmd = "cd " + quote(dir.string()) + " && SDL_VIDEO_DRIVER=offscreen SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 SDL_AUDIO_DRIVER=dummy " +
-                      "QW_PREF=" + quote((dir / "prefs").string() + "/") + " " + env + " " + quote(TARN_BINARY);
-    for (const std::string& a : args) cmd.append(" ").append(quote(a));
-    cmd.append(" >out.txt 2>err.txt");
-    const int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / "err.txt")};
+    return run_program::run_tarn(dir, "QW_PREF=" + quote((dir / "prefs").string() + "/") + " " + env, args);
 }
 
 // The window for `iterations` loop iterations with these key presses

@@ -26,6 +26,7 @@
 #include "frontend/frontend.h"
 #include "frontend/runahead.h"
 #include "frontend/screenshot.h"
+#include "run_program.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -41,38 +42,13 @@ namespace fs = std::filesystem;
 
 const std::string DATE = "2026-12-15-12-00-00-2";
 
-fs::path scratch(const std::string& name) {
-    fs::path p = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / ("picture_" + name);
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p;
-}
+using run_program::quote;
+using run_program::slurp;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-std::string quote(const std::string& s) {
-    std::string q(1, '\'');
-    q.append(s);
-    q.push_back('\'');
-    return q;
-}
+fs::path scratch(const std::string& name) { return run_program::scratch("picture_" + name); }
 
 int run_tarn(const fs::path& dir, const std::string& env, const std::vector<std::string>& args) {
-    // The software renderer on a plain framebuffer: no GL library is loaded
-    // (its allocations outlive the process and upset the leak checker).
-    std::string cmd = "cd " + quote(dir.string()) +
-                      " && SDL_VIDEO_DRIVER=offscreen SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "
-                      "SDL_AUDIO_DRIVER=dummy ";
-    cmd.append(env).append(" ").append(quote(TARN_BINARY));
-    for (const std::string& a : args) cmd.append(" ").append(quote(a));
-    cmd.append(" >out.txt 2>err.txt");
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run_program::run_tarn(dir, env, args).code;
 }
 
 struct Image {

@@ -25,59 +25,21 @@
 #include <stb_image.h>
 #pragma GCC diagnostic pop
 
+#include "run_program.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::string DATE = "2026-12-15-12-00-00-2";
 
-struct RunResult {
-    int code;
-    std::string out;
-    std::string err;
-};
+using run_program::quote;
+using run_program::RunResult;
+using run_program::run_tarn;
+using run_program::slurp;
+using run_program::spit;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void spit(const fs::path& path, const std::string& text) {
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-}
-
-fs::path scratch(const std::string& name) {
-    fs::path p = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / ("window_" + name);
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p;
-}
-
-std::string quote(const std::string& s) {
-    std::string q(1, '\'');
-    q.append(s);
-    q.push_back('\'');
-    return q;
-}
-
-// Runs tarn in `dir` with the offscreen video driver and the given extra
-// environment (assignments) and arguments.
-RunResult run_tarn(const fs::path& dir, const std::string& env, const std::vector<std::string>& args) {
-    // SDL's own software renderer: the same pictures on every machine, and
-    // no GL driver whose start-up allocations the leak checker would blame
-    // on us.
-    std::string cmd = "cd " + quote(dir.string()) +
-                      " && SDL_VIDEO_DRIVER=offscreen SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 ";
-    if (env.find("SDL_AUDIO_DRIVER") == std::string::npos) cmd.append("SDL_AUDIO_DRIVER=dummy ");
-    cmd.append(env).append(" ").append(quote(TARN_BINARY));
-    for (const std::string& a : args) cmd.append(" ").append(quote(a));
-    cmd.append(" >out.txt 2>err.txt");
-    const int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / "out.txt"), slurp(dir / "err.txt")};
-}
+fs::path scratch(const std::string& name) { return run_program::scratch("window_" + name); }
 
 std::string test_mode(int iterations, const fs::path& png, const char* page = "play") {
     return "QW_WINDOW_TEST=" + quote(std::to_string(iterations) + "," + png.string() + "," + page);

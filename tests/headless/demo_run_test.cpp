@@ -26,6 +26,7 @@
 #include "app/options.h"
 #include "app/startup.h"
 #include "headless/headless.h"
+#include "run_program.h"
 
 namespace {
 
@@ -33,42 +34,21 @@ const std::string WORK = std::string(TARN_TEST_BINARY_DIR) + "/headless_work";
 const std::string SCRIPT = std::string(TARN_SOURCE_DIR) + "/scripts/demo.script";
 const std::string DATE = "2026-12-15-12-00-00-2";
 
-struct RunResult {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using run_program::quote;
+using run_program::RunResult;
+using run_program::slurp;
 
 bool exists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// Built by appending: GCC 12 warns falsely about "literal" + string here.
-std::string quote(const std::string& s) {
-    std::string q(1, '\'');
-    q.append(s);
-    q.push_back('\'');
-    return q;
-}
-
-// Runs tarn with the arguments (and optional environment assignments).
+// Runs tarn with the arguments (and optional environment assignments), in a
+// folder of its own under the work folder.
 RunResult run_tarn(const std::string& name, const std::vector<std::string>& args, const std::string& env = "") {
-    ::mkdir(WORK.c_str(), 0755);
-    const std::string out = WORK + "/" + name + ".out", err = WORK + "/" + name + ".err";
-    std::string cmd = env;
-    cmd.append(" ").append(quote(TARN_BINARY));
-    for (const std::string& a : args) cmd.append(" ").append(quote(a));
-    cmd.append(" >").append(quote(out)).append(" 2>").append(quote(err));
-    const int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+    const std::string dir = WORK + "/" + name;
+    std::filesystem::create_directories(dir);
+    return run_program::run_tarn(dir, env, args);
 }
 
 std::vector<std::string> headless(int frames) {

@@ -19,53 +19,36 @@
 #include <vector>
 
 #include "headless/diag.h"
+#include "run_program.h"
 
 namespace {
 
 const std::string WORK = std::string(TARN_TEST_BINARY_DIR) + "/diag_work";
 const std::string DATE = "2026-12-15-12-00-00-2";
 
-struct RunResult {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using run_program::quote;
+using run_program::RunResult;
+using run_program::slurp;
 
 bool exists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
 }
 
-std::string quote(const std::string& s) {
-    std::string q(1, '\'');
-    q.append(s);
-    q.push_back('\'');
-    return q;
-}
-
 // Runs tarn headless on `roms` for `frames` frames with the environment
 // assignments and extra arguments.
 RunResult run(const std::string& name, const std::vector<std::string>& env, int frames,
               const std::vector<std::string>& extra = {}, const std::string& roms = TARN_DEMO_DIR) {
-    ::mkdir(WORK.c_str(), 0755);
-    const std::string out = WORK + "/" + name + ".out", err = WORK + "/" + name + ".err";
-    std::string cmd = "env";
-    for (const std::string& e : env) cmd.append(" ").append(quote(e));
-    cmd.append(" ").append(quote(TARN_BINARY));
-    for (const std::string& a : std::vector<std::string>{"--headless", "--roms", roms, "--frames",
-                                                         std::to_string(frames), "--date", DATE})
-        cmd.append(" ").append(quote(a));
-    for (const std::string& a : extra) cmd.append(" ").append(quote(a));
-    cmd.append(" >").append(quote(out)).append(" 2>").append(quote(err));
-    const int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+    const std::string dir = WORK + "/" + name;
+    std::filesystem::create_directories(dir);
+    std::string assignments;
+    for (const std::string& e : env) {
+        const size_t eq = e.find('=');
+        assignments.append(" ").append(e, 0, eq + 1).append(quote(e.substr(eq + 1)));
+    }
+    std::vector<std::string> args = {"--headless", "--roms", roms, "--frames", std::to_string(frames), "--date", DATE};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return run_program::run_tarn(dir, assignments, args);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
