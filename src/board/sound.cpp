@@ -36,6 +36,7 @@ int64_t z80_trace_from;
 int64_t z80_trace_to;
 int z80_trace_ready;
 int vx_z80_skip_idle = 1;
+int vx_z80_batch = 1;
 
 namespace {
 
@@ -134,6 +135,63 @@ inline uint8_t memory_read(const Rom& rom, uint16_t address) {
     else
         offset = (uint32_t{s.bank[0]} << 11) | (address & 0x07FF);
     return rom.data ? rom.data[offset & rom.mask] : 0xFF;
+}
+
+// What reads return where no program ROM is loaded.
+constexpr std::array<uint8_t, 2048> OPEN_BUS = [] {
+    std::array<uint8_t, 2048> page{};
+    page.fill(0xFF);
+    return page;
+}();
+
+// The address space in 2 KiB pages as the bank registers map it now, the
+// same bytes memory_read gives. A ROM too small to fill a page (its bytes
+// would repeat inside one) is left to memory_read: false.
+bool map_pages(const Rom& rom, Z80Memory& memory) {
+    if (rom.data && (rom.mask & 0x7FF) != 0x7FF) return false;
+    for (uint32_t page = 0; page < 31; ++page) {
+        const uint32_t address = page << 11;
+        uint32_t offset;
+        if (address < 0x8000)
+            offset = address;
+        else if (address < 0xC000)
+            offset = (uint32_t{s.bank[3]} << 14) | (address & 0x3FFF);
+        else if (address < 0xE000)
+            offset = (uint32_t{s.bank[2]} << 13) | (address & 0x1FFF);
+        else if (address < 0xF000)
+            offset = (uint32_t{s.bank[1]} << 12) | (address & 0x0FFF);
+        else
+            offset = uint32_t{s.bank[0]} << 11;
+        memory.read[page] = rom.data ? rom.data + (offset & rom.mask) : OPEN_BUS.data();
+        memory.write[page] = nullptr;
+    }
+    memory.read[31] = s.z80_ram;
+    memory.write[31] = s.z80_ram;
+    return true;
+}
+
+// The page map for the current ROM and banks, rebuilt only when they have
+// changed; null when the ROM cannot be paged.
+struct PageMap {
+    Z80Memory memory;
+    const uint8_t* rom = nullptr;
+    uint32_t mask = 0;
+    uint8_t bank[4] = {};
+    bool valid = false;
+    bool usable = false;
+};
+PageMap page_map;
+
+const Z80Memory* mapped_pages(const Rom& rom) {
+    PageMap& m = page_map;
+    if (!m.valid || m.rom != rom.data || m.mask != rom.mask || std::memcmp(m.bank, s.bank, 4) != 0) {
+        m.usable = map_pages(rom, m.memory);
+        m.rom = rom.data;
+        m.mask = rom.mask;
+        std::memcpy(m.bank, s.bank, 4);
+        m.valid = true;
+    }
+    return m.usable ? &m.memory : nullptr;
 }
 
 // Counts the sound events a register write starts, then writes the chip.
@@ -266,18 +324,28 @@ void expire_timers_until(int64_t limit) {
         expire_timer(timer_key(0) <= timer_key(1) ? 0 : 1);
 }
 
-// Samples and timers due by `limit`, in time order: on a tie the sample
-// comes first, then timer A, then timer B.
+// The end of the Z80 clock cycle in which `tick` falls, given `limit` on a
+// cycle boundary.
+inline int64_t cycle_end(int64_t tick, int64_t limit) {
+    const int64_t r = (limit - tick) % TICKS_PER_Z80_CYCLE;
+    return tick + (r < 0 ? r + TICKS_PER_Z80_CYCLE : r);
+}
+
+// Samples and timers due by `limit` (a Z80 cycle boundary), in time order:
+// on a tie the sample comes first, then timer A, then timer B. Each sees the
+// Z80's time at the end of the cycle its tick falls in.
 void process_events_until(int64_t limit) {
     for (;;) {
         const uint64_t timer = earliest_timer();
         const uint64_t sample = static_cast<uint64_t>(s.next_sample);
         if (sample <= timer) {
             if (s.next_sample > limit) return;
+            s.z80_time = cycle_end(s.next_sample, limit);
             s.ym_time = s.next_sample;
             produce_sample(s.next_sample);
         } else {
             if (timer > static_cast<uint64_t>(limit)) return;
+            s.z80_time = cycle_end(static_cast<int64_t>(timer), limit);
             expire_timer(timer_key(0) <= timer_key(1) ? 0 : 1);
         }
     }
@@ -303,102 +371,123 @@ inline Lines current_lines() {
 // Runs the Z80 clock cycle by clock cycle while a whole cycle fits before
 // `end`, with the chip's timers and samples interleaved at their ticks.
 //
-// The chip, the latches and the timers change only when the Z80 makes an
-// I/O request or an event is processed, so what the loop needs of them is
-// kept in locals and refreshed after those two.
+// Only an I/O request and an expiring timer pass anything between the Z80
+// and the chip: a sample changes neither the interrupt nor the timers, and
+// the Z80 sees its effects (the ADPCM flags, the SSG clock ledger) only
+// through a port. So the samples due are produced in one go just before
+// each of those and on the way out, each at its own tick and in the same
+// order with the timers as if they had been produced after every clock
+// cycle. Between them the Z80 runs in batches inside the core (z80_run)
+// with its memory mapped in pages; the cycle-by-cycle path serves traces
+// and the few cycles after an interrupt acknowledge, when the NMI is held
+// off until the instruction ends. What the loop needs of the latches and
+// the timers is kept in locals and refreshed after each of those events.
 void run_until(int64_t end) {
     if (!z80_trace_ready) open_z80_trace();
     if (s.z80_time + TICKS_PER_Z80_CYCLE > end) return;
     const bool tracing = z80_trace != nullptr;
     const Rom rom = current_rom();
+    const bool batch = vx_z80_batch != 0;
+    const Z80Memory* memory = tracing || !batch ? nullptr : mapped_pages(rom);
     int64_t t = s.z80_time;
     uint64_t pins = s.pins;
     Lines lines = current_lines();
     uint64_t timer_due = earliest_timer();
-    uint64_t due = std::min(static_cast<uint64_t>(s.next_sample), timer_due);
+
+    // Samples and timers due by `tick`, in time order.
+    auto catch_up = [&](int64_t tick) {
+        if (std::min(static_cast<uint64_t>(s.next_sample), timer_due) > static_cast<uint64_t>(tick)) return;
+        process_events_until(tick);
+        lines = current_lines();
+        timer_due = earliest_timer();
+    };
 
     // The chip's notion of now is the start of the current Z80 cycle, or
     // the tick of the event being processed. It is only stored where the
     // chip can see it: before I/O, around events, and on the way out.
     do {
         if (timer_due <= static_cast<uint64_t>(t + TIMER_LEAD)) {
+            catch_up(t);
             s.z80_time = t;
             expire_timers_until(t + TIMER_LEAD);
             s.ym_time = t;
             lines = current_lines();
             timer_due = earliest_timer();
-            due = std::min(static_cast<uint64_t>(s.next_sample), timer_due);
         }
+        // Cycles from here on that need nothing from the loop: each ends by
+        // `end` and starts before a running timer's lead.
+        int64_t room = end - t;
+        if (timer_due != UINT64_MAX)
+            room = std::min<int64_t>(room, static_cast<int64_t>(timer_due) - TIMER_LEAD - t + TICKS_PER_Z80_CYCLE - 1);
+
         if (tracing) {
             s.z80_time = t;
             trace_instruction();
         } else if (s.z80_regs.step < 2 && vx_z80_skip_idle) {
             // A halted Z80, or one spinning on JR $ until an interrupt, runs
-            // whole repeats at once up to the next event: the same state and
-            // pins as cycle by cycle.
+            // whole repeats at once: the same state and pins as cycle by
+            // cycle.
             const uint16_t pc = s.z80_regs.pc;
             const uint8_t op = memory_read(rom, pc);
             if (op == 0x18 || s.z80_regs.halted) {
                 const uint8_t arg = memory_read(rom, static_cast<uint16_t>(pc + 1));
                 const int cycles = z80_idle_period(s.z80_regs, lines.irq != 0, lines.nmi, op, arg);
-                if (cycles) {
-                    // No event may fall inside: the last repeat ends before
-                    // `due` and by `end`, and its last cycle starts before a
-                    // timer's lead.
-                    const int64_t span = cycles * TICKS_PER_Z80_CYCLE;
-                    int64_t room = end - t;
-                    room = std::min<int64_t>(room, static_cast<int64_t>(std::min<uint64_t>(due - t - 1, INT64_MAX)));
-                    if (timer_due != UINT64_MAX)
-                        room = std::min<int64_t>(room, static_cast<int64_t>(timer_due) - TIMER_LEAD - t +
-                                                           TICKS_PER_Z80_CYCLE - 1);
-                    const int64_t n = room / span;
-                    if (n > 0) {
-                        s.int_ack = 0;
-                        pins = z80_idle_skip(s.z80_regs, (pins & ~(Z80_INT | Z80_NMI)) | lines.irq,
-                                             static_cast<uint32_t>(n), op, arg);
-                        t += n * span;
-                        continue;
-                    }
+                const int64_t n = cycles ? room / (cycles * TICKS_PER_Z80_CYCLE) : 0;
+                if (n > 0) {
+                    s.int_ack = 0;
+                    pins = z80_idle_skip(s.z80_regs, (pins & ~(Z80_INT | Z80_NMI)) | lines.irq,
+                                         static_cast<uint32_t>(n), op, arg);
+                    t += n * cycles * TICKS_PER_Z80_CYCLE;
+                    continue;
                 }
             }
         }
 
-        // An acknowledge cycle holds the NMI off until the instruction ends.
-        uint64_t in = (pins & ~(Z80_INT | Z80_NMI)) | lines.irq;
-        bool nmi = lines.nmi;
-        if (s.int_ack) {
-            if (z80_opdone(s.z80_regs))
-                s.int_ack = 0;
-            else
-                nmi = false;
+        bool io = false;
+        if (memory && !s.int_ack) {
+            uint32_t ran = static_cast<uint32_t>(std::min<int64_t>(room / TICKS_PER_Z80_CYCLE, UINT32_MAX));
+            const uint64_t in = (pins & ~(Z80_INT | Z80_NMI)) | lines.irq | (lines.nmi ? Z80_NMI : 0);
+            pins = z80_run(s.z80_regs, in, *memory, ran);
+            t += static_cast<int64_t>(ran) * TICKS_PER_Z80_CYCLE;
+            io = (pins & Z80_IORQ) != 0;
+        } else {
+            // An acknowledge cycle holds the NMI off until the instruction ends.
+            uint64_t in = (pins & ~(Z80_INT | Z80_NMI)) | lines.irq;
+            bool nmi = lines.nmi;
+            if (s.int_ack) {
+                if (z80_opdone(s.z80_regs))
+                    s.int_ack = 0;
+                else
+                    nmi = false;
+            }
+            if (nmi) in |= Z80_NMI;
+            pins = z80_tick(s.z80_regs, in);
+            t += TICKS_PER_Z80_CYCLE;
+            if (pins & Z80_MREQ) {
+                const uint16_t address = z80_addr(pins);
+                if (pins & Z80_RD)
+                    pins = z80_set_data(pins, memory_read(rom, address));
+                else if ((pins & Z80_WR) && address >= 0xF800)
+                    s.z80_ram[address & 0x7FF] = z80_data(pins);
+            } else {
+                io = (pins & Z80_IORQ) != 0;
+            }
         }
-        if (nmi) in |= Z80_NMI;
-        pins = z80_tick(s.z80_regs, in);
-
-        if (pins & Z80_MREQ) {
-            const uint16_t address = z80_addr(pins);
-            if (pins & Z80_RD)
-                pins = z80_set_data(pins, memory_read(rom, address));
-            else if ((pins & Z80_WR) && address >= 0xF800)
-                s.z80_ram[address & 0x7FF] = z80_data(pins);
-        } else if (pins & Z80_IORQ) {
-            s.z80_time = t;
-            s.ym_time = t;
+        if (io) {
+            // The request belongs to the cycle that has just run.
+            const int64_t at = t - TICKS_PER_Z80_CYCLE;
+            catch_up(at);
+            s.z80_time = at;
+            s.ym_time = at;
             pins = service_io(pins);
+            if (memory) memory = mapped_pages(rom);  // a bank register may have moved
             lines = current_lines();
             timer_due = earliest_timer();
-            due = std::min(static_cast<uint64_t>(s.next_sample), timer_due);
         }
-
-        t += TICKS_PER_Z80_CYCLE;
-        if (due <= static_cast<uint64_t>(t)) {
-            s.z80_time = t;
-            process_events_until(t);
-            lines = current_lines();
-            timer_due = earliest_timer();
-            due = std::min(static_cast<uint64_t>(s.next_sample), timer_due);
-        }
+        // A timer started too short for its lead expires after the cycle.
+        if (timer_due <= static_cast<uint64_t>(t) || !batch) catch_up(t);
     } while (t + TICKS_PER_Z80_CYCLE <= end);
+    catch_up(t);
 
     // Events of the last cycle come after its start; otherwise the chip's
     // time is that start.

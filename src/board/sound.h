@@ -35,6 +35,11 @@ extern int z80_trace_ready;
 // Idle Z80 spins (HALT, JR $) advance in one step to the next event; the
 // result is the same as clock by clock. Cleared by tests to compare both.
 extern int vx_z80_skip_idle;
+// The Z80 runs in batches between I/O requests and timers, with the samples
+// produced just before those; the result is the same as clock by clock with
+// every sample and timer handled right after its cycle. Cleared by tests to
+// compare both.
+extern int vx_z80_batch;
 
 // Audio output: stereo 16-bit frames at 55,555 Hz in a 65,536-frame ring.
 constexpr int VX_SAMPLE_RATE = 55555;

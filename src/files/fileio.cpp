@@ -3,6 +3,28 @@
 #include <SDL3/SDL_filesystem.h>
 #include <SDL3/SDL_iostream.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+void reserve_region(std::vector<uint8_t>& v, size_t n) {
+    v.clear();
+    v.reserve(n);
+    // 2 MiB pages behind the untouched buffer: one page fault then maps
+    // what would take 512, which on a virtual machine is most of the cost
+    // of reading a region. Only a hint; without such pages nothing changes.
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t PAGE = uintptr_t{2} << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(v.data()) + PAGE - 1) & ~(PAGE - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(v.data()) + n) & ~(PAGE - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
+
 FileHandle::~FileHandle() {
     if (io) SDL_CloseIO(io);
 }
@@ -68,8 +90,19 @@ int read_file(const char* path, size_t len, std::vector<uint8_t>& out) {
     out.clear();
     FileHandle file;
     if (file.open_read(path) != 0) return -1;
-    std::vector<uint8_t> data(len);
-    if (len && file.read_at(0, data.data(), len) != 0) return -1;
+    // The regions run to tens of megabytes: rather than zero-filling the
+    // whole vector first and then reading over it, the file is read in
+    // blocks through a small buffer and appended, so the region's memory is
+    // written once. A file that ends early leaves nothing behind.
+    std::vector<uint8_t> data;
+    reserve_region(data, len);
+    constexpr size_t BLOCK = 256 * 1024;
+    const std::unique_ptr<uint8_t[]> block(new uint8_t[std::min(len, BLOCK) + 1]);
+    while (data.size() < len) {
+        const size_t n = std::min(len - data.size(), BLOCK);
+        if (file.read_at(static_cast<int64_t>(data.size()), block.get(), n) != 0) return -1;
+        data.insert(data.end(), block.get(), block.get() + n);
+    }
     out = std::move(data);
     return 0;
 }

@@ -36,6 +36,10 @@ PathKind path_kind(const char* path, uint64_t* size = nullptr);
 // The entries of a folder in the order the system lists them. 0 or -1.
 int list_folder(const char* path, std::vector<std::string>& names);
 
+// Empties `v` and reserves room for `n` bytes, on large pages where the
+// system offers them. Call it before anything is written to the vector.
+void reserve_region(std::vector<uint8_t>& v, size_t n);
+
 // Reads `len` bytes from the start of a file into `out`. 0, or -1 with `out`
 // empty when the file is shorter or unreadable.
 int read_file(const char* path, size_t len, std::vector<uint8_t>& out);

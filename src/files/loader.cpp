@@ -404,6 +404,7 @@ int Loader::try_mame(RomSet& set, char* error, size_t error_size) {
         return sum;
     };
     auto& sprites = parts[KIND_SPRITES];
+    reserve_region(set.tiles, size_t(total(sprites)));
     set.tiles.assign(size_t(total(sprites)), 0);
     size_t at = 0;
     for (size_t i = 0; i + 1 < sprites.size(); i += 2) {
@@ -419,6 +420,7 @@ int Loader::try_mame(RomSet& set, char* error, size_t error_size) {
     set.tile_count = uint32_t(set.tiles.size() / 128);
 
     auto join = [&](std::vector<Part>& list, std::vector<uint8_t>& region, size_t pad) {
+        reserve_region(region, size_t(total(list)) + pad);
         region.assign(size_t(total(list)) + pad, 0);
         size_t to = 0;
         for (Part& p : list) {
@@ -461,7 +463,15 @@ int Loader::try_mame(RomSet& set, char* error, size_t error_size) {
 
 void swap_words(std::vector<uint8_t>& data) {
     if (data.size() & 1) data.push_back(0);
-    for (size_t i = 0; i + 1 < data.size(); i += 2) std::swap(data[i], data[i + 1]);
+    // Four words at a time: the bytes of each pair trade places.
+    size_t i = 0;
+    for (; i + 8 <= data.size(); i += 8) {
+        uint64_t v;
+        std::memcpy(&v, data.data() + i, 8);
+        v = ((v & 0x00FF00FF00FF00FFull) << 8) | ((v >> 8) & 0x00FF00FF00FF00FFull);
+        std::memcpy(data.data() + i, &v, 8);
+    }
+    for (; i + 1 < data.size(); i += 2) std::swap(data[i], data[i + 1]);
 }
 
 int load(const GameManifest& game, std::span<const KnownFile> system, RomSet& set, const char* location,

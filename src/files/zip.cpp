@@ -100,11 +100,14 @@ int read_member(const char* path, const ZipEntry& entry, std::vector<uint8_t>& o
     if (data_at > size || int64_t(entry.compressed_size) > size - data_at) return -1;
 
     std::vector<uint8_t> result;
+    reserve_region(result, entry.size);
     if (entry.method == 0) {
         result.resize(entry.size);
         if (entry.size && file.read_at(data_at, result.data(), entry.size) != 0) return -1;
     } else {
-        std::vector<uint8_t> packed(entry.compressed_size);
+        std::vector<uint8_t> packed;
+        reserve_region(packed, entry.compressed_size);
+        packed.resize(entry.compressed_size);
         if (entry.compressed_size && file.read_at(data_at, packed.data(), packed.size()) != 0) return -1;
         result.resize(entry.size);
         if (inflate_raw(packed.data(), packed.size(), result.data(), result.size()) != 0) {

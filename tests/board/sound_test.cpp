@@ -407,6 +407,47 @@ TEST(SoundIdle, SkippingASpinChangesNothing) {
     }
 }
 
+// The Z80 in batches with the samples produced lazily, against clock by
+// clock with every sample and timer handled right after its cycle: the
+// driver's commands, its timer interrupts, the chip's ADPCM flags read back
+// through a port and the SSG ledger must come out byte for byte the same.
+TEST(SoundBatches, SameAsCycleByCycle) {
+    std::vector<uint8_t> record[2], chip[2];
+    std::vector<int16_t> audio[2];
+    std::vector<uint8_t> replies[2];
+    for (int batch = 0; batch < 2; ++batch) {
+        ASSERT_TRUE(load_z80("driver"));
+        load_adpcm();
+        power_on();
+        vx_z80_batch = batch;
+        vx_z80_skip_idle = batch;
+        vx_sound_only_advance(2000);
+        for (uint8_t command : {0x70, 0x20, 0x30, 0x40, 0x03, 0x71, 0x50, 0x02}) {
+            vx_sound_only_command(command);
+            vx_sound_only_advance(VX_CYCLES_PER_FRAME / 5 + command);
+            replies[batch].push_back(s.reply);
+            // Odd stretches, so that runs end at every phase of a sample.
+            for (int k = 1; k < 40; ++k) vx_sound_only_advance(37 * k + command);
+        }
+        vx_sound_only_advance(2 * VX_CYCLES_PER_FRAME);
+        audio[batch] = drain();
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&s);
+        record[batch].assign(bytes, bytes + sizeof s);
+        chip[batch].resize(ym_state_size());
+        ym_state_save(chip[batch].data());
+    }
+    vx_z80_batch = 1;
+    vx_z80_skip_idle = 1;
+    EXPECT_GT(audio[0].size(), 5000u);
+    EXPECT_TRUE(audio[0] == audio[1]);
+    EXPECT_TRUE(replies[0] == replies[1]);
+    EXPECT_TRUE(chip[0] == chip[1]);
+    ASSERT_EQ(record[0].size(), record[1].size());
+    size_t first = 0;
+    while (first < record[0].size() && record[0][first] == record[1][first]) ++first;
+    EXPECT_EQ(first, record[0].size()) << "first difference at byte " << first;
+}
+
 TEST(SoundTrace, InstructionsInTheWindow) {
     ASSERT_TRUE(load_z80("trace"));
     power_on();

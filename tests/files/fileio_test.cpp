@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+#include <cstring>
 
 #include "files/fileio.h"
 
@@ -136,6 +138,53 @@ TEST(WriteFileAtomic, FullDiskLeavesTheOldFile) {
     EXPECT_EQ(result, -1);
     EXPECT_EQ(read_text(file), "old contents\n");
     EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+}
+
+// Reading a region: exactly the first `len` bytes of the file, across the
+// blocks the read goes through, or nothing at all when the file is short.
+struct ReadFileCase {
+    const char* name;
+    size_t file_size;
+    size_t len;
+    bool ok;
+};
+
+class ReadFileSizes : public ::testing::TestWithParam<ReadFileCase> {};
+
+TEST_P(ReadFileSizes, WholeOrNothing) {
+    const ReadFileCase& c = GetParam();
+    fs::path dir = scratch(std::string("read_file_") + c.name);
+    std::string bytes(c.file_size, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + (i >> 9)) & 0xFF);
+    write_text(dir / "region.bin", bytes);
+    std::vector<uint8_t> out = {1, 2, 3};
+    const int result = read_file((dir / "region.bin").string().c_str(), c.len, out);
+    if (!c.ok) {
+        EXPECT_EQ(result, -1);
+        EXPECT_TRUE(out.empty());
+        return;
+    }
+    ASSERT_EQ(result, 0);
+    ASSERT_EQ(out.size(), c.len);
+    EXPECT_TRUE(c.len == 0 || std::memcmp(out.data(), bytes.data(), c.len) == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadFileSizes,
+    ::testing::Values(ReadFileCase{"empty", 0, 0, true}, ReadFileCase{"small", 100, 100, true},
+                      ReadFileCase{"prefix", 100, 60, true},
+                      // Several read blocks, the last one partial.
+                      ReadFileCase{"blocks", 700 * 1024 + 3, 700 * 1024 + 3, true},
+                      ReadFileCase{"blocks_prefix", 700 * 1024 + 3, 512 * 1024, true},
+                      ReadFileCase{"short", 99, 100, false},
+                      ReadFileCase{"short_in_later_block", 600 * 1024, 600 * 1024 + 1, false}),
+    [](const ::testing::TestParamInfo<ReadFileCase>& info) { return std::string(info.param.name); });
+
+TEST(ReadFile, MissingFileLeavesNothing) {
+    fs::path dir = scratch("read_file_missing");
+    std::vector<uint8_t> out = {1, 2, 3};
+    EXPECT_EQ(read_file((dir / "absent.bin").string().c_str(), 10, out), -1);
+    EXPECT_TRUE(out.empty());
 }
 
 }  // namespace

@@ -26,3 +26,8 @@ tarn_add_test(cheats_run_test
 target_compile_definitions(cheats_run_test PRIVATE
   TARN_BINARY="$<TARGET_FILE:tarn>"
   TARN_STANDIN_DIR="${CMAKE_BINARY_DIR}/standin")
+
+# The fingerprint lines' hashes against plain reference hashes.
+tarn_add_test(fingerprint_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/fingerprint_test.cpp
+  LIBS tarn_lib)

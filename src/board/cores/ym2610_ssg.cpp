@@ -71,6 +71,30 @@ inline void step(Ssg& s) {
   }
 }
 
+// Clocks a counter n times; returns how often it wrapped (it wraps on the
+// clock that brings it to its period, and at once when already past it).
+inline uint32_t count_wraps(uint32_t& count, uint32_t period, uint32_t n) {
+  const uint32_t first = count >= period ? 1 : period - count;
+  if (n < first) {
+    count += n;
+    return 0;
+  }
+  const uint32_t rest = n - first;
+  count = rest % period;
+  return 1 + rest / period;
+}
+
+// n clocks of step() for an SSG whose output stays 0 throughout.
+void advance_silent(Ssg& s, uint32_t n) {
+  for (int c = 0; c < 3; ++c)
+    if (count_wraps(s.tone_count[c], s.tone_period[c], n) & 1) s.tone_out ^= static_cast<uint8_t>(1 << c);
+  for (uint32_t w = count_wraps(s.noise_count, s.noise_period, n); w; --w) {
+    uint32_t bit = (s.lfsr ^ (s.lfsr >> 3)) & 1;
+    s.lfsr = (s.lfsr >> 1) | (bit << 16);
+  }
+  for (uint32_t w = count_wraps(s.env_count, s.env_period, n); w; --w) env_step(s);
+}
+
 inline int32_t level(const Ssg& s) {
   uint32_t noise = (s.lfsr & 1) ? 7 : 0;
   uint32_t gate = (s.tone_out | s.tone_off) & (noise | s.noise_off);
@@ -135,6 +159,14 @@ void ssg_clock(int n) {
 int32_t ssg_render() {
   Ssg& s = chip.ssg;
   // 4.5 SSG clocks per output sample: 5 and 4 in turn, averaged.
+  // A silent SSG (every amplitude 0, none following the envelope) puts
+  // out 0 whatever its gates do: its counters only have to move on by the
+  // sample's clocks, which they can do in whole.
+  if ((s.amp[0] | s.amp[1] | s.amp[2]) == 0 && ((s.volume[0] | s.volume[1] | s.volume[2]) & 0x10) == 0) {
+    advance_silent(s, s.phase ? 4 : 5);
+    s.phase ^= 1;
+    return 0;
+  }
   int32_t sum = 0;
   for (int i = 0; i < 4; ++i) {
     step(s);

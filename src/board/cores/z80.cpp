@@ -572,7 +572,10 @@ uint16_t boundary(Z80& c, uint64_t pins) {
     c.wz = static_cast<uint16_t>(HL_X + static_cast<int8_t>(c.dl));  \
     IDLE5((n) + 3)
 
-uint64_t z80_tick(Z80& c, uint64_t pins) {
+namespace {
+
+// One clock cycle; z80_tick and the loop of z80_run share it.
+[[gnu::always_inline]] inline uint64_t tick(Z80& c, uint64_t pins) {
     uint64_t ctl = 0;
     uint8_t qp = 0;
     uint8_t v;
@@ -1271,6 +1274,34 @@ instr_done:
 
 tick_end:
     return (pins & ~(Z80_A_MASK | Z80_M1 | Z80_MREQ | Z80_IORQ | Z80_RD | Z80_WR)) | c.addr | ctl;
+}
+
+}  // namespace
+
+uint64_t z80_tick(Z80& c, uint64_t pins) { return tick(c, pins); }
+
+uint64_t z80_run(Z80& c, uint64_t pins, const Z80Memory& memory, uint32_t& ticks) {
+    uint32_t done = 0;
+    const uint32_t n = ticks;
+    while (done < n) {
+        pins = tick(c, pins);
+        ++done;
+        if (pins & Z80_MREQ) {
+            const uint16_t a = z80_addr(pins);
+            if (pins & Z80_RD) {
+                pins = z80_set_data(pins, memory.read[a >> 11][a & 0x7FF]);
+            } else if (pins & Z80_WR) {
+                if (uint8_t* page = memory.write[a >> 11]) page[a & 0x7FF] = z80_data(pins);
+            }
+        } else if (pins & Z80_IORQ) {
+            break;
+        }
+        // At a boundary where the CPU only spins (halted, or just run JR $
+        // back onto itself), the caller may skip the repeats.
+        if (c.step < S_BOUNDARIES && (c.halted || (c.opcode == 0x18 && c.dl == 0xFE))) break;
+    }
+    ticks = done;
+    return pins;
 }
 
 bool z80_opdone(const Z80& c) { return c.step < S_BOUNDARIES; }

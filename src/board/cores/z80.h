@@ -102,6 +102,22 @@ bool z80_step_valid(uint16_t step);
 int z80_idle_period(const Z80& cpu, bool int_line, bool nmi_line, uint8_t op, uint8_t arg);
 uint64_t z80_idle_skip(Z80& cpu, uint64_t pins, uint32_t n, uint8_t op, uint8_t arg);
 
+// Memory as z80_run sees it: the 64 KiB address space in 32 pages of
+// 2 KiB. Reads come from `read[page]`; writes go to `write[page]`, or are
+// ignored where it is null.
+struct Z80Memory {
+    const uint8_t* read[32];
+    uint8_t* write[32];
+};
+
+// Runs up to `ticks` clock cycles with the INT and NMI levels of `pins`
+// held, answering memory requests from `memory` exactly as a caller of
+// z80_tick would (the read data on the pins of the next tick). It stops
+// early after a tick that makes an I/O request (left on the returned pins
+// for the caller to answer) and at an instruction boundary where the CPU is
+// halted or has just run JR $ onto itself. `ticks` returns the number run.
+uint64_t z80_run(Z80& cpu, uint64_t pins, const Z80Memory& memory, uint32_t& ticks);
+
 // Register pairs for the accessors below.
 enum Z80Reg : int {
     Z80_AF, Z80_BC, Z80_DE, Z80_HL, Z80_IX, Z80_IY, Z80_WZ, Z80_SP, Z80_PC,

@@ -205,6 +205,42 @@ TEST_F(YmSsg, ClockingAloneShiftsTheWaveform) {
     EXPECT_NE(odd, base);
 }
 
+// While every channel is silent the tones, the noise and the envelope keep
+// running: a stretch of silence with the channels at volume 0 must leave
+// the SSG where the same stretch leaves it with one channel following an
+// envelope held at level 0 (which is silent too, but clocked one by one).
+// The tones and noise that follow must come out the same.
+TEST_F(YmSsg, SilenceKeepsTheWaveformsRunning) {
+  struct Setup {
+    int periods[3];
+    uint8_t noise;
+  };
+  const Setup setups[] = {{{1, 3, 7}, 1}, {{2, 5, 4}, 3}, {{4, 9, 130}, 31}};
+  for (const Setup& setup : setups) {
+    SCOPED_TRACE(setup.periods[0]);
+    std::vector<int32_t> after[2];
+    for (int envelope_channel = 0; envelope_channel < 2; ++envelope_channel) {
+      fake_ym::power_on();
+      write(0, 11, 1);
+      write(0, 12, 0);
+      write(0, 13, 0x00);  // decay to 0 and hold
+      render(20, 2);
+      for (int ch = 0; ch < 3; ++ch) tone(ch, setup.periods[ch]);
+      write(0, 6, setup.noise);
+      write(0, 7, 0x00);  // every tone and noise
+      if (envelope_channel) write(0, 10, 0x10);
+      const std::vector<int32_t> silent = render(3001, 2);
+      EXPECT_TRUE(std::all_of(silent.begin(), silent.end(), [](int32_t v) { return v == 0; }));
+      write(0, 8, 15);
+      write(0, 9, 12);
+      write(0, 10, 9);
+      after[envelope_channel] = render(3000, 2);
+    }
+    EXPECT_EQ(after[0], after[1]);
+    EXPECT_TRUE(std::any_of(after[0].begin(), after[0].end(), [](int32_t v) { return v != 0; }));
+  }
+}
+
 TEST_F(YmSsg, RegistersReadBack) {
     const uint8_t values[16] = {0x12, 0x0F, 0x34, 0x0A, 0x56, 0x0B, 0x1F, 0x38,
                                 0x1F, 0x0C, 0x10, 0x78, 0x9A, 0x0E, 0, 0};

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -377,7 +379,9 @@ TEST(Z80Steps, NumbersInTheSourceAreUniqueAndDense) {
     std::stringstream text;
     text << in.rdbuf();
     const std::string src = text.str();
-    const std::string body = src.substr(src.find("uint64_t z80_tick(Z80& c, uint64_t pins) {"));
+    const size_t start = src.find("inline uint64_t tick(Z80& c, uint64_t pins) {");
+    ASSERT_NE(start, std::string::npos) << "the clock cycle body is not where this test looks";
+    const std::string body = src.substr(start);
     const std::pair<const char*, int> sizes[] = {{"TICK", 1},     {"IDLE2", 2},      {"IDLE4", 4},
                                                  {"IDLE5", 5},    {"FETCH_M1", 4},   {"READ_NN", 6},
                                                  {"INDEX_ADDR", 8}, {"MREAD", 3},    {"MWRITE", 3},
@@ -436,5 +440,98 @@ TEST(Z80Steps, CyclesKeepTheNumbersOfEarlierBuilds) {
         ASSERT_EQ(rig.cpu.step, want[i]) << "tick " << i;
     }
 }
+
+
+// z80_run against z80_tick: the same program, one run in batches with the
+// memory paged, the other cycle by cycle, must leave the same register
+// block, pins and memory after every batch, and a batch may stop early only
+// for an I/O request or at a spin the caller can skip.
+struct RunCase {
+    const char* name;
+    uint8_t last_op;  // 0x18 (JR $) or 0x76 (HALT) after the loop
+    uint32_t batch;
+};
+
+class Z80RunBatches : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(Z80RunBatches, MatchTickByTick) {
+    const RunCase& rc = GetParam();
+    // A loop with memory writes across pages, stack traffic and I/O both ways.
+    const uint8_t program[] = {
+        0x31, 0x00, 0xF0,  // LD SP,F000
+        0x21, 0xF0, 0x97,  // LD HL,97F0 (the stores cross into the next page)
+        0x06, 0x30,        // LD B,30
+        0x3E, 0x11,        // LD A,11
+        0x77,              // loop: LD (HL),A
+        0x23,              // INC HL
+        0xC6, 0x07,        // ADD A,7
+        0xDB, 0x04,        // IN A,(04)
+        0xD3, 0x0C,        // OUT (0C),A
+        0xE5,              // PUSH HL
+        0xE1,              // POP HL
+        0x10, 0xF4,        // DJNZ loop
+        rc.last_op, 0xFE,  // JR $ or HALT
+    };
+    std::array<uint8_t, 65536> mem_a{}, mem_b{};
+    std::copy(std::begin(program), std::end(program), mem_a.begin());
+    mem_b = mem_a;
+    Z80 a{}, b{};
+    uint64_t pins_a = z80_init(a), pins_b = z80_init(b);
+    uint8_t io_a = 0x40, io_b = 0x40;
+    std::vector<uint8_t> out_a, out_b;
+
+    // Answers an I/O request on the pins of the cycle that made it.
+    auto io = [](uint64_t pins, uint8_t& counter, std::vector<uint8_t>& out) {
+        if (!(pins & Z80_IORQ)) return pins;
+        if (pins & Z80_RD) return z80_set_data(pins, counter++);
+        if (pins & Z80_WR) out.push_back(z80_data(pins));
+        return pins;
+    };
+    Z80Memory memory{};
+    for (int p = 0; p < 32; ++p) {
+        memory.read[p] = mem_b.data() + p * 2048;
+        memory.write[p] = p < 16 ? nullptr : mem_b.data() + p * 2048;  // the low half is ROM
+    }
+
+    int early = 0;
+    for (int round = 0; round < 4000; ++round) {
+        uint32_t ran = rc.batch;
+        pins_b = z80_run(b, pins_b, memory, ran);
+        ASSERT_GE(ran, 1u);
+        ASSERT_LE(ran, rc.batch);
+        if (ran < rc.batch) {
+            ++early;
+            const bool spin = z80_opdone(b) && (b.halted || (b.opcode == 0x18 && b.dl == 0xFE));
+            ASSERT_TRUE((pins_b & Z80_IORQ) || spin) << "round " << round;
+        }
+        pins_b = io(pins_b, io_b, out_b);
+        for (uint32_t i = 0; i < ran; ++i) {
+            pins_a = z80_tick(a, pins_a);
+            const uint16_t ad = z80_addr(pins_a);
+            if ((pins_a & Z80_MREQ) && (pins_a & Z80_RD))
+                pins_a = z80_set_data(pins_a, mem_a[ad]);
+            else if ((pins_a & Z80_MREQ) && (pins_a & Z80_WR) && ad >= 0x8000)
+                mem_a[ad] = z80_data(pins_a);
+            pins_a = io(pins_a, io_a, out_a);
+        }
+        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "round " << round;
+        ASSERT_EQ(pins_a, pins_b) << "round " << round;
+    }
+    EXPECT_TRUE(mem_a == mem_b);
+    EXPECT_EQ(out_a, out_b);
+    EXPECT_EQ(out_a.size(), 0x30u);
+    if (rc.batch > 1) {
+        EXPECT_GT(early, 0x30);  // at least every OUT and IN ended a batch
+    }
+    // Spinning at the end (PC moves inside JR $ while it runs).
+    EXPECT_GE(a.pc, 0x16);
+    EXPECT_LE(a.pc, 0x18);
+}
+
+INSTANTIATE_TEST_SUITE_P(Z80, Z80RunBatches,
+                         ::testing::Values(RunCase{"jr_single", 0x18, 1}, RunCase{"jr_small", 0x18, 5},
+                                           RunCase{"jr_long", 0x18, 64}, RunCase{"halt_small", 0x76, 7},
+                                           RunCase{"halt_long", 0x76, 100}),
+                         [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
