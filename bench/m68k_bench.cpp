@@ -74,8 +74,13 @@ namespace {
 
 void setup(CpuState& cpu) {
     m68k_init();
+    // Power-on: supervisor mode, interrupts masked, SSP and PC from the
+    // first two vectors.
     cpu = CpuState{};
-    m68k_pulse_reset(cpu);
+    cpu.supervisor = 1;
+    cpu.int_mask = 7;
+    cpu.a[7] = m68k_read_memory_32(0);
+    cpu.pc = m68k_read_memory_32(4);
 }
 
 // The core alone, as the interpreter loop drives it.

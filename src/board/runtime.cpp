@@ -13,6 +13,7 @@
 #include "board/board.h"
 #include "board/bus.h"
 #include "board/cores/m68k.h"
+#include "board/cores/m68k_timing.h"
 #include "board/rc_cycles.h"
 #include "board/sound.h"
 #include "board/timing.h"
@@ -31,59 +32,6 @@ uint64_t rc_interpreted_steps;
 uint32_t vx_pc_vblank;
 
 namespace {
-
-// Effective-address time that MULU/MULS and DIVU/DIVS spend before the
-// point where the 68000 samples its interrupt lines.
-int mul_div_ea_time(int mode, int reg) {
-    switch (mode) {
-    case 2:
-    case 3: return 8;
-    case 4: return 10;
-    case 5: return 12;
-    case 6: return 14;
-    case 7:
-        switch (reg) {
-        case 0: return 12;  // abs.W
-        case 1: return 16;  // abs.L
-        case 2: return 12;  // d16(PC)
-        case 3: return 14;  // d8(PC,Xn)
-        default: return 8;  // #imm
-        }
-    default: return 8;
-    }
-}
-
-// Groups 8, 9, 11, 12 and 13: the two-operand arithmetic and logic.
-int64_t sample_arith(uint16_t r, int64_t s, int64_t e) {
-    const int group = r >> 12;
-    const int mode = (r >> 3) & 7;
-    const int opmode = (r >> 6) & 7;
-    const bool reg_source = mode < 2;
-    const bool imm = (r & 0x3F) == 0x3C;
-    switch (opmode) {
-    case 3:
-    case 7:
-        if (group == 11) return e - 2;  // CMPA
-        if (group == 9 || group == 13) return (opmode == 3 || imm || reg_source) ? e - 4 : e - 2;
-        // MULU/MULS (group 12) and DIVU/DIVS (group 8)
-        if (mode == 0) return group == 12 ? s + 4 : s;
-        return group == 12 ? s + mul_div_ea_time(mode, r & 7) : s + mul_div_ea_time(mode, r & 7) - 4;
-    case 4:
-    case 5:
-    case 6:
-        if (mode >= 2) return e - 4;
-        switch (group) {
-        case 8: return (opmode == 4 && mode == 0) ? e - 2 : e - 4;                      // SBCD
-        case 12: return ((opmode == 4 && mode == 0) || opmode != 4) ? e - 2 : e - 4;    // ABCD, EXG
-        default: return (mode == 0 && opmode != 6) ? s : e - 4;                         // EOR, ADDX, SUBX
-        }
-    case 0: return mode == 0 ? s : e - 4;
-    case 1: return reg_source ? s : e - 4;
-    default:  // 2: long to Dn
-        if (reg_source) return group == 11 ? e - 2 : e - 4;
-        return (imm && group != 11) ? e - 4 : e - 2;
-    }
-}
 
 void take_interrupt(CpuState& cpu, int level) {
     if (level == 1) vx_pc_vblank = cpu.pc;
@@ -175,59 +123,7 @@ int64_t admitted_raise(const CpuState& cpu, int64_t limit) {
 // cpu.insn_start, ending at cpu.cycles) at which the 68000 sampled its
 // interrupt lines: an interrupt raised later is taken after the next one.
 int64_t rc_sample_point(const CpuState& cpu) {
-    const uint16_t r = cpu.opcode;
-    const int64_t s = cpu.insn_start;
-    const int64_t e = cpu.cycles;
-    const int mode = (r >> 3) & 7;
-    const int u = r & 0xC0;
-    const bool imm = (r & 0x3F) == 0x3C;
-    switch (r >> 12) {
-    case 0:
-        if ((r & 0xFF00) == 0x0C00 && u == 0x80 && mode == 0) return e - 2;  // CMPI.L #,Dn
-        if (r >= 0x0800 && r <= 0x083F) return mode == 0 ? e - 2 : e - 4;   // BTST #n
-        if ((r & 0xFF00) == 0x0800 && mode == 0) return s + 8;               // BCHG/BCLR/BSET #n,Dn
-        if ((r & 0xF1C0) == 0x0100) return (mode == 0 || imm) ? e - 2 : e - 4;  // BTST Dm
-        if ((r & 0xF100) == 0x0100 && mode == 0) return s + 4;               // BCHG/BCLR/BSET Dm,Dn
-        return e - 4;
-    case 1: return (r & 0x1F8) == 0 ? s : e - 4;
-    case 2:
-    case 3: return ((r & 0x180) == 0 && (r & 0x30) == 0) ? s : e - 4;
-    case 4:
-        if (r == 0x4E71 || (r >= 0x4E60 && r <= 0x4E6F) || (r & 0xF1F8) == 0x41D0 || (r >= 0x4840 && r <= 0x4847) ||
-            (r & ~0x47) == 0x4880)
-            return s;
-        if ((r & 0xF1F8) == 0x41F0 || (r & 0xF1FF) == 0x41FB) return e - 6;
-        if (r <= 0x40BF || (r >= 0x40C8 && r <= 0x40FF) || (r >= 0x4200 && r <= 0x42FF) ||
-            (r >= 0x4400 && r <= 0x44FF)) {
-            if (mode != 0) return e - 4;
-            if (u == 0x80) return e - 2;
-            return (r & 0x80) ? e - 4 : s;
-        }
-        if ((r >= 0x40C0 && r <= 0x40C7) || (r >= 0x4800 && r <= 0x4807)) return e - 2;
-        if (r >= 0x4AC0 && r <= 0x4AC7) return s;
-        if ((r & 0xFF00) == 0x4600 && mode == 0) {
-            if (u == 0x80) return e - 2;
-            return (r & 0x80) ? e - 4 : s;
-        }
-        if ((r & 0xFF00) == 0x4A00 && mode == 0 && u != 0xC0) return s;
-        return e - 4;
-    case 5:
-        if (u != 0xC0 && u != 0x80 && mode == 0) return s;
-        if (u == 0xC0 && mode == 0) return e - s > 5 ? e - 2 : s;
-        return e - 4;
-    case 6: {
-        const bool short_branch = (r & 0xFF) != 0 && (r & 0x0F00) != 0x0100;
-        return (short_branch && e - s == 8) ? s : e - 4;
-    }
-    case 7: return s;
-    case 14: return u != 0xC0 ? s + 4 : e - 4;
-    case 8:
-    case 9:
-    case 11:
-    case 12:
-    case 13: return sample_arith(r, s, e);
-    default: return e - 4;  // line A, line F
-    }
+    return m68k::sample_point(cpu.opcode, cpu.insn_start, cpu.cycles);
 }
 
 }  // namespace

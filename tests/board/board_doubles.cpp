@@ -206,7 +206,6 @@ int m68k_execute_fetched(CpuState& cpu, uint16_t opcode) {
     EXPECT_EQ(opcode, m68k_read_memory_16(cpu.pc));
     return m68k_execute(cpu);
 }
-void m68k_pulse_reset(CpuState&) {}
 // The fake instructions are set up after the runtime reads its tables, so
 // every correction is asked for as the instruction comes.
 int rc_opcode_correction(uint16_t) { return RC_OPERAND_DEPENDENT; }

@@ -9,8 +9,6 @@ Run cur;
 Handler table[65536];
 static uint16_t base_table[65536];
 
-int base_cycles(uint16_t op);  // m68k_cycles.cpp
-
 namespace {
 
 void op_illegal(CpuState& c, uint32_t op) { illegal(c, op); }
@@ -41,13 +39,13 @@ void illegal(CpuState& c, uint32_t op) {
     int vector = 4;
     if ((op & 0xF000) == 0xA000) vector = 10;
     else if ((op & 0xF000) == 0xF000) vector = 11;
-    cur.clk += 30;
+    cur.clk += EXCEPTION_IDLE;
     exception(c, vector, cur.start);
     cur.no_trace = 1;
 }
 
 void privilege_violation(CpuState& c) {
-    cur.clk += 30;
+    cur.clk += EXCEPTION_IDLE;
     exception(c, 8, cur.start);
     cur.no_trace = 1;
 }
@@ -108,7 +106,8 @@ void m68k_init() {
     build_bits(table);
     build_flow(table);
     for (int op = 0; op < 65536; ++op)
-        base_table[op] = static_cast<uint16_t>(table[op] == op_illegal ? 34 : base_cycles(static_cast<uint16_t>(op)));
+        base_table[op] = static_cast<uint16_t>(table[op] == op_illegal ? BUS + EXCEPTION_IDLE
+                                                                      : timing_of(static_cast<uint16_t>(op)).base);
     done = true;
 }
 
@@ -138,7 +137,7 @@ template <bool Fetched>
             // Trace: after the instruction (after STOP too, which then does
             // not stop).
             c.stopped = 0;
-            cur.clk += 34;
+            cur.clk += BUS + EXCEPTION_IDLE;
             exception(c, 9, c.pc);
         }
     } catch (const AddressErrorTaken&) {
@@ -155,14 +154,4 @@ int m68k_execute_fetched(CpuState& c, uint16_t opcode) {
     if (c.pc & 1) [[unlikely]]
         return execute<false>(c, 0);
     return execute<true>(c, opcode);
-}
-
-void m68k_pulse_reset(CpuState& c) {
-    if (!c.supervisor) c.usp = c.a[7];
-    c.supervisor = 1;
-    c.trace = 0;
-    c.int_mask = 7;
-    c.stopped = 0;
-    c.a[7] = m68k_read_memory_32(0);
-    c.pc = m68k_read_memory_32(4);
 }

@@ -1,5 +1,5 @@
 // Behaviour of the 68000 core that the single-instruction vectors do not
-// show: the RESET line, power-on reset, the trace exception, and how an
+// show: the RESET line, the trace exception, and how an
 // instruction's cycles split between the base table, the core's own count
 // and the runtime's correction.
 #include <gtest/gtest.h>
@@ -99,22 +99,6 @@ TEST_F(M68k, ResetInstructionDrivesTheResetLineOnlyInSupervisorMode) {
     EXPECT_EQ(cpu.pc, 0x2000u + 8 * 0x10) << "privilege violation";
     EXPECT_EQ(cpu.supervisor, 1);
     EXPECT_EQ(cpu.usp, 0x6000u);
-}
-
-TEST_F(M68k, PowerOnResetLoadsStackAndProgramCounter) {
-    m68k_write_memory_32(0, 0x00FF00);
-    m68k_write_memory_32(4, 0x012346);
-    cpu.supervisor = 0;
-    cpu.trace = 1;
-    cpu.int_mask = 2;
-    cpu.stopped = 1;
-    cpu.a[7] = 0x5550;
-    m68k_pulse_reset(cpu);
-    EXPECT_EQ(cpu.a[7], 0x00FF00u);
-    EXPECT_EQ(cpu.pc, 0x012346u);
-    EXPECT_EQ(cpu_sr(cpu) & 0xFF00, 0x2700);
-    EXPECT_EQ(cpu.stopped, 0);
-    EXPECT_EQ(cpu.usp, 0x5550u) << "the user stack pointer survives";
 }
 
 // T set at the start of an instruction: the trace exception follows it,
