@@ -54,13 +54,17 @@ bool source_word(const CpuState& c, uint16_t op, uint16_t ext, uint16_t& out) {
     return true;
 }
 
+// Corrections known from the opcode alone, and a marker for the few that
+// depend on operands (worked out when the instruction comes).
+constexpr int8_t OPERAND_DEPENDENT = -128;
+
 // Filled once at start-up: 65,536 evaluations are more than some compilers
 // allow a constant expression to take, and the table costs microseconds.
 const auto STATIC_CORRECTION = [] {
     std::array<int8_t, 65536> t{};
     for (uint32_t op = 0; op < t.size(); ++op) {
         const Timing timing = timing_of(static_cast<uint16_t>(op));
-        t[op] = timing.term == T_NONE ? timing.k : static_cast<int8_t>(RC_OPERAND_DEPENDENT);
+        t[op] = timing.term == T_NONE ? timing.k : OPERAND_DEPENDENT;
     }
     return t;
 }();
@@ -90,8 +94,6 @@ int operand_correction(const CpuState& c, uint16_t op) {
 
 int rc_cycle_correction(const CpuState& c, uint16_t op) {
     const int8_t k = STATIC_CORRECTION[op];
-    if (k != RC_OPERAND_DEPENDENT) [[likely]] return k;
+    if (k != OPERAND_DEPENDENT) [[likely]] return k;
     return operand_correction(c, op);
 }
-
-int rc_opcode_correction(uint16_t op) { return STATIC_CORRECTION[op]; }

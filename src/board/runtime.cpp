@@ -61,55 +61,32 @@ void take_interrupt(CpuState& cpu, int level) {
     cpu.cycles += ((h < 7 ? 10 : 20) - h + 45) >> cpu_turbo;
 }
 
-// Per opcode, in one load: the core's base count, and the correction when
-// the opcode alone settles it. Only the few opcodes whose correction
-// depends on their operands (MULS, DIVU, DIVS, BCHG/BCLR/BSET on a
-// register) call out per step.
-struct StepEntry {
-    uint16_t base;
-    int8_t k;
-    uint8_t operand_dependent;
-};
-StepEntry step_table[65536];
-
-// The opcode fetch, with direct reads where code normally runs (program
-// and BIOS ROM); anything else goes through the bus.
-inline uint16_t fetch_opcode(uint32_t pc) {
-    const std::vector<uint8_t>* region = nullptr;
+// The opcode fetch reads program and BIOS ROM directly where code normally
+// runs: the ROM word at pc, or none where the bus must answer.
+inline const uint8_t* rom_word(uint32_t pc) {
+    const std::vector<uint8_t>* region;
     uint32_t offset = pc;
     if (pc < 0x100000) {
-        if (pc >= 0x80 || vx.cart_vectors) region = &vx_roms.program;
+        if (pc < 0x80 && !vx.cart_vectors) return nullptr;
+        region = &vx_roms.program;
     } else if ((pc >> 20) == 0xC) {
         region = &vx_roms.bios;
         offset = pc & 0x1FFFE;
+    } else {
+        return nullptr;
     }
-    if (region && offset + 1 < region->size()) {
-        const uint8_t* p = region->data() + offset;
-        return static_cast<uint16_t>((p[0] << 8) | p[1]);
-    }
-    return bus_r16(pc);
+    return offset + 1 < region->size() ? region->data() + offset : nullptr;
 }
 
-// One interpreted instruction.
-[[gnu::always_inline]] inline uint32_t interpret(CpuState& cpu) {
-    const uint16_t opcode = fetch_opcode(cpu.pc);
-    const StepEntry entry = step_table[opcode];
-    const int base = entry.base;
-    const int k = entry.operand_dependent ? rc_cycle_correction(cpu, opcode) : entry.k;
-    const int turbo = cpu_turbo;
-    cpu.opcode = opcode;
-    cpu.insn_start = cpu.cycles;
-    // Charge the expected whole cost first: the bus times the instruction's
-    // writes back from its end.
-    cpu.cycles += (base + k) >> turbo;
-    const int used = m68k_execute_fetched(cpu, opcode);
-    cpu.cycles += (used >> turbo) - (base >> turbo);
-    cpu.pc &= 0xFFFFFF;
-    // The stack pointer of the current mode mirrors A7 after every step, so
-    // a saved machine never holds a stale one.
-    if (cpu.supervisor) cpu.ssp = cpu.a[7];
-    else cpu.usp = cpu.a[7];
-    return cpu.pc;
+[[gnu::noinline]] void interpret_via_bus(CpuState& cpu) { m68k_execute_charged(cpu, bus_r16(cpu.pc), cpu_turbo); }
+
+// One interpreted instruction. The core charges the expected whole cost
+// (its base count and the correction) first: the bus times the
+// instruction's writes back from its end.
+[[gnu::always_inline]] inline void interpret(CpuState& cpu) {
+    const uint8_t* const word = rom_word(cpu.pc);
+    if (!word) [[unlikely]] return interpret_via_bus(cpu);
+    m68k_execute_charged(cpu, static_cast<uint16_t>((word[0] << 8) | word[1]), cpu_turbo);
 }
 
 // Earliest raise time among the pending levels the mask admits.
@@ -184,29 +161,49 @@ int64_t rc_event(CpuState& cpu) {
 
 namespace {
 
-// One runtime step; rc_run and rc_call loop over it without a call per step.
-[[gnu::always_inline]] inline void step(CpuState& cpu) {
+// The registered translated function for the current address, if any (only
+// while the registry is consulted and the cycle is before the limit).
+RcFunction translated(const CpuState& cpu) {
+    if ((cpu.pc & 1) || cpu.cycles >= rc_cycle_limit) return nullptr;
+    if (cpu.pc < 0x100000) return table_p1[cpu.pc >> 1];
+    if ((cpu.pc & 0xFE0000) == 0xC00000) return table_bios[(cpu.pc - 0xC00000) >> 1];
+    return nullptr;
+}
+
+// A step that has more to do than interpret one instruction: events or an
+// interrupt are due, the CPU is stopped, a trace hook is set, or translated
+// functions may be registered. Returns whether the interpreter still runs
+// an instruction.
+[[gnu::noinline]] bool step_slow(CpuState& cpu) {
     if (cpu.cycles >= rc_cycle_limit || rc_irq_level > cpu.int_mask) {
         rc_event(cpu);
-        if (rc_exit) return;
+        if (rc_exit) return false;
     }
     if (cpu.stopped) {
         cpu.cycles = rc_cycle_limit;
-        return;
+        return false;
     }
     cpu.pc &= 0xFFFFFF;
     if (rc_trace) rc_trace(cpu);
-    if (!rc_interpreter_only && !(cpu.pc & 1) && cpu.cycles < rc_cycle_limit) {
-        RcFunction function = nullptr;
-        if (cpu.pc < 0x100000)
-            function = table_p1[cpu.pc >> 1];
-        else if ((cpu.pc & 0xFE0000) == 0xC00000)
-            function = table_bios[(cpu.pc - 0xC00000) >> 1];
-        if (function) {
+    if (!rc_interpreter_only) {
+        if (const RcFunction function = translated(cpu)) {
             ++rc_recompiled_steps;
             function(cpu);
-            return;
+            return false;
         }
+    }
+    return true;
+}
+
+// One runtime step; rc_run and rc_call loop over it without a call per step.
+// The usual path (no event due, not stopped, no trace, interpreter only) is
+// a few compares and the core's call.
+[[gnu::always_inline]] inline void step(CpuState& cpu) {
+    if (cpu.cycles >= rc_cycle_limit || rc_irq_level > cpu.int_mask || cpu.stopped || rc_trace ||
+        !rc_interpreter_only) [[unlikely]] {
+        if (!step_slow(cpu)) return;
+    } else {
+        cpu.pc &= 0xFFFFFF;
     }
     ++rc_interpreted_steps;
     interpret(cpu);
@@ -234,15 +231,9 @@ int rc_call(CpuState& cpu, uint32_t target, uint32_t return_address) {
     }
 }
 
-void rc_interpreter_init() {
-    m68k_init();
-    for (uint32_t op = 0; op < 65536; ++op) {
-        const uint16_t opcode = static_cast<uint16_t>(op);
-        const int k = rc_opcode_correction(opcode);
-        const bool dependent = k == RC_OPERAND_DEPENDENT;
-        step_table[op] = {static_cast<uint16_t>(m68k_cycles(opcode)), static_cast<int8_t>(dependent ? 0 : k),
-                          static_cast<uint8_t>(dependent)};
-    }
-}
+void rc_interpreter_init() { m68k_init(); }
 
-uint32_t rc_interpreter_step(CpuState& cpu) { return interpret(cpu); }
+uint32_t rc_interpreter_step(CpuState& cpu) {
+    interpret(cpu);
+    return cpu.pc;
+}
