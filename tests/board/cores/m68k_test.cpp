@@ -4,6 +4,7 @@
 // and the runtime's correction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -414,6 +415,47 @@ TEST_F(M68k, ChargedStepMasksThePcAndMirrorsTheStackPointer) {
     EXPECT_EQ(cpu.a[7], 0x5000u);
     EXPECT_EQ(cpu.usp, 0x5000u);
     EXPECT_EQ(cpu.ssp, STACK);
+}
+
+// The base table and the handlers read their timing from one description:
+// every instruction whose time does not depend on its data, run where the
+// data cannot change it (registers and operands zero, addresses even, all
+// flags clear), counts exactly its base. Excluded are the instructions whose
+// time depends on the data by nature: branches not taken from clear flags,
+// DBcc, Scc to a register, the divides (by zero here), and encodings the
+// processor refuses.
+TEST_F(M68k, EveryFixedTimeInstructionCountsItsBase) {
+    auto excluded = [](uint32_t op) {
+        if ((op & 0xF000) == 0x6000) {
+            const uint32_t cc = (op >> 8) & 15;
+            if ((op & 1) || (cc != 1 && (cc & 1))) return true;  // odd target, or not taken
+        }
+        if ((op & 0xF0F8) == 0x50C8) return true;                                // DBcc
+        if ((op & 0xF0C0) == 0x50C0 && ((op >> 3) & 7) == 0) return true;        // Scc Dn
+        if ((op & 0xF0C0) == 0x80C0) return true;                                // DIVU, DIVS
+        return false;
+    };
+    int checked = 0;
+    for (uint32_t op = 0; op < 0x10000; ++op) {
+        if (excluded(op)) continue;
+        std::fill(mem.begin(), mem.begin() + 0x10000, 0);
+        for (uint32_t v = 2; v < 64; ++v) m68k_write_memory_32(v * 4, 0x2000 + v * 0x10);
+        m68k_write_memory_16(CODE, static_cast<uint16_t>(op));
+        cpu = CpuState{};
+        cpu.supervisor = 1;
+        cpu.int_mask = 7;
+        for (int r = 0; r < 7; ++r) cpu.a[r] = 0x6000 + 0x100 * static_cast<uint32_t>(r);
+        cpu.a[7] = STACK;
+        cpu.ssp = STACK;
+        cpu.usp = 0x7800;
+        cpu.pc = CODE;
+        const int used = m68k_execute(cpu);
+        // Refused encodings (illegal, line A, line F) are not instructions.
+        if (cpu.pc == 0x2000 + 4 * 0x10 || cpu.pc == 0x2000 + 10 * 0x10 || cpu.pc == 0x2000 + 11 * 0x10) continue;
+        ++checked;
+        EXPECT_EQ(used, m68k_cycles(static_cast<uint16_t>(op))) << std::hex << "opcode 0x" << op;
+    }
+    EXPECT_GT(checked, 40000);
 }
 
 }  // namespace
