@@ -54,24 +54,25 @@ bool source_word(const CpuState& c, uint16_t op, uint16_t ext, uint16_t& out) {
     return true;
 }
 
-// Corrections known from the opcode alone, and a marker for the few that
-// depend on operands (worked out when the instruction comes).
-constexpr int8_t OPERAND_DEPENDENT = -128;
-
-// Filled once at start-up: 65,536 evaluations are more than some compilers
-// allow a constant expression to take, and the table costs microseconds.
-const auto STATIC_CORRECTION = [] {
-    std::array<int8_t, 65536> t{};
+// Per opcode, filled once at start-up (65,536 evaluations are more than
+// some compilers allow a constant expression to take): the correction known
+// from the opcode alone, and which operand term decides it otherwise.
+struct Correction {
+    int8_t k;
+    uint8_t term;  // OperandTerm
+};
+const auto CORRECTION = [] {
+    std::array<Correction, 65536> t{};
     for (uint32_t op = 0; op < t.size(); ++op) {
         const Timing timing = timing_of(static_cast<uint16_t>(op));
-        t[op] = timing.term == T_NONE ? timing.k : OPERAND_DEPENDENT;
+        t[op] = {timing.k, timing.term};
     }
     return t;
 }();
 
-int operand_correction(const CpuState& c, uint16_t op) {
+int operand_correction(const CpuState& c, uint16_t op, int term) {
     uint16_t src;
-    switch (timing_of(op).term) {
+    switch (term) {
     case T_MULS:
         if (!source_word(c, op, word_at(c.pc + 2), src)) return 0;
         return muls_term(src) - muls_table_term(src);
@@ -93,7 +94,7 @@ int operand_correction(const CpuState& c, uint16_t op) {
 }  // namespace
 
 int rc_cycle_correction(const CpuState& c, uint16_t op) {
-    const int8_t k = STATIC_CORRECTION[op];
-    if (k != OPERAND_DEPENDENT) [[likely]] return k;
-    return operand_correction(c, op);
+    const Correction correction = CORRECTION[op];
+    if (correction.term == T_NONE) [[likely]] return correction.k;
+    return operand_correction(c, op, correction.term);
 }
