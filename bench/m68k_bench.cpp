@@ -1,9 +1,11 @@
 // Speed of the 68000 core: emulated instructions per second on a game-like
 // instruction mix, through a bus shaped like the board's (a switch on
-// address bits 20-23 into arrays).
+// address bits 20-23 into arrays), and the same for an interpreter of the
+// classic table-driven kind (m68k_classic.cpp) as the yardstick.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -12,6 +14,7 @@
 #include "board/board.h"
 #include "board/cores/m68k.h"
 #include "board/rc_cycles.h"
+#include "m68k_classic.h"
 
 namespace {
 
@@ -74,8 +77,14 @@ namespace {
 
 void setup(CpuState& cpu) {
     m68k_init();
+    std::fill(std::begin(ram), std::end(ram), uint8_t{0});
+    // Power-on: supervisor mode, interrupts masked, SSP and PC from the
+    // first two vectors.
     cpu = CpuState{};
-    m68k_pulse_reset(cpu);
+    cpu.supervisor = 1;
+    cpu.int_mask = 7;
+    cpu.a[7] = m68k_read_memory_32(0);
+    cpu.pc = m68k_read_memory_32(4);
 }
 
 // The core alone, as the interpreter loop drives it.
@@ -120,6 +129,34 @@ void BM_m68k_execute_with_correction(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_m68k_execute_with_correction);
+
+// The classic interpreter on the same program. Before timing it, both run
+// the same stretch of the program from the same start and must agree on
+// every register, so that the two really do the same work.
+void BM_classic_execute(benchmark::State& state) {
+    if (!load_program()) {
+        state.SkipWithError("bench program missing");
+        return;
+    }
+    constexpr int CHECK = 200000;
+    CpuState cpu;
+    setup(cpu);
+    for (int i = 0; i < CHECK; ++i) m68k_execute(cpu);
+    std::fill(std::begin(ram), std::end(ram), uint8_t{0});
+    classic_reset(m68k_read_memory_32(0), m68k_read_memory_32(4));
+    classic_run(CHECK);
+    bool same = !classic_halted() && classic_register(16) == cpu.pc;
+    for (int i = 0; i < 8; ++i) same = same && classic_register(i) == cpu.d[i] && classic_register(8 + i) == cpu.a[i];
+    if (!same) {
+        state.SkipWithError("the classic interpreter does not follow the core on the program");
+        return;
+    }
+    int64_t cycles = 0;
+    for (auto _ : state) cycles = classic_run(1000);
+    benchmark::DoNotOptimize(cycles);
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_classic_execute);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include "board/board.h"
 #include "board/cores/m68k.h"
+#include "board/cores/m68k_timing.h"
 #include "board/rtc.h"
 #include "board/runtime.h"
 #include "board/sound.h"
@@ -69,25 +70,7 @@ int64_t timed_write_time() {
         timed_count = 0;
     }
     const int n = timed_count++;
-    const uint16_t op = cpu.opcode;
-    const int mode = (op >> 3) & 7;
-    if ((op & 0xFF80) == 0x4880 && mode >= 2) {
-        // MOVEM registers to memory: one word every 4 cycles after the
-        // effective address is computed.
-        int x = 0;
-        switch (mode) {
-        case 5: x = 4; break;
-        case 6: x = 6; break;
-        case 7: x = (op & 7) ? 8 : 4; break;
-        default: break;
-        }
-        return cpu.insn_start + 4 * (n + 1) + x + 4;
-    }
-    const bool move = op < 0x4000 && (op & 0x3000) != 0;
-    const bool is_long = move ? (op & 0x3000) == 0x2000 : (op & 0xC0) == 0x80;
-    int64_t w = move ? cpu.cycles - 4 : cpu.cycles;
-    if (is_long && n == 0) w -= 4;
-    return w;
+    return m68k::write_time(cpu.opcode, n, cpu.insn_start, cpu.cycles);
 }
 
 void trace_write(uint32_t b, uint16_t value, uint16_t mask) {

@@ -1,9 +1,14 @@
+// The runtime's cycle corrections: what the hardware takes beyond the 68000
+// core's table (both come from the one timing description of the core).
 #include "board/rc_cycles.h"
 
 #include <array>
 
 #include "board/board.h"
 #include "board/cores/m68k.h"
+#include "board/cores/m68k_timing.h"
+
+using namespace m68k;
 
 namespace {
 
@@ -49,74 +54,47 @@ bool source_word(const CpuState& c, uint16_t op, uint16_t ext, uint16_t& out) {
     return true;
 }
 
-// Corrections known from the opcode alone, and a marker for the few that
-// depend on operands (worked out when the instruction comes).
-constexpr int8_t OPERAND_DEPENDENT = RC_OPERAND_DEPENDENT;
-
-constexpr int8_t static_correction(uint16_t op) {
-    const bool reg_source = ((op >> 3) & 7) < 2;
-    switch (op & 0xF1C0) {
-    case 0xD1C0: case 0x91C0:  // ADDA.L, SUBA.L
-    case 0xD080: case 0x9080:  // ADD.L, SUB.L <ea>,Dn
-    case 0xC080: case 0x8080:  // AND.L, OR.L <ea>,Dn
-        return reg_source ? 2 : 0;
-    case 0xC1C0: case 0x80C0: case 0x81C0:  // MULS.W, DIVU.W, DIVS.W
-        return OPERAND_DEPENDENT;
-    default:
-        break;
+// Per opcode, filled once at start-up (65,536 evaluations are more than
+// some compilers allow a constant expression to take): the correction known
+// from the opcode alone, and which operand term decides it otherwise.
+struct Correction {
+    int8_t k;
+    uint8_t term;  // OperandTerm
+};
+const auto CORRECTION = [] {
+    std::array<Correction, 65536> t{};
+    for (uint32_t op = 0; op < t.size(); ++op) {
+        const Timing timing = timing_of(static_cast<uint16_t>(op));
+        t[op] = {timing.k, timing.term};
     }
-    if ((op & 0xB1FF) == 0x90FC) return -2;  // ADDA.W/SUBA.W #imm
-    if ((op & 0xFFF8) == 0x0280) return 2;   // ANDI.L #imm,Dn
-    if ((op & 0xF1F8) == 0x5048) return 4;   // ADDQ.W #,An
-    switch (op & 0xFFF8) {
-    case 0x0840: case 0x0880: case 0x08C0: return OPERAND_DEPENDENT;  // BCHG/BCLR/BSET #n,Dn
-    default: break;
-    }
-    switch (op & 0xF1F8) {
-    case 0x0140: case 0x0180: case 0x01C0: return OPERAND_DEPENDENT;  // BCHG/BCLR/BSET Dm,Dn
-    default: return 0;
-    }
-}
-
-// Filled once at start-up: 65,536 evaluations are more than some compilers
-// allow a constant expression to take, and the table costs microseconds.
-const auto STATIC_CORRECTION = [] {
-    std::array<int8_t, 65536> t{};
-    for (uint32_t op = 0; op < t.size(); ++op) t[op] = static_correction(static_cast<uint16_t>(op));
     return t;
 }();
 
-int operand_correction(const CpuState& c, uint16_t op) {
-    switch (op & 0xF1C0) {
-    case 0xC1C0: {  // MULS.W
-        uint16_t src;
+int operand_correction(const CpuState& c, uint16_t op, int term) {
+    uint16_t src;
+    switch (term) {
+    case T_MULS:
         if (!source_word(c, op, word_at(c.pc + 2), src)) return 0;
-        return m68k_muls_cycles(src) - m68k_muls_table_cycles(src);
-    }
-    case 0x80C0: {  // DIVU.W
-        uint16_t src;
+        return muls_term(src) - muls_table_term(src);
+    case T_DIVU:
         if (!source_word(c, op, word_at(c.pc + 2), src) || src == 0) return 0;
-        return m68k_divu_cycles(c.d[(op >> 9) & 7], src) - 140;
-    }
-    case 0x81C0: {  // DIVS.W
-        uint16_t src;
+        return divu_time(c.d[(op >> 9) & 7], src) - DIVU_TABLE;
+    case T_DIVS:
         if (!source_word(c, op, word_at(c.pc + 2), src) || src == 0) return 0;
-        return m68k_divs_cycles(static_cast<int32_t>(c.d[(op >> 9) & 7]), static_cast<int16_t>(src)) - 158;
-    }
+        return divs_time(static_cast<int32_t>(c.d[(op >> 9) & 7]), static_cast<int16_t>(src)) - DIVS_TABLE;
+    case T_BIT_IMM:
+        return (word_at(c.pc + 2) & 0x10) ? 0 : K_BIT_LOW;
+    case T_BIT_REG:
+        return (c.d[(op >> 9) & 7] & 0x10) ? 0 : K_BIT_LOW;
     default:
-        break;
+        return 0;
     }
-    // BCHG/BCLR/BSET on a data register: 2 less below bit 16.
-    const uint32_t bit = (op & 0x0100) ? c.d[(op >> 9) & 7] : word_at(c.pc + 2);
-    return (bit & 0x10) ? 0 : -2;
 }
 
 }  // namespace
 
 int rc_cycle_correction(const CpuState& c, uint16_t op) {
-    const int8_t k = STATIC_CORRECTION[op];
-    if (k != OPERAND_DEPENDENT) [[likely]] return k;
-    return operand_correction(c, op);
+    const Correction correction = CORRECTION[op];
+    if (correction.term == T_NONE) [[likely]] return correction.k;
+    return operand_correction(c, op, correction.term);
 }
-
-int rc_opcode_correction(uint16_t op) { return STATIC_CORRECTION[op]; }

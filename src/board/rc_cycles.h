@@ -11,9 +11,3 @@ struct CpuState;
 // extension word at pc + 2 and, for MULS/DIVU/DIVS, the source operand
 // through the bus.
 int rc_cycle_correction(const CpuState& cpu, uint16_t opcode);
-
-// What the opcode alone tells of its correction: k itself, or
-// RC_OPERAND_DEPENDENT when it must be worked out from the operands by
-// rc_cycle_correction as the instruction comes.
-constexpr int RC_OPERAND_DEPENDENT = -128;
-int rc_opcode_correction(uint16_t opcode);

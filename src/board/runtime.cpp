@@ -13,6 +13,7 @@
 #include "board/board.h"
 #include "board/bus.h"
 #include "board/cores/m68k.h"
+#include "board/cores/m68k_timing.h"
 #include "board/irq.h"
 #include "board/rc_cycles.h"
 #include "board/sound.h"
@@ -32,59 +33,6 @@ uint64_t rc_interpreted_steps;
 uint32_t vx_pc_vblank;
 
 namespace {
-
-// Effective-address time that MULU/MULS and DIVU/DIVS spend before the
-// point where the 68000 samples its interrupt lines.
-int mul_div_ea_time(int mode, int reg) {
-    switch (mode) {
-    case 2:
-    case 3: return 8;
-    case 4: return 10;
-    case 5: return 12;
-    case 6: return 14;
-    case 7:
-        switch (reg) {
-        case 0: return 12;  // abs.W
-        case 1: return 16;  // abs.L
-        case 2: return 12;  // d16(PC)
-        case 3: return 14;  // d8(PC,Xn)
-        default: return 8;  // #imm
-        }
-    default: return 8;
-    }
-}
-
-// Groups 8, 9, 11, 12 and 13: the two-operand arithmetic and logic.
-int64_t sample_arith(uint16_t r, int64_t s, int64_t e) {
-    const int group = r >> 12;
-    const int mode = (r >> 3) & 7;
-    const int opmode = (r >> 6) & 7;
-    const bool reg_source = mode < 2;
-    const bool imm = (r & 0x3F) == 0x3C;
-    switch (opmode) {
-    case 3:
-    case 7:
-        if (group == 11) return e - 2;  // CMPA
-        if (group == 9 || group == 13) return (opmode == 3 || imm || reg_source) ? e - 4 : e - 2;
-        // MULU/MULS (group 12) and DIVU/DIVS (group 8)
-        if (mode == 0) return group == 12 ? s + 4 : s;
-        return group == 12 ? s + mul_div_ea_time(mode, r & 7) : s + mul_div_ea_time(mode, r & 7) - 4;
-    case 4:
-    case 5:
-    case 6:
-        if (mode >= 2) return e - 4;
-        switch (group) {
-        case 8: return (opmode == 4 && mode == 0) ? e - 2 : e - 4;                      // SBCD
-        case 12: return ((opmode == 4 && mode == 0) || opmode != 4) ? e - 2 : e - 4;    // ABCD, EXG
-        default: return (mode == 0 && opmode != 6) ? s : e - 4;                         // EOR, ADDX, SUBX
-        }
-    case 0: return mode == 0 ? s : e - 4;
-    case 1: return reg_source ? s : e - 4;
-    default:  // 2: long to Dn
-        if (reg_source) return group == 11 ? e - 2 : e - 4;
-        return (imm && group != 11) ? e - 4 : e - 2;
-    }
-}
 
 void take_interrupt(CpuState& cpu, int level) {
     if (level == 1) vx_pc_vblank = cpu.pc;
@@ -114,114 +62,39 @@ void take_interrupt(CpuState& cpu, int level) {
     cpu.cycles += ((h < 7 ? 10 : 20) - h + 45) >> cpu_turbo;
 }
 
-// Per opcode, in one load: the core's base count, and the correction when
-// the opcode alone settles it. Only the few opcodes whose correction
-// depends on their operands (MULS, DIVU, DIVS, BCHG/BCLR/BSET on a
-// register) call out per step.
-struct StepEntry {
-    uint16_t base;
-    int8_t k;
-    uint8_t operand_dependent;
-};
-StepEntry step_table[65536];
-
-// The opcode fetch, with direct reads where code normally runs (program
-// and BIOS ROM); anything else goes through the bus.
-inline uint16_t fetch_opcode(uint32_t pc) {
-    const std::vector<uint8_t>* region = nullptr;
+// The opcode fetch reads program and BIOS ROM directly where code normally
+// runs: the ROM word at pc, or none where the bus must answer.
+inline const uint8_t* rom_word(uint32_t pc) {
+    const std::vector<uint8_t>* region;
     uint32_t offset = pc;
     if (pc < 0x100000) {
-        if (pc >= 0x80 || vx.cart_vectors) region = &vx_roms.program;
+        if (pc < 0x80 && !vx.cart_vectors) return nullptr;
+        region = &vx_roms.program;
     } else if ((pc >> 20) == 0xC) {
         region = &vx_roms.bios;
         offset = pc & 0x1FFFE;
+    } else {
+        return nullptr;
     }
-    if (region && offset + 1 < region->size()) {
-        const uint8_t* p = region->data() + offset;
-        return static_cast<uint16_t>((p[0] << 8) | p[1]);
-    }
-    return bus_r16(pc);
+    return offset + 1 < region->size() ? region->data() + offset : nullptr;
 }
 
-// One interpreted instruction.
-[[gnu::always_inline]] inline uint32_t interpret(CpuState& cpu) {
-    const uint16_t opcode = fetch_opcode(cpu.pc);
-    const StepEntry entry = step_table[opcode];
-    const int base = entry.base;
-    const int k = entry.operand_dependent ? rc_cycle_correction(cpu, opcode) : entry.k;
-    const int turbo = cpu_turbo;
-    cpu.opcode = opcode;
-    cpu.insn_start = cpu.cycles;
-    // Charge the expected whole cost first: the bus times the instruction's
-    // writes back from its end.
-    cpu.cycles += (base + k) >> turbo;
-    const int used = m68k_execute_fetched(cpu, opcode);
-    cpu.cycles += (used >> turbo) - (base >> turbo);
-    cpu.pc &= 0xFFFFFF;
-    // The stack pointer of the current mode mirrors A7 after every step, so
-    // a saved machine never holds a stale one.
-    if (cpu.supervisor) cpu.ssp = cpu.a[7];
-    else cpu.usp = cpu.a[7];
-    return cpu.pc;
+[[gnu::noinline]] void interpret_via_bus(CpuState& cpu) { m68k_execute_charged(cpu, bus_r16(cpu.pc), cpu_turbo); }
+
+// One interpreted instruction. The core charges the expected whole cost
+// (its base count and the correction) first: the bus times the
+// instruction's writes back from its end.
+[[gnu::always_inline]] inline void interpret(CpuState& cpu) {
+    const uint8_t* const word = rom_word(cpu.pc);
+    if (!word) [[unlikely]] return interpret_via_bus(cpu);
+    m68k_execute_charged(cpu, static_cast<uint16_t>((word[0] << 8) | word[1]), cpu_turbo);
 }
 
 // The cycle within the last instruction (cpu.opcode, started at
 // cpu.insn_start, ending at cpu.cycles) at which the 68000 sampled its
 // interrupt lines: an interrupt raised later is taken after the next one.
 int64_t rc_sample_point(const CpuState& cpu) {
-    const uint16_t r = cpu.opcode;
-    const int64_t s = cpu.insn_start;
-    const int64_t e = cpu.cycles;
-    const int mode = (r >> 3) & 7;
-    const int u = r & 0xC0;
-    const bool imm = (r & 0x3F) == 0x3C;
-    switch (r >> 12) {
-    case 0:
-        if ((r & 0xFF00) == 0x0C00 && u == 0x80 && mode == 0) return e - 2;  // CMPI.L #,Dn
-        if (r >= 0x0800 && r <= 0x083F) return mode == 0 ? e - 2 : e - 4;   // BTST #n
-        if ((r & 0xFF00) == 0x0800 && mode == 0) return s + 8;               // BCHG/BCLR/BSET #n,Dn
-        if ((r & 0xF1C0) == 0x0100) return (mode == 0 || imm) ? e - 2 : e - 4;  // BTST Dm
-        if ((r & 0xF100) == 0x0100 && mode == 0) return s + 4;               // BCHG/BCLR/BSET Dm,Dn
-        return e - 4;
-    case 1: return (r & 0x1F8) == 0 ? s : e - 4;
-    case 2:
-    case 3: return ((r & 0x180) == 0 && (r & 0x30) == 0) ? s : e - 4;
-    case 4:
-        if (r == 0x4E71 || (r >= 0x4E60 && r <= 0x4E6F) || (r & 0xF1F8) == 0x41D0 || (r >= 0x4840 && r <= 0x4847) ||
-            (r & ~0x47) == 0x4880)
-            return s;
-        if ((r & 0xF1F8) == 0x41F0 || (r & 0xF1FF) == 0x41FB) return e - 6;
-        if (r <= 0x40BF || (r >= 0x40C8 && r <= 0x40FF) || (r >= 0x4200 && r <= 0x42FF) ||
-            (r >= 0x4400 && r <= 0x44FF)) {
-            if (mode != 0) return e - 4;
-            if (u == 0x80) return e - 2;
-            return (r & 0x80) ? e - 4 : s;
-        }
-        if ((r >= 0x40C0 && r <= 0x40C7) || (r >= 0x4800 && r <= 0x4807)) return e - 2;
-        if (r >= 0x4AC0 && r <= 0x4AC7) return s;
-        if ((r & 0xFF00) == 0x4600 && mode == 0) {
-            if (u == 0x80) return e - 2;
-            return (r & 0x80) ? e - 4 : s;
-        }
-        if ((r & 0xFF00) == 0x4A00 && mode == 0 && u != 0xC0) return s;
-        return e - 4;
-    case 5:
-        if (u != 0xC0 && u != 0x80 && mode == 0) return s;
-        if (u == 0xC0 && mode == 0) return e - s > 5 ? e - 2 : s;
-        return e - 4;
-    case 6: {
-        const bool short_branch = (r & 0xFF) != 0 && (r & 0x0F00) != 0x0100;
-        return (short_branch && e - s == 8) ? s : e - 4;
-    }
-    case 7: return s;
-    case 14: return u != 0xC0 ? s + 4 : e - 4;
-    case 8:
-    case 9:
-    case 11:
-    case 12:
-    case 13: return sample_arith(r, s, e);
-    default: return e - 4;  // line A, line F
-    }
+    return m68k::sample_point(cpu.opcode, cpu.insn_start, cpu.cycles);
 }
 
 }  // namespace
@@ -275,29 +148,49 @@ int64_t rc_event(CpuState& cpu) {
 
 namespace {
 
-// One runtime step; rc_run and rc_call loop over it without a call per step.
-[[gnu::always_inline]] inline void step(CpuState& cpu) {
+// The registered translated function for the current address, if any (only
+// while the registry is consulted and the cycle is before the limit).
+RcFunction translated(const CpuState& cpu) {
+    if ((cpu.pc & 1) || cpu.cycles >= rc_cycle_limit) return nullptr;
+    if (cpu.pc < 0x100000) return table_p1[cpu.pc >> 1];
+    if ((cpu.pc & 0xFE0000) == 0xC00000) return table_bios[(cpu.pc - 0xC00000) >> 1];
+    return nullptr;
+}
+
+// A step that has more to do than interpret one instruction: events or an
+// interrupt are due, the CPU is stopped, a trace hook is set, or translated
+// functions may be registered. Returns whether the interpreter still runs
+// an instruction.
+[[gnu::noinline]] bool step_slow(CpuState& cpu) {
     if (cpu.cycles >= rc_cycle_limit || rc_irq_level > cpu.int_mask) {
         rc_event(cpu);
-        if (rc_exit) return;
+        if (rc_exit) return false;
     }
     if (cpu.stopped) {
         cpu.cycles = rc_cycle_limit;
-        return;
+        return false;
     }
     cpu.pc &= 0xFFFFFF;
     if (rc_trace) rc_trace(cpu);
-    if (!rc_interpreter_only && !(cpu.pc & 1) && cpu.cycles < rc_cycle_limit) {
-        RcFunction function = nullptr;
-        if (cpu.pc < 0x100000)
-            function = table_p1[cpu.pc >> 1];
-        else if ((cpu.pc & 0xFE0000) == 0xC00000)
-            function = table_bios[(cpu.pc - 0xC00000) >> 1];
-        if (function) {
+    if (!rc_interpreter_only) {
+        if (const RcFunction function = translated(cpu)) {
             ++rc_recompiled_steps;
             function(cpu);
-            return;
+            return false;
         }
+    }
+    return true;
+}
+
+// One runtime step; rc_run and rc_call loop over it without a call per step.
+// The usual path (no event due, not stopped, no trace, interpreter only) is
+// a few compares and the core's call.
+[[gnu::always_inline]] inline void step(CpuState& cpu) {
+    if (cpu.cycles >= rc_cycle_limit || rc_irq_level > cpu.int_mask || cpu.stopped || rc_trace ||
+        !rc_interpreter_only) [[unlikely]] {
+        if (!step_slow(cpu)) return;
+    } else {
+        cpu.pc &= 0xFFFFFF;
     }
     ++rc_interpreted_steps;
     interpret(cpu);
@@ -325,15 +218,9 @@ int rc_call(CpuState& cpu, uint32_t target, uint32_t return_address) {
     }
 }
 
-void rc_interpreter_init() {
-    m68k_init();
-    for (uint32_t op = 0; op < 65536; ++op) {
-        const uint16_t opcode = static_cast<uint16_t>(op);
-        const int k = rc_opcode_correction(opcode);
-        const bool dependent = k == RC_OPERAND_DEPENDENT;
-        step_table[op] = {static_cast<uint16_t>(m68k_cycles(opcode)), static_cast<int8_t>(dependent ? 0 : k),
-                          static_cast<uint8_t>(dependent)};
-    }
-}
+void rc_interpreter_init() { m68k_init(); }
 
-uint32_t rc_interpreter_step(CpuState& cpu) { return interpret(cpu); }
+uint32_t rc_interpreter_step(CpuState& cpu) {
+    interpret(cpu);
+    return cpu.pc;
+}

@@ -192,16 +192,21 @@ int m68k_execute(CpuState& cpu) {
     if (op->action) op->action(cpu);
     return op->used;
 }
-int m68k_execute_fetched(CpuState& cpu, uint16_t opcode) {
+void m68k_execute_charged(CpuState& cpu, uint16_t opcode, int turbo) {
     // The runtime hands over the word at pc; the stand-in reads it again to
     // check that it was the right one.
     EXPECT_EQ(opcode, m68k_read_memory_16(cpu.pc));
-    return m68k_execute(cpu);
+    const int base = m68k_cycles(opcode);
+    const int k = rc_cycle_correction(cpu, opcode);
+    cpu.opcode = opcode;
+    cpu.insn_start = cpu.cycles;
+    cpu.cycles += (base + k) >> turbo;
+    const int used = m68k_execute(cpu);
+    cpu.cycles += (used >> turbo) - (base >> turbo);
+    cpu.pc &= 0xFFFFFF;
+    if (cpu.supervisor) cpu.ssp = cpu.a[7];
+    else cpu.usp = cpu.a[7];
 }
-void m68k_pulse_reset(CpuState&) {}
-// The fake instructions are set up after the runtime reads its tables, so
-// every correction is asked for as the instruction comes.
-int rc_opcode_correction(uint16_t) { return RC_OPERAND_DEPENDENT; }
 int rc_cycle_correction(const CpuState&, uint16_t opcode) {
     const FakeOp* op = find_op(opcode);
     return op ? op->k : 0;

@@ -2,14 +2,21 @@
 #include "board/cores/m68k.h"
 
 #include "board/cores/m68k_internal.h"
+#include "board/rc_cycles.h"
 
 namespace m68k {
 
 Run cur;
 Handler table[65536];
-static uint16_t base_table[65536];
 
-int base_cycles(uint16_t op);  // m68k_cycles.cpp
+// Per opcode, in one load: the base cycle count charged before the
+// instruction runs, and its correction when the opcode alone settles it.
+struct Charge {
+    uint16_t base;
+    int8_t k;
+    uint8_t operand_dependent;  // the correction is worked out from the operands
+};
+static Charge charge_table[65536];
 
 namespace {
 
@@ -41,13 +48,13 @@ void illegal(CpuState& c, uint32_t op) {
     int vector = 4;
     if ((op & 0xF000) == 0xA000) vector = 10;
     else if ((op & 0xF000) == 0xF000) vector = 11;
-    cur.clk += 30;
+    cur.clk += EXCEPTION_IDLE;
     exception(c, vector, cur.start);
     cur.no_trace = 1;
 }
 
 void privilege_violation(CpuState& c) {
-    cur.clk += 30;
+    cur.clk += EXCEPTION_IDLE;
     exception(c, 8, cur.start);
     cur.no_trace = 1;
 }
@@ -107,20 +114,24 @@ void m68k_init() {
     build_alu(table);
     build_bits(table);
     build_flow(table);
-    for (int op = 0; op < 65536; ++op)
-        base_table[op] = static_cast<uint16_t>(table[op] == op_illegal ? 34 : base_cycles(static_cast<uint16_t>(op)));
+    for (int op = 0; op < 65536; ++op) {
+        const Timing t = timing_of(static_cast<uint16_t>(op));
+        const uint16_t base = table[op] == op_illegal ? BUS + EXCEPTION_IDLE : t.base;
+        charge_table[op] = {base, t.term == T_NONE ? t.k : int8_t{0}, static_cast<uint8_t>(t.term != T_NONE)};
+    }
     done = true;
 }
 
-int m68k_cycles(uint16_t opcode) { return base_table[opcode]; }
+int m68k_cycles(uint16_t opcode) { return charge_table[opcode].base; }
 
 namespace {
 
 // One instruction; with Fetched, `given` is the word at the (even) pc,
-// already read by the caller.
+// already read by the caller. Returns the cycles used, counted from clk0
+// (4, the opcode's prefetch, for the whole count).
 template <bool Fetched>
-[[gnu::always_inline]] inline int execute(CpuState& c, uint16_t given) {
-    cur.clk = 4;
+[[gnu::always_inline]] inline int execute(CpuState& c, uint16_t given, int clk0 = 4) {
+    cur.clk = clk0;
     cur.no_trace = 0;
     const uint32_t pc = c.pc;
     cur.start = pc;
@@ -138,7 +149,7 @@ template <bool Fetched>
             // Trace: after the instruction (after STOP too, which then does
             // not stop).
             c.stopped = 0;
-            cur.clk += 34;
+            cur.clk += BUS + EXCEPTION_IDLE;
             exception(c, 9, c.pc);
         }
     } catch (const AddressErrorTaken&) {
@@ -151,18 +162,47 @@ template <bool Fetched>
 
 int m68k_execute(CpuState& c) { return execute<false>(c, 0); }
 
-int m68k_execute_fetched(CpuState& c, uint16_t opcode) {
-    if (c.pc & 1) [[unlikely]]
-        return execute<false>(c, 0);
-    return execute<true>(c, opcode);
+namespace {
+
+// After every step: the program counter kept to 24 bits, and the stack
+// pointer of the current mode mirrored from A7, so that a saved machine
+// never holds a stale one.
+inline void finish_step(CpuState& c) {
+    c.pc &= ADDR;
+    (c.supervisor ? c.ssp : c.usp) = c.a[7];
 }
 
-void m68k_pulse_reset(CpuState& c) {
-    if (!c.supervisor) c.usp = c.a[7];
-    c.supervisor = 1;
-    c.trace = 0;
-    c.int_mask = 7;
-    c.stopped = 0;
-    c.a[7] = m68k_read_memory_32(0);
-    c.pc = m68k_read_memory_32(4);
+// With turbo, each part of the charge is shifted on its own; a correction
+// may depend on the operands; at an odd pc there is no opcode to charge and
+// the address error's own count stands.
+[[gnu::noinline]] void execute_charged_slow(CpuState& c, uint16_t opcode, int turbo) {
+    const uint32_t pc = c.pc;
+    c.opcode = opcode;
+    const int64_t start = c.cycles;
+    c.insn_start = start;
+    if (pc & 1) {
+        c.cycles = start + (execute<false>(c, 0) >> turbo);
+    } else {
+        const Charge charge = charge_table[opcode];
+        const int base = charge.base;
+        const int k = charge.operand_dependent ? rc_cycle_correction(c, opcode) : charge.k;
+        c.cycles = start + ((base + k) >> turbo);
+        const int used = execute<true>(c, opcode);
+        c.cycles += (used >> turbo) - (base >> turbo);
+    }
+    finish_step(c);
+}
+
+}  // namespace
+
+void m68k_execute_charged(CpuState& c, uint16_t opcode, int turbo) {
+    const Charge charge = charge_table[opcode];
+    if ((c.pc & 1) | turbo | charge.operand_dependent) [[unlikely]] return execute_charged_slow(c, opcode, turbo);
+    c.opcode = opcode;
+    const int64_t start = c.cycles;
+    c.insn_start = start;
+    c.cycles = start + charge.base + charge.k;
+    // The core counts on from the base already charged.
+    c.cycles += execute<true>(c, opcode, BUS - charge.base);
+    finish_step(c);
 }

@@ -20,28 +20,21 @@ int m68k_cycles(uint16_t opcode);
 // raises and the trace exception that follows it when T was set at its
 // start, and returns the cycles it used. Sets cpu.stopped on STOP (and on a
 // double address error, which halts the processor). Does not touch
-// cpu.cycles, cpu.opcode or cpu.insn_start (the runtime owns them). The pc
-// it leaves may carry bits 24..31, as the processor's does.
+// cpu.cycles, cpu.opcode or cpu.insn_start. The pc it leaves may carry bits
+// 24..31, as the processor's does.
 int m68k_execute(CpuState& cpu);
 
-// Cycle terms of the multiply and divide microcode, shared with the runtime's
-// cycle corrections. Divides: the whole instruction without its operand's
-// effective-address time, for a non-zero divisor. MULS: the variable part
-// on top of 38 + effective-address time, as the hardware takes it and as
-// the core's table counts it.
-int m68k_divu_cycles(uint32_t dividend, uint16_t divisor);
-int m68k_divs_cycles(int32_t dividend, int16_t divisor);
-int m68k_muls_cycles(uint16_t source);
-int m68k_muls_table_cycles(uint16_t source);
-
-// The same with the opcode already read by the caller: `opcode` must be
-// the word at cpu.pc. Saves the runtime, which reads it anyway for its
-// cycle accounting, a second fetch.
-int m68k_execute_fetched(CpuState& cpu, uint16_t opcode);
-
-// The RESET exception as the processor takes it at power-on: SSP and PC
-// from vectors 0 and 1, supervisor mode, mask 7, trace off.
-void m68k_pulse_reset(CpuState& cpu);
+// One instruction on the board's clock, the execution runtime's step, with
+// the opcode (the word at cpu.pc) already read by the runtime (at an odd pc
+// the address error is taken and its own count stands): sets cpu.opcode
+// and cpu.insn_start, charges cpu.cycles the
+// expected time (the base cycle count plus the runtime's correction,
+// rc_cycle_correction, shifted right by turbo) before the instruction runs,
+// so that its bus accesses see the cycle of its end, and afterwards the
+// difference between the core's own count and the base, shifted the same
+// way. Leaves pc masked to 24 bits and the current mode's stack pointer
+// copied to usp or ssp.
+void m68k_execute_charged(CpuState& cpu, uint16_t opcode, int turbo);
 
 // Called by the core when it executes RESET (the external reset line);
 // provided by the linker of the core like the memory functions.

@@ -6,8 +6,6 @@
 namespace m68k {
 namespace {
 
-enum Kind { K_ADD, K_SUB, K_AND, K_OR, K_EOR, K_CMP };
-
 template <int K, int S> inline uint32_t apply(CpuState& c, uint32_t s, uint32_t d) {
     if constexpr (K == K_ADD) return alu_add<S>(c, s, d);
     else if constexpr (K == K_SUB) return alu_sub<S>(c, s, d);
@@ -37,12 +35,7 @@ template <int K, int S, int M> struct EaToDn {
         } else {
             const uint32_t v = read_ea<S, M>(c, op & 7);
             const int dr = (op >> 9) & 7;
-            if constexpr (S == 4) {
-                // Long operations end with internal cycles; the core counts a
-                // register source as 2 (the runtime adds the hardware's other 2).
-                if constexpr (K != K_CMP && M == IM) cur.clk += 4;
-                else cur.clk += 2;
-            }
+            cur.clk += ea_to_dn_idle(K, S == 4, M);
             const uint32_t r = apply<K, S>(c, v, c.d[dr]);
             if constexpr (K != K_CMP) set_dreg<S>(c, dr, r);
         }
@@ -66,7 +59,7 @@ template <int K, int S, int M> struct DnToEa {
             const uint32_t s = c.d[(op >> 9) & 7];
             if constexpr (M == DR) {
                 const uint32_t r = apply<K, S>(c, s, c.d[op & 7]);
-                if constexpr (S == 4) cur.clk += 4;
+                cur.clk += dn_to_dn_idle(S == 4);
                 set_dreg<S>(c, op & 7, r);
             } else {
                 const uint32_t a = ea_address<S, M>(c, op & 7);
@@ -93,16 +86,9 @@ template <int K, int S, int M> struct AddrOp {
         } else {
             const uint32_t v = static_cast<uint32_t>(sext<S>(read_ea<S, M>(c, op & 7)));
             uint32_t& a = c.a[(op >> 9) & 7];
-            if constexpr (K == K_CMP) {
-                cur.clk += 2;
-                alu_cmp<4>(c, v, a);
-            } else {
-                // The core counts ADDA.W #imm 2 above and ADDA.L from a
-                // register 2 below the hardware; the runtime corrects both.
-                if constexpr (S == 2) cur.clk += M == IM ? 6 : 4;
-                else cur.clk += M == IM ? 4 : 2;
-                a = K == K_ADD ? a + v : a - v;
-            }
+            cur.clk += address_op_idle(K, S == 4, M);
+            if constexpr (K == K_CMP) alu_cmp<4>(c, v, a);
+            else a = K == K_ADD ? a + v : a - v;
         }
     }
 };
@@ -120,7 +106,7 @@ template <int K, int S, int M> struct Immediate {
         } else {
             const uint32_t imm = S == 4 ? fetch32(c) : fetch16(c) & MASK<S>;
             if constexpr (M == DR) {
-                if constexpr (S == 4) cur.clk += (K == K_CMP || K == K_AND) ? 2 : 4;
+                cur.clk += immediate_dn_idle(K, S == 4);
                 const uint32_t r = apply<K, S>(c, imm, c.d[op & 7]);
                 if constexpr (K != K_CMP) set_dreg<S>(c, op & 7, r);
             } else {
@@ -151,12 +137,10 @@ template <int K, int S, int M> struct Quick {
             uint32_t q = (op >> 9) & 7;
             if (q == 0) q = 8;
             if constexpr (M == DR) {
-                if constexpr (S == 4) cur.clk += 4;
+                cur.clk += quick_dn_idle(S == 4);
                 set_dreg<S>(c, op & 7, apply<K, S>(c, q, c.d[op & 7]));
             } else if constexpr (M == AR) {
-                // ADDQ.W to an address register: the core counts 4 below
-                // the hardware, the runtime adds them.
-                if constexpr (!(K == K_ADD && S == 2)) cur.clk += 4;
+                cur.clk += quick_an_idle(K == K_ADD, S == 4);
                 uint32_t& a = c.a[op & 7];
                 a = K == K_ADD ? a + q : a - q;
             } else {
@@ -233,11 +217,10 @@ template <int S> inline uint32_t read_predec(CpuState& c, int r) {
 template <int K, int S> void op_x(CpuState& c, uint32_t op) {
     const int ry = op & 7, rx = (op >> 9) & 7;
     if (!(op & 8)) {
-        if constexpr (S == 4) cur.clk += 4;
-        if constexpr (K == X_ABCD || K == X_SBCD) cur.clk += 2;
+        cur.clk += extended_dn_idle(K == X_ABCD || K == X_SBCD, S == 4);
         set_dreg<S>(c, rx, apply_x<K, S>(c, c.d[ry], c.d[rx]));
     } else {
-        cur.clk += 2;
+        cur.clk += EXTENDED_MEM_IDLE;
         const uint32_t s = read_predec<S>(c, ry);
         const uint32_t d = read_predec<S>(c, rx);
         write<S>(c, c.a[rx], apply_x<K, S>(c, s, d));
@@ -284,7 +267,7 @@ template <int K, int S, int M> struct Unary {
         if constexpr (!is_data_alt(M)) {
             illegal(c, op);
         } else if constexpr (M == DR) {
-            if constexpr (S == 4) cur.clk += 2;
+            cur.clk += unary_dn_idle(S == 4);
             set_dreg<S>(c, op & 7, apply_u<K, S>(c, c.d[op & 7]));
         } else {
             const uint32_t a = ea_address<S, M>(c, op & 7);
@@ -320,7 +303,7 @@ template <int S, int M> struct Tas {
             const uint32_t a = ea_address<1, M>(c, op & 7);
             const uint32_t v = read<1>(c, a);
             flags_logic<1>(c, v);
-            cur.clk += 2;
+            cur.clk += TAS_IDLE;
             write<1>(c, a, v | 0x80);
         }
     }
@@ -331,7 +314,7 @@ template <int S, int M> struct Nbcd {
         if constexpr (S != 1 || !is_data_alt(M)) {
             illegal(c, op);
         } else if constexpr (M == DR) {
-            cur.clk += 2;
+            cur.clk += NBCD_DN_IDLE;
             set_dreg<1>(c, op & 7, bcd_sub(c, c.d[op & 7] & 0xFF, 0));
         } else {
             const uint32_t a = ea_address<1, M>(c, op & 7);
@@ -353,7 +336,7 @@ template <int S, int M> struct Mulu {
             uint32_t& d = c.d[(op >> 9) & 7];
             d = (d & 0xFFFF) * v;
             flags_logic<4>(c, d);
-            cur.clk += 34 + 2 * __builtin_popcount(v);
+            cur.clk += MUL_IDLE + mulu_term(static_cast<uint16_t>(v));
         }
     }
 };
@@ -367,13 +350,16 @@ template <int S, int M> struct Muls {
             uint32_t& d = c.d[(op >> 9) & 7];
             d = static_cast<uint32_t>(static_cast<int16_t>(d) * static_cast<int16_t>(v));
             flags_logic<4>(c, d);
-            cur.clk += 34 + ((M == PI || M == PD) ? m68k_muls_cycles(static_cast<uint16_t>(v)) : m68k_muls_table_cycles(static_cast<uint16_t>(v)));
+            // The reference table's term where the runtime can read the
+            // operand and correct it, the hardware's where it cannot.
+            const uint16_t src = static_cast<uint16_t>(v);
+            cur.clk += MUL_IDLE + ((M == PI || M == PD) ? muls_term(src) : muls_table_term(src));
         }
     }
 };
 
 void divide_by_zero(CpuState& c) {
-    cur.clk += 34;
+    cur.clk += BUS + EXCEPTION_IDLE;
     exception(c, 5, c.pc);
 }
 
@@ -389,9 +375,9 @@ template <int S, int M> struct Divu {
                 divide_by_zero(c);
                 return;
             }
-            // The core counts a fixed 140 where the runtime can read the
-            // divisor, and the exact count elsewhere.
-            cur.clk += ((M == PI || M == PD) ? m68k_divu_cycles(d, static_cast<uint16_t>(v)) : 140) - 4;
+            // The core counts the reference table's time where the runtime
+            // can read the divisor, and the exact count elsewhere.
+            cur.clk += ((M == PI || M == PD) ? divu_time(d, static_cast<uint16_t>(v)) : DIVU_TABLE) - BUS;
             const uint32_t q = d / v;
             if (q > 0xFFFF) {
                 c.flag_v = 1;
@@ -421,7 +407,7 @@ template <int S, int M> struct Divs {
             }
             const int32_t dividend = static_cast<int32_t>(d);
             const int16_t divisor = static_cast<int16_t>(v);
-            cur.clk += ((M == PI || M == PD) ? m68k_divs_cycles(dividend, divisor) : 158) - 4;
+            cur.clk += ((M == PI || M == PD) ? divs_time(dividend, divisor) : DIVS_TABLE) - BUS;
             const int64_t q = static_cast<int64_t>(dividend) / divisor;
             if (q > 32767 || q < -32768) {
                 c.flag_v = 1;
@@ -451,7 +437,7 @@ template <int S, int M> struct Chk {
             c.flag_v = 0;
             c.flag_c = 0;
             c.flag_n = v < 0;
-            cur.clk += 6;
+            cur.clk += CHK_IDLE;
             if (v < 0 || v > bound) {
                 // The processor compares with the bound first; a negative
                 // register costs 2 more unless that difference came out
@@ -474,7 +460,7 @@ template <int S, int M> struct Scc {
         } else {
             const bool t = condition(c, (op >> 8) & 15);
             if constexpr (M == DR) {
-                if (t) cur.clk += 2;
+                if (t) cur.clk += SCC_TRUE_IDLE;
                 set_dreg<1>(c, op & 7, t ? 0xFF : 0);
             } else {
                 const uint32_t a = ea_address<1, M>(c, op & 7);
@@ -573,60 +559,3 @@ void build_alu(Handler* t) {
 }
 
 }  // namespace m68k
-
-// ---------------------------------------------------------------------------
-// Multiply and divide timing
-
-// The hardware's MULS term: 2 cycles per change between adjacent bits of
-// the source, with a 0 below bit 0.
-int m68k_muls_cycles(uint16_t src) { return 2 * __builtin_popcount(((src << 1) ^ src) & 0xFFFF); }
-
-// The core's own MULS term: transitions counted while scanning the
-// sign-extended source upward until only zeros remain. The runtime replaces
-// it with the hardware's count where it can read the operand, so the core
-// keeps it only where that is so.
-int m68k_muls_table_cycles(uint16_t src) {
-    uint32_t v = static_cast<uint32_t>(static_cast<int16_t>(src));
-    int n = 0;
-    uint32_t prev = 0;
-    while (v) {
-        if ((v & 1) != prev) ++n;
-        prev = v & 1;
-        v >>= 1;
-    }
-    return 2 * n;
-}
-
-int m68k_divu_cycles(uint32_t dividend, uint16_t divisor) {
-    if ((dividend >> 16) >= divisor) return 10;
-    const uint32_t hdivisor = static_cast<uint32_t>(divisor) << 16;
-    int m = 38;
-    for (int i = 0; i < 15; ++i) {
-        if (dividend & 0x80000000u) {
-            dividend = (dividend << 1) - hdivisor;
-        } else {
-            dividend <<= 1;
-            m += 2;
-            if (dividend >= hdivisor) {
-                dividend -= hdivisor;
-                m -= 1;
-            }
-        }
-    }
-    return 2 * m;
-}
-
-int m68k_divs_cycles(int32_t dividend, int16_t divisor) {
-    int m = 6;
-    if (dividend < 0) m += 1;
-    const uint32_t ad = dividend < 0 ? 0u - static_cast<uint32_t>(dividend) : static_cast<uint32_t>(dividend);
-    const uint32_t av = divisor < 0 ? 0u - static_cast<uint32_t>(static_cast<int32_t>(divisor))
-                                    : static_cast<uint32_t>(divisor);
-    if ((ad >> 16) >= av) return 2 * (m + 2);
-    m += 55;
-    if (divisor >= 0) m += dividend < 0 ? 1 : -1;
-    const uint32_t q = ad / av;
-    for (int bit = 15; bit >= 1; --bit)
-        if (!(q & (1u << bit))) ++m;
-    return 2 * m;
-}

@@ -82,7 +82,7 @@ template <int T, bool L, int S, bool Reg> void op_shift_reg(CpuState& c, uint32_
     else n = cnt ? cnt : 8;
     const int r = op & 7;
     set_dreg<S>(c, r, shift<T, L, S>(c, c.d[r], n));
-    cur.clk += (S == 4 ? 4 : 2) + 2 * static_cast<int>(n);
+    cur.clk += shift_idle(S == 4, static_cast<int>(n));
 }
 
 template <int T, bool L> struct ShiftMemT {
@@ -103,8 +103,6 @@ template <int T, bool L> Handler shift_mem(int m) { return by_size_mode<ShiftMem
 
 // ---------------------------------------------------------------------------
 // BTST, BCHG, BCLR, BSET
-
-enum BitOp { B_TST, B_CHG, B_CLR, B_SET };
 
 template <int B> inline uint32_t bit_apply(CpuState& c, uint32_t v, uint32_t mask) {
     c.flag_z = (v & mask) == 0;
@@ -127,12 +125,12 @@ template <int B, bool Imm> struct BitT {
                 if constexpr (M == DR) {
                     uint32_t& d = c.d[op & 7];
                     d = bit_apply<B>(c, d, 1u << (num & 31));
-                    // Register forms: the core counts the hardware's time for
-                    // bit numbers 16..31; the runtime takes 2 off below 16.
-                    cur.clk += B == B_TST ? 2 : B == B_CLR ? 6 : 4;
+                    // The time for bit numbers 16..31; the runtime takes
+                    // K_BIT_LOW off below.
+                    cur.clk += bit_dn_idle(B);
                 } else if constexpr (M == IM) {
                     bit_apply<B>(c, fetch16(c) & 0xFF, 1u << (num & 7));
-                    cur.clk += 2;
+                    cur.clk += BIT_IMM_IDLE;
                 } else {
                     const uint32_t a = ea_address<1, M>(c, op & 7);
                     const uint32_t v = read<1>(c, a);

@@ -26,18 +26,18 @@ void op_bcc(CpuState& c, uint32_t op) {
     const uint32_t base = c.pc;
     if (cc == 1) {  // BSR
         const uint32_t ret = word ? base + 2 : base;
-        cur.clk += 2;
+        cur.clk += BRANCH_IDLE;
         push32(c, ret);
         // BSR has already loaded the target when its prefetch faults.
         c.pc = base + static_cast<uint32_t>(disp);
         if (c.pc & 1) [[unlikely]] address_error(c, c.pc, true, Fault{.program = true});
-        cur.clk += 4;
+        cur.clk += BUS;
         return;
     }
     if (condition(c, cc)) {
-        cur.clk += 2;
+        cur.clk += BRANCH_IDLE;
         jump(c, base + static_cast<uint32_t>(disp));
-        cur.clk += 4;
+        cur.clk += BUS;
     } else {
         if (word) {
             c.pc += 2;
@@ -58,26 +58,16 @@ void op_dbcc(CpuState& c, uint32_t op) {
     uint32_t& d = c.d[op & 7];
     const uint32_t w = (d - 1) & 0xFFFF;
     if (w != 0xFFFF) {
-        cur.clk += 2;
+        cur.clk += BRANCH_IDLE;
         // A faulting target leaves the count alone.
         jump<Fault{.pc = 4, .clk = 0, .ir = 0, .program = true, .at_start = true}>(
             c, c.pc + static_cast<uint32_t>(static_cast<int32_t>(disp)));
         d = (d & 0xFFFF0000u) | w;
-        cur.clk += 4;
+        cur.clk += BUS;
     } else {
         d = (d & 0xFFFF0000u) | w;
         c.pc += 2;
         cur.clk += 10;
-    }
-}
-
-// Idle cycles of JMP after its effective address, by mode.
-constexpr int jump_idle(int m) {
-    switch (m) {
-    case AI: return 4;
-    case DI: case AW: case PCD: return 2;
-    case IX: case PCX: return 4;
-    default: return 0;
     }
 }
 
@@ -126,7 +116,7 @@ void op_rts(CpuState& c, uint32_t) {
     const uint32_t pc = read<4>(c, c.a[7]);
     c.a[7] += 4;
     jump(c, pc);
-    cur.clk += 4;
+    cur.clk += RETURN_IDLE;
 }
 
 void op_rtr(CpuState& c, uint32_t) {
@@ -135,7 +125,7 @@ void op_rtr(CpuState& c, uint32_t) {
     c.a[7] += 6;
     set_ccr(c, static_cast<uint16_t>(ccr));
     jump(c, pc);
-    cur.clk += 4;
+    cur.clk += RETURN_IDLE;
 }
 
 void op_rte(CpuState& c, uint32_t) {
@@ -148,17 +138,17 @@ void op_rte(CpuState& c, uint32_t) {
     c.a[7] += 6;
     set_sr(c, static_cast<uint16_t>(sr));
     jump(c, pc);
-    cur.clk += 4;
+    cur.clk += RETURN_IDLE;
 }
 
 void op_trap(CpuState& c, uint32_t op) {
-    cur.clk += 30;
+    cur.clk += EXCEPTION_IDLE;
     exception(c, 32 + static_cast<int>(op & 15), c.pc);
 }
 
 void op_trapv(CpuState& c, uint32_t) {
     if (c.flag_v) {
-        cur.clk += 30;
+        cur.clk += EXCEPTION_IDLE;
         exception(c, 7, c.pc);
     }
 }
@@ -182,7 +172,7 @@ void op_reset(CpuState& c, uint32_t) {
         return;
     }
     m68k_reset_instruction();
-    cur.clk += 128;
+    cur.clk += RESET_IDLE;
 }
 
 // ORI/ANDI/EORI to CCR and SR.
@@ -194,7 +184,7 @@ template <int K, bool Sr> void op_sr_imm(CpuState& c, uint32_t) {
     const uint16_t imm = fetch16(c);
     const uint16_t old = cpu_sr(c);
     uint16_t v = K == 0 ? (old | imm) : K == 1 ? (old & imm) : (old ^ imm);
-    cur.clk += 12;
+    cur.clk += SR_IMM_IDLE;
     if (Sr) set_sr(c, v);
     else set_ccr(c, v & 0x1F);
 }

@@ -4,12 +4,11 @@
 //
 // Timing model: every instruction starts with 4 cycles already counted (the
 // prefetch of the next opcode, which every 68000 instruction performs once),
-// each further bus word adds 4 and internal work adds the idle cycles the
-// processor spends. The order of accesses and idle cycles inside a handler
+// each further bus word adds 4 and internal work adds the idle cycles of
+// m68k_timing.h, where the base cycle table and the runtime's corrections
+// come from too. The order of accesses and idle cycles inside a handler
 // follows the processor's own, so that an address error stops the count at
-// the right place. For the few instructions where the runtime adds a
-// correction (rc_cycle_correction), the core counts the hardware's time
-// minus that correction.
+// the right place.
 //
 // Addresses and the program counter keep all 32 bits, as in the processor
 // (exception frames show the upper byte); the bus sees the low 24.
@@ -21,6 +20,7 @@
 
 #include "board/board.h"
 #include "board/cores/m68k.h"
+#include "board/cores/m68k_timing.h"
 
 namespace m68k {
 
@@ -195,17 +195,7 @@ template <Fault F = Fault{}> inline void push32(CpuState& c, uint32_t v) {
 }
 
 // ---------------------------------------------------------------------------
-// Effective addresses. Mode numbers: the opcode's 3-bit mode for 0..6, then
-// 7 + register for the mode-7 forms.
-enum Mode : int { DR = 0, AR, AI, PI, PD, DI, IX, AW, AL, PCD, PCX, IM, NMODES };
-
-constexpr int mode_of(uint32_t field6) {
-    const int m = (field6 >> 3) & 7;
-    return m < 7 ? m : 7 + static_cast<int>(field6 & 7);
-}
-
-constexpr bool is_mem(int m) { return m >= AI && m <= PCX; }
-constexpr bool valid_mode(int m) { return m < NMODES; }
+// Effective addresses (the modes are those of m68k_timing.h).
 // Classes of the processor's addressing-mode categories.
 constexpr bool is_data(int m) { return m != AR && m < NMODES; }
 constexpr bool is_alterable(int m) { return m <= AL; }
@@ -235,7 +225,7 @@ template <int S, int M, bool PdIdle = true> inline uint32_t ea_address(CpuState&
         if constexpr (S != 4) c.a[r] += (S == 1 && r == 7) ? 2 : step;
         return a;
     } else if constexpr (M == PD) {
-        if constexpr (PdIdle) cur.clk += 2;
+        if constexpr (PdIdle) cur.clk += calc_idle(PD);
         c.a[r] -= (S == 1 && r == 7) ? 2 : step;
         return c.a[r];
     } else if constexpr (M == DI) {
@@ -243,7 +233,7 @@ template <int S, int M, bool PdIdle = true> inline uint32_t ea_address(CpuState&
         return base + static_cast<int16_t>(fetch16(c));
     } else if constexpr (M == IX) {
         const uint16_t ext = fetch16(c);
-        cur.clk += 2;
+        cur.clk += calc_idle(IX);
         return c.a[r] + index_value(c, ext);
     } else if constexpr (M == AW) {
         return static_cast<uint32_t>(static_cast<int16_t>(fetch16(c)));
@@ -255,7 +245,7 @@ template <int S, int M, bool PdIdle = true> inline uint32_t ea_address(CpuState&
     } else if constexpr (M == PCX) {
         const uint32_t base = c.pc;
         const uint16_t ext = fetch16(c);
-        cur.clk += 2;
+        cur.clk += calc_idle(PCX);
         return base + index_value(c, ext);
     } else {
         static_assert(M == AI, "no address for this mode");

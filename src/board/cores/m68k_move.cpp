@@ -119,7 +119,7 @@ template <int S, int M> struct Lea {
             illegal(c, op);
         } else {
             const uint32_t a = ea_address<4, M>(c, op & 7);
-            if constexpr (M == IX || M == PCX) cur.clk += 2;
+            if constexpr (M == IX || M == PCX) cur.clk += INDEX_IDLE;
             c.a[(op >> 9) & 7] = a;
         }
     }
@@ -131,7 +131,7 @@ template <int S, int M> struct Pea {
             illegal(c, op);
         } else {
             const uint32_t a = ea_address<4, M>(c, op & 7);
-            if constexpr (M == IX || M == PCX) cur.clk += 2;
+            if constexpr (M == IX || M == PCX) cur.clk += INDEX_IDLE;
             push32(c, a);
         }
     }
@@ -237,7 +237,7 @@ template <int S, int M> struct MoveFromSr {
         if constexpr (S != 2 || !is_data_alt(M)) {
             illegal(c, op);
         } else if constexpr (M == DR) {
-            cur.clk += 2;
+            cur.clk += MOVE_FROM_SR_DN_IDLE;
             set_dreg<2>(c, op & 7, cpu_sr(c));
         } else {
             const uint32_t a = ea_address<2, M>(c, op & 7);
@@ -253,7 +253,7 @@ template <int S, int M> struct MoveToCcr {
             illegal(c, op);
         } else {
             const uint32_t v = read_ea<2, M>(c, op & 7);
-            cur.clk += 8;
+            cur.clk += MOVE_TO_SR_IDLE;
             set_ccr(c, static_cast<uint16_t>(v));
         }
     }
@@ -269,7 +269,7 @@ template <int S, int M> struct MoveToSr {
                 return;
             }
             const uint32_t v = read_ea<2, M>(c, op & 7);
-            cur.clk += 8;
+            cur.clk += MOVE_TO_SR_IDLE;
             set_sr(c, static_cast<uint16_t>(v));
         }
     }
@@ -298,7 +298,7 @@ void op_exg(CpuState& c, uint32_t op) {
     const uint32_t t = *x;
     *x = *y;
     *y = t;
-    cur.clk += 2;
+    cur.clk += EXG_IDLE;
 }
 
 void op_swap(CpuState& c, uint32_t op) {

@@ -1,9 +1,10 @@
 // Behaviour of the 68000 core that the single-instruction vectors do not
-// show: the RESET line, power-on reset, the trace exception, and how an
+// show: the RESET line, the trace exception, and how an
 // instruction's cycles split between the base table, the core's own count
 // and the runtime's correction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -16,6 +17,10 @@ namespace {
 
 std::vector<uint8_t> mem(1u << 20);  // 1 MiB, mirrored over the 24-bit space
 int reset_line = 0;
+// The CPU whose clock the writes record, and what it showed at the first
+// write since the record was cleared (-1: none yet).
+const CpuState* clocked = nullptr;
+int64_t cycles_at_write = -1;
 
 uint32_t at(uint32_t a) { return a & 0xFFFFF; }
 
@@ -28,6 +33,7 @@ uint32_t m68k_read_memory_32(uint32_t a) {
 }
 void m68k_write_memory_8(uint32_t a, uint8_t v) { mem[at(a)] = v; }
 void m68k_write_memory_16(uint32_t a, uint16_t v) {
+    if (clocked && cycles_at_write < 0) cycles_at_write = clocked->cycles;
     mem[at(a)] = static_cast<uint8_t>(v >> 8);
     mem[at(a + 1)] = static_cast<uint8_t>(v);
 }
@@ -99,22 +105,6 @@ TEST_F(M68k, ResetInstructionDrivesTheResetLineOnlyInSupervisorMode) {
     EXPECT_EQ(cpu.pc, 0x2000u + 8 * 0x10) << "privilege violation";
     EXPECT_EQ(cpu.supervisor, 1);
     EXPECT_EQ(cpu.usp, 0x6000u);
-}
-
-TEST_F(M68k, PowerOnResetLoadsStackAndProgramCounter) {
-    m68k_write_memory_32(0, 0x00FF00);
-    m68k_write_memory_32(4, 0x012346);
-    cpu.supervisor = 0;
-    cpu.trace = 1;
-    cpu.int_mask = 2;
-    cpu.stopped = 1;
-    cpu.a[7] = 0x5550;
-    m68k_pulse_reset(cpu);
-    EXPECT_EQ(cpu.a[7], 0x00FF00u);
-    EXPECT_EQ(cpu.pc, 0x012346u);
-    EXPECT_EQ(cpu_sr(cpu) & 0xFF00, 0x2700);
-    EXPECT_EQ(cpu.stopped, 0);
-    EXPECT_EQ(cpu.usp, 0x5550u) << "the user stack pointer survives";
 }
 
 // T set at the start of an instruction: the trace exception follows it,
@@ -356,6 +346,116 @@ TEST_F(M68k, FaultingMoveLongStacksTheFlagsSetSoFar) {
         ASSERT_EQ(cpu.pc, 0x2000u + 3 * 0x10) << r.what;
         EXPECT_EQ(m68k_read_memory_16(cpu.a[7] + 8) & 0x1F, r.ccr) << r.what;
     }
+}
+
+// The runtime's step through the core: the whole expected time is on the
+// clock before the instruction's bus accesses (the board times its writes
+// from it), the core's own count completes it afterwards, and with turbo
+// each part is shifted on its own.
+TEST_F(M68k, ChargedStepPutsTheExpectedEndOnTheClockFirst) {
+    struct Row {
+        const char* what;
+        std::initializer_list<uint16_t> words;
+        int turbo;
+        int64_t total;     // cycles added by the step
+        int64_t at_write;  // cycles after the start seen by the first write, -1 for none
+    };
+    const Row rows[] = {
+        {"MOVE.W D0,(A1)", {0x3280}, 0, 8, 8},
+        {"MOVE.L D0,-(A1)", {0x2300}, 0, 12, 12},
+        {"ADDQ.W #1,A0: corrected from the opcode", {0x5248}, 0, 8, -1},
+        {"MULS.W #1,D0: corrected from the operand", {0xC1FC, 0x0001}, 0, 46, -1},
+        {"MULS.W #1,D0 at turbo 1: (42 + 2) / 2 + 44 / 2 - 42 / 2", {0xC1FC, 0x0001}, 1, 23, -1},
+        {"MOVE.W D0,(A1) at turbo 1", {0x3280}, 1, 4, 4},
+        {"NOP at turbo 2", {0x4E71}, 2, 1, -1},
+    };
+    for (const Row& r : rows) {
+        SetUp();
+        code(r.words);
+        cpu.a[1] = 0x6000;
+        cpu.cycles = 1000;
+        clocked = &cpu;
+        cycles_at_write = -1;
+        m68k_execute_charged(cpu, m68k_read_memory_16(CODE), r.turbo);
+        clocked = nullptr;
+        EXPECT_EQ(cpu.cycles - 1000, r.total) << r.what;
+        EXPECT_EQ(cpu.insn_start, 1000) << r.what;
+        EXPECT_EQ(cpu.opcode, *r.words.begin()) << r.what;
+        EXPECT_EQ(cycles_at_write < 0 ? -1 : cycles_at_write - 1000, r.at_write) << r.what;
+    }
+}
+
+// At an odd program counter there is no instruction to charge: the address
+// error's own count is the whole charge.
+TEST_F(M68k, ChargedStepAtAnOddAddressChargesTheAddressErrorOnly) {
+    code({0xC1FC, 0x0001});
+    cpu.pc = CODE + 1;
+    CpuState bare = cpu;
+    const int64_t error_cycles = m68k_execute(bare);
+    cpu.cycles = 500;
+    m68k_execute_charged(cpu, 0xC1FC, 0);
+    EXPECT_EQ(cpu.cycles - 500, error_cycles);
+    EXPECT_EQ(cpu.pc, 0x2000u + 3 * 0x10);
+}
+
+// After a step the program counter is 24 bits wide and the stack pointer of
+// the mode the instruction left mirrors A7.
+TEST_F(M68k, ChargedStepMasksThePcAndMirrorsTheStackPointer) {
+    code({0x4ED0});  // JMP (A0)
+    cpu.a[0] = 0xFF004000;
+    m68k_execute_charged(cpu, 0x4ED0, 0);
+    EXPECT_EQ(cpu.pc, 0x004000u);
+    EXPECT_EQ(cpu.ssp, STACK);
+
+    SetUp();
+    code({0x46FC, 0x0000});  // MOVE #0,SR: to user mode
+    cpu.usp = 0x5000;
+    m68k_execute_charged(cpu, 0x46FC, 0);
+    EXPECT_EQ(cpu.supervisor, 0);
+    EXPECT_EQ(cpu.a[7], 0x5000u);
+    EXPECT_EQ(cpu.usp, 0x5000u);
+    EXPECT_EQ(cpu.ssp, STACK);
+}
+
+// The base table and the handlers read their timing from one description:
+// every instruction whose time does not depend on its data, run where the
+// data cannot change it (registers and operands zero, addresses even, all
+// flags clear), counts exactly its base. Excluded are the instructions whose
+// time depends on the data by nature: branches not taken from clear flags,
+// DBcc, Scc to a register, the divides (by zero here), and encodings the
+// processor refuses.
+TEST_F(M68k, EveryFixedTimeInstructionCountsItsBase) {
+    auto excluded = [](uint32_t op) {
+        if ((op & 0xF000) == 0x6000) {
+            const uint32_t cc = (op >> 8) & 15;
+            if ((op & 1) || (cc != 1 && (cc & 1))) return true;  // odd target, or not taken
+        }
+        if ((op & 0xF0F8) == 0x50C8) return true;                                // DBcc
+        if ((op & 0xF0C0) == 0x50C0 && ((op >> 3) & 7) == 0) return true;        // Scc Dn
+        if ((op & 0xF0C0) == 0x80C0) return true;                                // DIVU, DIVS
+        return false;
+    };
+    int checked = 0;
+    for (uint32_t op = 0; op < 0x10000; ++op) {
+        if (excluded(op)) continue;
+        std::fill(mem.begin(), mem.begin() + 0x10000, 0);
+        for (uint32_t v = 2; v < 64; ++v) m68k_write_memory_32(v * 4, 0x2000 + v * 0x10);
+        m68k_write_memory_16(CODE, static_cast<uint16_t>(op));
+        cpu = CpuState{};
+        cpu.supervisor = 1;
+        cpu.int_mask = 7;
+        for (int r = 0; r < 7; ++r) cpu.a[r] = 0x6000 + 0x100 * static_cast<uint32_t>(r);
+        cpu.a[7] = STACK;
+        cpu.ssp = STACK;
+        cpu.usp = 0x7800;
+        cpu.pc = CODE;
+        const int used = m68k_execute(cpu);
+        // Refused encodings (illegal, line A, line F) are not instructions.
+        if (cpu.pc == 0x2000 + 4 * 0x10 || cpu.pc == 0x2000 + 10 * 0x10 || cpu.pc == 0x2000 + 11 * 0x10) continue;
+        ++checked;
+        EXPECT_EQ(used, m68k_cycles(static_cast<uint16_t>(op))) << std::hex << "opcode 0x" << op;
+    }
+    EXPECT_GT(checked, 40000);
 }
 
 }  // namespace
