@@ -15,8 +15,7 @@
 // Whole tile rows are blended four pixels at a time with SSE2 where the
 // target has it (every x86-64); elsewhere, and when TARN_VIDEO_SCALAR is
 // defined (the tests build both), one pixel at a time.
-#if !defined(TARN_VIDEO_SCALAR) && \
-    (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
+#if !defined(TARN_VIDEO_SCALAR) && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
 #define VX_VIDEO_SSE2 1
 #include <emmintrin.h>
 #else
@@ -44,14 +43,10 @@ constexpr int LAST_VISIBLE = 239;
 // weights. The intensity is the sum of the weights of the set bits (bit 0
 // first, in double precision) plus one half, truncated.
 constexpr double LEVEL_WEIGHTS[4][5] = {
-    {7.798672592135616, 13.824919571647138, 30.41482302112592, 64.71238937235331,
-     138.24919544273797},
-    {7.68686266130631, 13.626711058241233, 29.978764292156193, 63.78460484312224,
-     136.26711031260342},
-    {4.344280136891657, 7.701223865943128, 16.94269248474365, 36.04828186332771,
-     77.01223850694706},
-    {4.309362772846391, 7.639324902513568, 16.80651476536203, 35.75854203500974,
-     76.39324887387703},
+    {7.798672592135616, 13.824919571647138, 30.41482302112592, 64.71238937235331, 138.24919544273797},
+    {7.68686266130631, 13.626711058241233, 29.978764292156193, 63.78460484312224, 136.26711031260342},
+    {4.344280136891657, 7.701223865943128, 16.94269248474365, 36.04828186332771, 77.01223850694706},
+    {4.309362772846391, 7.639324902513568, 16.80651476536203, 35.75854203500974, 76.39324887387703},
 };
 
 constexpr std::array<std::array<uint8_t, 4>, 32> make_levels() {
@@ -120,8 +115,7 @@ inline void blend4(uint32_t* dst, const uint32_t* colours, __m128i clear) {
     m = _mm_unpacklo_epi16(m, m);
     const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
     const __m128i now = _mm_load_si128(reinterpret_cast<const __m128i*>(colours));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
-                     _mm_or_si128(_mm_and_si128(m, old), _mm_andnot_si128(m, now)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_and_si128(m, old), _mm_andnot_si128(m, now)));
 }
 #endif
 
@@ -212,8 +206,7 @@ void widen_box(unsigned s, int x0, int x1, int y) {
     if (s >= static_cast<unsigned>(VX_SPRITES)) return;
     VxDebugBox& b = vx_dbg.boxes_building[s];
     if (b.x1 < b.x0) {
-        b = {static_cast<int16_t>(x0), static_cast<int16_t>(x1), static_cast<int16_t>(y),
-             static_cast<int16_t>(y)};
+        b = {static_cast<int16_t>(x0), static_cast<int16_t>(x1), static_cast<int16_t>(y), static_cast<int16_t>(y)};
         return;
     }
     if (x0 < b.x0) b.x0 = static_cast<int16_t>(x0);
@@ -227,8 +220,8 @@ void widen_box(unsigned s, int x0, int x1, int y) {
 // (the chain state is carried through all of them); with Boxes, the debug
 // boxes of the painted sprites are widened.
 template <bool Filtered, bool Boxes>
-void draw_entries(uint32_t* row, const uint32_t* palette, int line, const uint16_t* list, int last,
-                  unsigned lo = 0, unsigned hi = 0) {
+void draw_entries(uint32_t* row, const uint32_t* palette, int line, const uint16_t* list, int last, unsigned lo = 0,
+                  unsigned hi = 0) {
     const uint16_t* vram = vx.vram;
     const SpriteSource src = sprite_source();
     const bool animate = vx.anim_off == 0;
@@ -466,62 +459,53 @@ void vx_palette_write(int index, uint16_t value) {
     const unsigned b = ((value << 1) & 0x1E) | ((value >> 12) & 1);
     for (unsigned shadow = 0; shadow < 2; ++shadow) {
         const unsigned variant = shadow * 2 + dark;
-        vx.palette_argb[shadow * 8192 + index] = 0xFF000000u | LEVEL[r][variant] << 16 |
-                                                 LEVEL[g][variant] << 8 | LEVEL[b][variant];
+        vx.palette_argb[shadow * 8192 + index] =
+            0xFF000000u | LEVEL[r][variant] << 16 | LEVEL[g][variant] << 8 | LEVEL[b][variant];
     }
 }
 
 uint16_t vx_video_read(int reg) {
     switch (reg & 3) {
-        case 0:
-        case 1:
-            return vx.vram_latch;
-        case 2:
-            return vx.vram_modulo;
-        default: {
-            int64_t c = (vx_cpu.cycles - vx.frame_base - 6) / VX_CYCLES_PER_LINE;
-            if (c > VX_LINES_PER_FRAME - 1) c = VX_LINES_PER_FRAME - 1;
-            const int64_t counter = c < 256 ? 0x100 + c : c - 8;
-            return static_cast<uint16_t>(((counter & 0x1FF) << 7) | (vx.anim_counter & 7));
-        }
+    case 0:
+    case 1: return vx.vram_latch;
+    case 2: return vx.vram_modulo;
+    default: {
+        int64_t c = (vx_cpu.cycles - vx.frame_base - 6) / VX_CYCLES_PER_LINE;
+        if (c > VX_LINES_PER_FRAME - 1) c = VX_LINES_PER_FRAME - 1;
+        const int64_t counter = c < 256 ? 0x100 + c : c - 8;
+        return static_cast<uint16_t>(((counter & 0x1FF) << 7) | (vx.anim_counter & 7));
+    }
     }
 }
 
 void vx_video_write(int reg, uint16_t value) {
     switch (reg & 7) {
-        case 0:
-            vx.vram_address = (value & 0x8000) ? (value & 0x87FF) : value;
-            vx.vram_latch = vx.vram[vx.vram_address];
-            break;
-        case 1: {
-            const unsigned a = vx.vram_address;
-            vx.vram[a] = value;
-            unsigned next = (a & 0x8000) | ((a + vx.vram_modulo) & 0x7FFF);
-            if (next & 0x8000) next &= 0x87FF;  // the upper area wraps within 0x8000-0x87FF
-            vx.vram_address = static_cast<uint16_t>(next);
-            vx.vram_latch = vx.vram[next];
-            break;
-        }
-        case 2:
-            vx.vram_modulo = value;
-            break;
-        case 3:
-            vx.anim_speed = static_cast<uint8_t>(value >> 8);
-            vx.anim_off = (value >> 3) & 1;
-            vx.timer_control = value & 0xF0;
-            break;
-        case 4:
-            vx.timer_reload = (vx.timer_reload & 0xFFFF) | static_cast<uint32_t>(value) << 16;
-            break;
-        case 5:
-            vx.timer_reload = (vx.timer_reload & 0xFFFF0000u) | value;
-            if (vx.timer_control & 0x20) vx_timer_load(vx_cpu.cycles);
-            break;
-        case 6:
-            vx_irq_acknowledge(value);
-            break;
-        default:
-            break;
+    case 0:
+        vx.vram_address = (value & 0x8000) ? (value & 0x87FF) : value;
+        vx.vram_latch = vx.vram[vx.vram_address];
+        break;
+    case 1: {
+        const unsigned a = vx.vram_address;
+        vx.vram[a] = value;
+        unsigned next = (a & 0x8000) | ((a + vx.vram_modulo) & 0x7FFF);
+        if (next & 0x8000) next &= 0x87FF;  // the upper area wraps within 0x8000-0x87FF
+        vx.vram_address = static_cast<uint16_t>(next);
+        vx.vram_latch = vx.vram[next];
+        break;
+    }
+    case 2: vx.vram_modulo = value; break;
+    case 3:
+        vx.anim_speed = static_cast<uint8_t>(value >> 8);
+        vx.anim_off = (value >> 3) & 1;
+        vx.timer_control = value & 0xF0;
+        break;
+    case 4: vx.timer_reload = (vx.timer_reload & 0xFFFF) | static_cast<uint32_t>(value) << 16; break;
+    case 5:
+        vx.timer_reload = (vx.timer_reload & 0xFFFF0000u) | value;
+        if (vx.timer_control & 0x20) vx_timer_load(vx_cpu.cycles);
+        break;
+    case 6: vx_irq_acknowledge(value); break;
+    default: break;
     }
 }
 
@@ -574,8 +558,8 @@ void vx_video_capture_sprites(uint32_t* image, int first, int last) {
     for (int line = FIRST_VISIBLE; line <= LAST_VISIBLE; ++line) {
         const int n = collect_sprites(line, list, VX_SPRITES);
         if (n == 0) continue;
-        draw_entries<true, false>(image + (line - FIRST_VISIBLE) * VX_SCREEN_W, palette, line, list,
-                                  n - 1, static_cast<unsigned>(first), static_cast<unsigned>(last));
+        draw_entries<true, false>(image + (line - FIRST_VISIBLE) * VX_SCREEN_W, palette, line, list, n - 1,
+                                  static_cast<unsigned>(first), static_cast<unsigned>(last));
     }
 }
 

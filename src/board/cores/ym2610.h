@@ -33,8 +33,8 @@ void ym_core_init();
 // The YM2610's prescaler is fixed at its native rate of one output sample
 // per 144 clocks, so there is no prescale state to set.
 void ym_reset();
-uint8_t ym_read(int port);               // port 0..3
-void ym_write(int port, uint8_t data);   // port 0..3
+uint8_t ym_read(int port);              // port 0..3
+void ym_write(int port, uint8_t data);  // port 0..3
 // One output sample: out[0] FM+ADPCM left, out[1] FM+ADPCM right (each in
 // the chip's signed 16-bit output range, not clipped), out[2] SSG mono.
 void ym_generate(int32_t out[3]);
