@@ -266,6 +266,42 @@ TEST_F(Cheats, OneTimeStartMissionAndSection) {
     EXPECT_GE(ram8(P.section_address), 15) << "started at the section";
 }
 
+// The cheats page's start mission: it waits for the moment the game has
+// taken a player in and not yet chosen its mission (a player state byte 1,
+// both next-mission bytes 0), writes the mission there, and stays for the
+// next game. The stand-in picks its mission in the same frame as it takes
+// the player in, so that moment is set up by hand here.
+TEST_F(Cheats, PersistentStartMissionWaitsForAJoinedPlayer) {
+    at_title();
+    struct Case {
+        int mission;        // the cheats page's choice
+        uint8_t state;      // player 1's state byte
+        uint8_t next[2];    // the next-mission bytes before the frame
+        uint8_t want_next;  // the first next-mission byte after it
+    };
+    const Case cases[] = {
+        {3, 1, {0, 0}, 3},       // a player in, nothing chosen: the mission goes in
+        {3, 0, {0, 0}, 0},       // nobody in the game yet
+        {3, 1, {0, 0xFF}, 0},    // the game has chosen already
+        {0, 1, {0, 0}, 0},       // no choice on the cheats page
+        {5, 1, {0, 0}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mission);
+        cheats_start_mission = c.mission;
+        set8(0x10FDB6, c.state);
+        set8(P.next_mission_address, c.next[0]);
+        set8(P.next_mission_address + 1, c.next[1]);
+        set8(P.mission_copy_address, 0);
+        cheats_frame();
+        EXPECT_EQ(ram8(P.next_mission_address), c.want_next);
+        EXPECT_EQ(ram8(P.mission_copy_address), c.want_next) << "the mission byte with it";
+        EXPECT_EQ(cheats_start_mission, c.mission) << "kept for the next game";
+        EXPECT_EQ(cheats_start_mission_once, -1);
+    }
+    set8(0x10FDB6, 0);
+}
+
 // On a program the profile does not fit, nothing changes: no forced read,
 // no write, every cheat fails.
 TEST_F(Cheats, DemoCartridgeIsLeftAlone) {
