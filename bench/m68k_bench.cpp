@@ -19,6 +19,9 @@
 namespace {
 
 std::vector<uint16_t> rom(0x80000);  // 1 MiB of program, host-order words
+// The same program in the 68000's byte order, where the core fetches its
+// instructions from (the board's ROM arrays are kept this way).
+std::vector<uint8_t> rom_bytes(0x100000);
 uint8_t ram[0x10000];                // work RAM in 68000 byte order
 uint8_t backup[0x10000];
 uint64_t unmapped;
@@ -27,8 +30,15 @@ bool load_program() {
     std::ifstream f(M68K_BENCH_PROGRAM, std::ios::binary);
     if (!f) return false;
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    for (size_t i = 0; i + 1 < bytes.size() && i / 2 < rom.size(); i += 2)
+    for (size_t i = 0; i + 1 < bytes.size() && i / 2 < rom.size(); i += 2) {
         rom[i / 2] = static_cast<uint16_t>(bytes[i] << 8 | bytes[i + 1]);
+        rom_bytes[i] = bytes[i];
+        rom_bytes[i + 1] = bytes[i + 1];
+    }
+    // ROM answers reads with no side effect: the core may fetch from it
+    // directly.
+    for (uint32_t page = 0; page < 0x100000 >> M68K_FETCH_PAGE_BITS; ++page)
+        m68k_fetch_page[page] = rom_bytes.data() + (page << M68K_FETCH_PAGE_BITS);
     return true;
 }
 

@@ -115,11 +115,33 @@ uint8_t control_byte() {
     return static_cast<uint8_t>(0xFF & ~pressed);
 }
 
+// What the core's fetch pages were built from.
+struct FetchSource {
+    const uint8_t* program;
+    size_t program_size;
+    const uint8_t* bios;
+    size_t bios_size;
+    uint8_t cart_vectors;
+};
+FetchSource fetch_source;
+
+// The first page holds the vectors, which come from the BIOS until the
+// cartridge's are switched in; the program words after them then take the
+// bus path too.
+void fetch_first_page() {
+    const auto& program = vx_roms.program;
+    m68k_fetch_page[0] = vx.cart_vectors && M68K_FETCH_PAGE_BYTES <= program.size() ? program.data() : nullptr;
+    fetch_source.cart_vectors = vx.cart_vectors;
+}
+
 void latch_write(uint32_t b) {
     const uint8_t level = (b >> 4) & 1;
     switch ((b >> 1) & 7) {
     case 0: vx.shadow = level; break;
-    case 1: vx.cart_vectors = level; break;
+    case 1:
+        vx.cart_vectors = level;
+        fetch_first_page();
+        break;
     case 5: vx.cart_fix = level; break;
     case 6: vx.backup_unlocked = level; break;
     case 7: vx.palette_bank = level; break;
@@ -286,6 +308,36 @@ void vx_bus_init() {
     vx.inputs.dip = 0xFF;
     vx.inputs.test_port = 0x80;
     vx.watchdog_deadline = vx_cpu.cycles + WATCHDOG_START;
+    bus_fetch_pages();
+}
+
+void bus_fetch_pages() {
+    // Only whole pages the ROM fills: words past its end read as open bus.
+    const auto& program = vx_roms.program;
+    const auto& bios = vx_roms.bios;
+    for (uint32_t page = 0; page < M68K_FETCH_PAGES; ++page) {
+        const uint32_t address = page << M68K_FETCH_PAGE_BITS;
+        const uint8_t* bytes = nullptr;
+        if (address < 0x100000) {
+            if (address + M68K_FETCH_PAGE_BYTES <= program.size()) bytes = program.data() + address;
+        } else if ((address >> 20) == 0xC) {
+            const uint32_t offset = address & 0x1FFFF;
+            if (offset + M68K_FETCH_PAGE_BYTES <= bios.size()) bytes = bios.data() + offset;
+        }
+        m68k_fetch_page[page] = bytes;
+    }
+    fetch_source = {program.data(), program.size(), bios.data(), bios.size(), vx.cart_vectors};
+    fetch_first_page();
+}
+
+void bus_fetch_check() {
+    const auto& program = vx_roms.program;
+    const auto& bios = vx_roms.bios;
+    if (fetch_source.program != program.data() || fetch_source.program_size != program.size() ||
+        fetch_source.bios != bios.data() || fetch_source.bios_size != bios.size())
+        bus_fetch_pages();
+    else if (fetch_source.cart_vectors != vx.cart_vectors)
+        fetch_first_page();
 }
 
 // The 68000 core's view of memory.

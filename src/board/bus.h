@@ -30,3 +30,10 @@ void bus_w16(uint32_t address, uint16_t value);
 void bus_w8(uint32_t address, uint8_t value);
 uint16_t io_read_raw(uint32_t address);
 void vx_bus_init();
+// Points the 68000 core's program fetches at the ROM arrays where the bus
+// would answer from them: program ROM at 0x000000-0x0FFFFF (the first page
+// only while the cartridge's vectors are mapped in) and the BIOS with its
+// mirrors at 0xC00000-0xCFFFFF. bus_fetch_check rebuilds the pages when
+// the ROM set has been replaced or resized since they were built.
+void bus_fetch_pages();
+void bus_fetch_check();

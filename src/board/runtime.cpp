@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <vector>
 
 #include "board/board.h"
 #include "board/bus.h"
@@ -18,7 +17,6 @@
 #include "board/rc_cycles.h"
 #include "board/sound.h"
 #include "board/timing.h"
-#include "files/romset.h"
 
 RcFunction table_p1[524288];
 RcFunction table_bios[65536];
@@ -62,32 +60,17 @@ void take_interrupt(CpuState& cpu, int level) {
     cpu.cycles += ((h < 7 ? 10 : 20) - h + 45) >> cpu_turbo;
 }
 
-// The opcode fetch reads program and BIOS ROM directly where code normally
-// runs: the ROM word at pc, or none where the bus must answer.
-inline const uint8_t* rom_word(uint32_t pc) {
-    const std::vector<uint8_t>* region;
-    uint32_t offset = pc;
-    if (pc < 0x100000) {
-        if (pc < 0x80 && !vx.cart_vectors) return nullptr;
-        region = &vx_roms.program;
-    } else if ((pc >> 20) == 0xC) {
-        region = &vx_roms.bios;
-        offset = pc & 0x1FFFE;
-    } else {
-        return nullptr;
-    }
-    return offset + 1 < region->size() ? region->data() + offset : nullptr;
-}
-
 [[gnu::noinline]] void interpret_via_bus(CpuState& cpu) { m68k_execute_charged(cpu, bus_r16(cpu.pc), cpu_turbo); }
 
 // One interpreted instruction. The core charges the expected whole cost
 // (its base count and the correction) first: the bus times the
-// instruction's writes back from its end.
+// instruction's writes back from its end. The opcode comes through the
+// core's fetch pages (ROM read in place); at an odd pc the core takes the
+// address error, and the bus gives the word it records.
 [[gnu::always_inline]] inline void interpret(CpuState& cpu) {
-    const uint8_t* const word = rom_word(cpu.pc);
-    if (!word) [[unlikely]] return interpret_via_bus(cpu);
-    m68k_execute_charged(cpu, static_cast<uint16_t>((word[0] << 8) | word[1]), cpu_turbo);
+    const uint32_t pc = cpu.pc & 0xFFFFFF;
+    if (pc & 1) [[unlikely]] return interpret_via_bus(cpu);
+    m68k_execute_charged(cpu, m68k_fetch_word(pc), cpu_turbo);
 }
 
 // The cycle within the last instruction (cpu.opcode, started at
@@ -162,6 +145,9 @@ RcFunction translated(const CpuState& cpu) {
 // functions may be registered. Returns whether the interpreter still runs
 // an instruction.
 [[gnu::noinline]] bool step_slow(CpuState& cpu) {
+    // Every frame starts here (the limit is cleared), as does every event:
+    // a ROM set loaded since the fetch pages were built is picked up.
+    bus_fetch_check();
     if (cpu.cycles >= rc_cycle_limit || rc_irq_level > cpu.int_mask) {
         rc_event(cpu);
         if (rc_exit) return false;
@@ -211,6 +197,7 @@ void rc_run(CpuState& cpu) {
 int rc_call(CpuState& cpu, uint32_t target, uint32_t return_address) {
     const uint32_t base = cpu.a[7] + 4;
     cpu.pc = target & 0xFFFFFF;
+    bus_fetch_check();
     for (;;) {
         if (cpu.pc == return_address && cpu.a[7] == base) return 1;
         if (rc_exit || cpu.a[7] > base) return 0;

@@ -176,6 +176,7 @@ const FakeOp* find_op(uint16_t opcode) {
 }
 }  // namespace
 
+const uint8_t* m68k_fetch_page[M68K_FETCH_PAGES];
 void m68k_init() {}
 int m68k_cycles(uint16_t opcode) {
     const FakeOp* op = find_op(opcode);

@@ -391,6 +391,72 @@ TEST_F(Bus, SystemLatchSelectsByAddressAndLevelByBitFour) {
     EXPECT_EQ(vx.unmapped_writes, 0u);
 }
 
+// The 68000 core reads program words in place through its fetch pages
+// where the bus answers from ROM. Every word of a mapped page must be the
+// one bus_r16 gives, in each state of the vector switch, after the ROM set
+// is replaced (the check picks that up; a partial last page stays on the
+// bus, which gives open bus past the end), and the regions the game runs
+// from must be mapped.
+TEST_F(Bus, FetchPagesGiveTheBusWords) {
+    auto fill = [] {
+        for (uint32_t i = 0; i < vx_roms.program.size(); i += 2) put_program16(i, static_cast<uint16_t>(i * 7 + 1));
+        for (uint32_t i = 0; i < vx_roms.bios.size(); i += 2) put_bios16(i, static_cast<uint16_t>(i * 5 + 3));
+    };
+    struct Case {
+        const char* name;
+        void (*change)();
+        int program_pages;  // mapped pages in 0x000000-0x0FFFFF
+        bool first_page;
+        int bios_pages;     // mapped pages in 0xC00000-0xCFFFFF
+    };
+    const Case cases[] = {
+        {"after power-on: BIOS vectors", [] {}, 255, false, 256},
+        {"cartridge vectors switched in", [] { bus_w8(0x3A0013, 0xFF); }, 256, true, 256},
+        {"BIOS vectors switched back", [] { bus_w8(0x3A0003, 0xFF); }, 255, false, 256},
+        {"vector switch restored behind the bus's back",
+         [] {
+             vx.cart_vectors = 1;
+             bus_fetch_check();
+         },
+         256, true, 256},
+        {"a smaller program with a partial last page",
+         [] {
+             vx_roms.program.assign(0x2800, 0);
+             bus_fetch_check();
+         },
+         2, true, 256},
+        {"a 32 KiB BIOS: the first quarter of each mirror",
+         [] {
+             vx_roms.bios.assign(0x8000, 0);
+             bus_fetch_check();
+         },
+         2, true, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        fill();
+        int program_pages = 0, bios_pages = 0;
+        for (uint32_t page = 0; page < M68K_FETCH_PAGES; ++page) {
+            const uint32_t base = page << M68K_FETCH_PAGE_BITS;
+            if (!m68k_fetch_page[page]) continue;
+            if (base < 0x100000) ++program_pages;
+            else if ((base >> 20) == 0xC) ++bios_pages;
+            else ADD_FAILURE() << "mapped outside ROM: " << std::hex << base;
+            for (uint32_t a = base; a < base + M68K_FETCH_PAGE_BYTES; a += 2)
+                if (m68k_fetch_word(a) != bus_r16(a)) {
+                    ADD_FAILURE() << "word at " << std::hex << a;
+                    break;
+                }
+        }
+        EXPECT_EQ(program_pages, c.program_pages);
+        EXPECT_EQ(m68k_fetch_page[0] != nullptr, c.first_page);
+        EXPECT_EQ(bios_pages, c.bios_pages);
+    }
+    // The program's partial page and what lies past it read as open bus.
+    EXPECT_EQ(m68k_fetch_word(0x2800), 0xFFFF);
+}
+
 TEST_F(Bus, CalendarLinesOnlyAtTheirAddresses) {
     struct CalCase {
         uint32_t address;

@@ -4,6 +4,8 @@
 #include "board/cores/m68k_internal.h"
 #include "board/rc_cycles.h"
 
+const uint8_t* m68k_fetch_page[M68K_FETCH_PAGES];
+
 namespace m68k {
 
 Run cur;
@@ -141,7 +143,7 @@ template <bool Fetched>
             cur.ir = 0;
             address_error(c, pc, true, Fault{.pc = 0, .clk = -4, .ir = 0, .program = true});
         }
-        const uint16_t op = Fetched ? given : m68k_read_memory_16(pc & ADDR);
+        const uint16_t op = Fetched ? given : m68k_fetch_word(pc & ADDR);
         cur.ir = op;
         c.pc = pc + 2;
         table[op](c, op);

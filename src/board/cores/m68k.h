@@ -40,6 +40,20 @@ void m68k_execute_charged(CpuState& cpu, uint16_t opcode, int turbo);
 // provided by the linker of the core like the memory functions.
 void m68k_reset_instruction();
 
+// Program fetches straight from memory. The address space is cut into 4 KiB
+// pages; the host may point a page at the array that holds its bytes (high
+// byte first, as the 68000 sees them) when the bus would answer every word
+// of it from that array with no side effect, as it does for ROM. Opcodes and
+// extension words on such a page are read from the array; every other fetch,
+// and every data access, goes through m68k_read_memory_16. Pages are null
+// until the host sets them, and a host whose memory changes under a page
+// (a bank switch, a remapping) must update or clear it at once. Since the
+// page holds the live array, writes to it are seen by the next fetch.
+constexpr int M68K_FETCH_PAGE_BITS = 12;
+constexpr uint32_t M68K_FETCH_PAGE_BYTES = 1u << M68K_FETCH_PAGE_BITS;
+constexpr uint32_t M68K_FETCH_PAGES = 1u << (24 - M68K_FETCH_PAGE_BITS);
+extern const uint8_t* m68k_fetch_page[M68K_FETCH_PAGES];
+
 // Memory, provided by the bus. Addresses are 24-bit (bits 24..31 ignored by
 // the bus). Word and long accesses are always at even addresses: the core
 // raises the address error itself before calling.
@@ -49,3 +63,13 @@ uint32_t m68k_read_memory_32(uint32_t address);
 void m68k_write_memory_8(uint32_t address, uint8_t value);
 void m68k_write_memory_16(uint32_t address, uint16_t value);
 void m68k_write_memory_32(uint32_t address, uint32_t value);
+
+// The program word at a 24-bit even address, as the bus would give it.
+[[gnu::always_inline]] inline uint16_t m68k_fetch_word(uint32_t address) {
+    const uint8_t* const page = m68k_fetch_page[address >> M68K_FETCH_PAGE_BITS];
+    if (page) [[likely]] {
+        const uint8_t* const p = page + (address & (M68K_FETCH_PAGE_BYTES - 1));
+        return static_cast<uint16_t>((p[0] << 8) | p[1]);
+    }
+    return m68k_read_memory_16(address);
+}

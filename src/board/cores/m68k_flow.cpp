@@ -16,7 +16,7 @@ template <Fault F = BRANCH> inline void jump(CpuState& c, uint32_t target) {
 
 // Displacement word already in the processor's prefetch queue: reading it
 // costs no bus cycle of this instruction.
-inline int16_t queued_word(const CpuState& c) { return static_cast<int16_t>(m68k_read_memory_16(c.pc & ADDR)); }
+inline int16_t queued_word(const CpuState& c) { return static_cast<int16_t>(m68k_fetch_word(c.pc & ADDR)); }
 
 void op_bcc(CpuState& c, uint32_t op) {
     const int cc = (op >> 8) & 15;

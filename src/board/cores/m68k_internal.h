@@ -29,7 +29,7 @@ struct Run {
     int clk;           // cycles used so far
     uint32_t start;    // address of the opcode
     uint16_t ir;       // the opcode
-    uint8_t no_trace;  // set by exceptions that replace the instruction
+    uint8_t no_trace;  // T was clear at the start, or an exception replaced the instruction
 };
 extern Run cur;
 
@@ -141,16 +141,25 @@ constexpr uint32_t ADDR = 0xFFFFFF;
 
 // Instruction stream: the word at pc, pc advances. pc is always even here
 // (a jump to an odd address faults before it is taken).
-inline uint16_t fetch16(CpuState& c) {
-    const uint16_t w = m68k_read_memory_16(c.pc & ADDR);
+[[gnu::always_inline]] inline uint16_t fetch16(CpuState& c) {
+    const uint16_t w = m68k_fetch_word(c.pc & ADDR);
     c.pc += 2;
     cur.clk += 4;
     return w;
 }
 
-inline uint32_t fetch32(CpuState& c) {
-    const uint32_t hi = m68k_read_memory_16(c.pc & ADDR);
-    const uint32_t lo = m68k_read_memory_16((c.pc + 2) & ADDR);
+[[gnu::always_inline]] inline uint32_t fetch32(CpuState& c) {
+    const uint32_t a = c.pc & ADDR;
+    const uint8_t* const page = m68k_fetch_page[a >> M68K_FETCH_PAGE_BITS];
+    uint32_t hi, lo;
+    if (page && (a & (M68K_FETCH_PAGE_BYTES - 1)) != M68K_FETCH_PAGE_BYTES - 2) [[likely]] {
+        const uint8_t* const p = page + (a & (M68K_FETCH_PAGE_BYTES - 1));
+        hi = static_cast<uint32_t>((p[0] << 8) | p[1]);
+        lo = static_cast<uint32_t>((p[2] << 8) | p[3]);
+    } else {
+        hi = m68k_fetch_word(a);
+        lo = m68k_fetch_word((a + 2) & ADDR);
+    }
     c.pc += 4;
     cur.clk += 8;
     return (hi << 16) | lo;

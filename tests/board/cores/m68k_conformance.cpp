@@ -36,6 +36,11 @@ int reset_calls = 0;
 
 void touch(uint32_t a) { touched.push_back(a & 0xFFFFFF); }
 
+void map_fetch_pages(bool on) {
+    for (uint32_t page = 0; page < M68K_FETCH_PAGES; ++page)
+        m68k_fetch_page[page] = on ? mem.data() + (page << M68K_FETCH_PAGE_BITS) : nullptr;
+}
+
 }  // namespace
 
 uint8_t m68k_read_memory_8(uint32_t a) { return mem[a & 0xFFFFFF]; }
@@ -342,24 +347,33 @@ int main(int argc, char** argv) {
         const bool unsure = uncertain(file);
         int file_pass = 0, file_fail = 0;
         for (const Case& k : cases) {
-            CpuState cpu;
-            setup(cpu, k.in);
-            const uint16_t op = m68k_read_memory_16(cpu.pc);
-            const int correction = rc_cycle_correction(cpu, op);
-            const uint32_t handler = m68k_read_memory_32(0x24);
-            const int cycles = m68k_execute(cpu) + correction;
+            // Each case runs twice: program words read through
+            // m68k_read_memory_16, then read in place through fetch pages
+            // over the whole (side-effect free) memory, as the board reads
+            // its ROM. Both must match the reference.
             std::string diff;
-            if (trace_follows(k) && (k.out.r[SSP] & 1)) {
-                // Stacking the trace frame at an odd address is a double
-                // fault: the processor halts.
-                diff = cpu.stopped ? std::string() : std::string(" not halted by a double fault");
-                for (int i = 0; i < 8 && diff.empty(); ++i)
-                    if (cpu.d[i] != k.out.r[i]) diff = " data registers changed";
-            } else if (trace_follows(k)) {
-                const uint32_t next_pc = is_stop(k) ? k.out.r[PC] : k.out.r[PC] - 4;
-                diff = compare(cpu, with_trace(k, next_pc, handler), cycles, k.cycles + 34, false);
-            } else {
-                diff = compare(cpu, k.out, cycles, k.cycles, is_stop(k));
+            for (int in_place = 0; in_place < 2 && diff.empty(); ++in_place) {
+                std::string run_diff;
+                map_fetch_pages(in_place != 0);
+                CpuState cpu;
+                setup(cpu, k.in);
+                const uint16_t op = m68k_read_memory_16(cpu.pc);
+                const int correction = rc_cycle_correction(cpu, op);
+                const uint32_t handler = m68k_read_memory_32(0x24);
+                const int cycles = m68k_execute(cpu) + correction;
+                if (trace_follows(k) && (k.out.r[SSP] & 1)) {
+                    // Stacking the trace frame at an odd address is a double
+                    // fault: the processor halts.
+                    run_diff = cpu.stopped ? std::string() : std::string(" not halted by a double fault");
+                    for (int i = 0; i < 8 && run_diff.empty(); ++i)
+                        if (cpu.d[i] != k.out.r[i]) run_diff = " data registers changed";
+                } else if (trace_follows(k)) {
+                    const uint32_t next_pc = is_stop(k) ? k.out.r[PC] : k.out.r[PC] - 4;
+                    run_diff = compare(cpu, with_trace(k, next_pc, handler), cycles, k.cycles + 34, false);
+                } else {
+                    run_diff = compare(cpu, k.out, cycles, k.cycles, is_stop(k));
+                }
+                if (!run_diff.empty()) diff = run_diff + (in_place ? " [fetched in place]" : "");
             }
             if (diff.empty()) {
                 ++file_pass;

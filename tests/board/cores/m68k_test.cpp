@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -21,13 +22,18 @@ int reset_line = 0;
 // write since the record was cleared (-1: none yet).
 const CpuState* clocked = nullptr;
 int64_t cycles_at_write = -1;
+// Word reads that reached the bus (program fetches included).
+int bus_word_reads = 0;
 
 uint32_t at(uint32_t a) { return a & 0xFFFFF; }
 
 }  // namespace
 
 uint8_t m68k_read_memory_8(uint32_t a) { return mem[at(a)]; }
-uint16_t m68k_read_memory_16(uint32_t a) { return static_cast<uint16_t>(mem[at(a)] << 8 | mem[at(a + 1)]); }
+uint16_t m68k_read_memory_16(uint32_t a) {
+    ++bus_word_reads;
+    return static_cast<uint16_t>(mem[at(a)] << 8 | mem[at(a + 1)]);
+}
 uint32_t m68k_read_memory_32(uint32_t a) {
     return static_cast<uint32_t>(m68k_read_memory_16(a)) << 16 | m68k_read_memory_16(a + 2);
 }
@@ -88,6 +94,111 @@ protected:
 
     CpuState cpu;
 };
+
+class M68kFetchPages : public M68k {
+protected:
+    void TearDown() override { map_pages(0); }
+
+    // Fetch pages over the test memory (its mirrors included) for the
+    // first `count` pages; the others go through the bus.
+    static void map_pages(uint32_t count) {
+        for (uint32_t page = 0; page < M68K_FETCH_PAGES; ++page)
+            m68k_fetch_page[page] = page < count ? mem.data() + at(page << M68K_FETCH_PAGE_BITS) : nullptr;
+    }
+
+    struct Run {
+        CpuState cpu;
+        int cycles;
+        std::vector<uint8_t> memory;
+    };
+    // `steps` instructions of `words` placed at `origin`, from `pc`.
+    Run run(uint32_t origin, uint32_t pc, const std::vector<uint16_t>& words, int steps) {
+        SetUp();
+        uint32_t a = origin;
+        for (uint16_t w : words) {
+            m68k_write_memory_16(a, w);
+            a += 2;
+        }
+        cpu.pc = pc;
+        int cycles = 0;
+        for (int i = 0; i < steps; ++i) cycles += m68k_execute(cpu);
+        return {cpu, cycles, mem};
+    }
+};
+
+// Reading program words in place must change nothing: the same programs
+// run with every page mapped, with none, and with pages mapped up to an
+// instruction that straddles into an unmapped one, must end in the same
+// registers, memory and cycle count. The programs cover code that rewrites
+// its own later opcodes and extension words (fetches see the writes), a
+// jump to an odd address and an odd starting pc (address errors stacked the
+// same way), and instructions whose extension words cross a page boundary.
+TEST_F(M68kFetchPages, InPlaceFetchesMatchTheBus) {
+    struct Case {
+        const char* name;
+        uint32_t origin;
+        uint32_t pc;
+        std::vector<uint16_t> words;
+        int steps;
+        uint32_t mapped_pages;  // pages mapped from 0 in the partial run
+    };
+    const Case cases[] = {
+        {"rewrites a later opcode and an extension word", CODE, CODE,
+         {0x31FC, 0x7005, 0x1010,   // MOVE.W #$7005,($1010).W
+          0x31FC, 0x00AB, 0x1018,   // MOVE.W #$00AB,($1018).W
+          0x4E71, 0x4E71,           // NOP, NOP
+          0x7001,                   // $1010: MOVEQ #1,D0 (becomes MOVEQ #5,D0)
+          0x4E71, 0x4E71,           // NOP, NOP
+          0x323C, 0x0001},          // $1016: MOVE.W #1,D1 (becomes #$AB)
+         8, 2},
+        {"jump to an odd address", CODE, CODE, {0x4EF8, 0x1201}, 2, 2},  // JMP ($1201).W
+        {"odd starting pc", CODE, CODE + 1, {0x4E71, 0x4E71}, 1, 2},
+        {"extension words across a page end", 0x1FF8, 0x1FF8,
+         {0x4E71, 0x4E71,                   // NOP, NOP
+          0x2039, 0x0000, 0x0010,           // MOVE.L ($00000010).L,D0: the address's halves in two pages
+          0x0640, 0x1234},                  // ADDI.W #$1234,D0
+         4, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto with_pages = [&](uint32_t count) {
+            map_pages(count);
+            return run(c.origin, c.pc, c.words, c.steps);
+        };
+        const Run bus = with_pages(0);
+        const Run all = with_pages(M68K_FETCH_PAGES);
+        const Run part = with_pages(c.mapped_pages);
+        for (const Run* r : {&all, &part}) {
+            EXPECT_EQ(0, std::memcmp(r->cpu.d, bus.cpu.d, sizeof bus.cpu.d));
+            EXPECT_EQ(0, std::memcmp(r->cpu.a, bus.cpu.a, sizeof bus.cpu.a));
+            EXPECT_EQ(r->cpu.pc, bus.cpu.pc);
+            EXPECT_EQ(cpu_sr(r->cpu), cpu_sr(bus.cpu));
+            EXPECT_EQ(r->cycles, bus.cycles);
+            EXPECT_TRUE(r->memory == bus.memory);
+        }
+    }
+    // What the programs themselves must show.
+    map_pages(M68K_FETCH_PAGES);
+    const Run rewritten = run(CODE, CODE, cases[0].words, cases[0].steps);
+    EXPECT_EQ(rewritten.cpu.d[0], 5u) << "the rewritten opcode runs";
+    EXPECT_EQ(rewritten.cpu.d[1], 0xABu) << "the rewritten immediate is read";
+    EXPECT_EQ(run(CODE, CODE + 1, {0x4E71}, 1).cpu.pc, 0x2000u + 3 * 0x10) << "odd pc: address error";
+    EXPECT_EQ(run(CODE, CODE, cases[1].words, 1).cpu.pc, 0x2000u + 3 * 0x10) << "odd target: address error";
+}
+
+// A mapped page is read in place; an unmapped one goes through the bus.
+TEST_F(M68kFetchPages, OnlyUnmappedPagesReachTheBus) {
+    const std::vector<uint16_t> program{0x303C, 0x1234,  // MOVE.W #$1234,D0
+                                        0x4E71};         // NOP
+    bus_word_reads = 0;
+    run(CODE, CODE, program, 2);
+    EXPECT_EQ(bus_word_reads, 3) << "no pages: opcode, immediate, opcode";
+    map_pages((CODE >> M68K_FETCH_PAGE_BITS) + 1);
+    bus_word_reads = 0;
+    const Run r = run(CODE, CODE, program, 2);
+    EXPECT_EQ(bus_word_reads, 0);
+    EXPECT_EQ(r.cpu.d[0], 0x1234u);
+}
 
 TEST_F(M68k, ResetInstructionDrivesTheResetLineOnlyInSupervisorMode) {
     code({0x4E70});
