@@ -60,19 +60,6 @@ void take_interrupt(CpuState& cpu, int level) {
     cpu.cycles += ((h < 7 ? 10 : 20) - h + 45) >> cpu_turbo;
 }
 
-[[gnu::noinline]] void interpret_via_bus(CpuState& cpu) { m68k_execute_charged(cpu, bus_r16(cpu.pc), cpu_turbo); }
-
-// One interpreted instruction. The core charges the expected whole cost
-// (its base count and the correction) first: the bus times the
-// instruction's writes back from its end. The opcode comes through the
-// core's fetch pages (ROM read in place); at an odd pc the core takes the
-// address error, and the bus gives the word it records.
-[[gnu::always_inline]] inline void interpret(CpuState& cpu) {
-    const uint32_t pc = cpu.pc & 0xFFFFFF;
-    if (pc & 1) [[unlikely]] return interpret_via_bus(cpu);
-    m68k_execute_charged(cpu, m68k_fetch_word(pc), cpu_turbo);
-}
-
 // The cycle within the last instruction (cpu.opcode, started at
 // cpu.insn_start, ending at cpu.cycles) at which the 68000 sampled its
 // interrupt lines: an interrupt raised later is taken after the next one.
@@ -168,17 +155,30 @@ RcFunction translated(const CpuState& cpu) {
     return true;
 }
 
+// Whether a step has more to do than interpret one instruction.
+[[gnu::always_inline]] inline bool attention(const CpuState& cpu) {
+    return cpu.cycles >= rc_cycle_limit || rc_irq_level > cpu.int_mask || cpu.stopped || rc_trace ||
+           !rc_interpreter_only;
+}
+
+// One interpreted instruction. The core reads the opcode (ROM in place
+// through its fetch pages) and charges the expected whole cost (its base
+// count and the correction) first: the bus times the instruction's writes
+// back from its end.
+[[gnu::always_inline]] inline void interpret(CpuState& cpu) {
+    ++rc_interpreted_steps;
+    m68k_execute_charged(cpu, cpu_turbo);
+}
+
+[[gnu::noinline]] void step_attended(CpuState& cpu) {
+    if (step_slow(cpu)) interpret(cpu);
+}
+
 // One runtime step; rc_run and rc_call loop over it without a call per step.
 // The usual path (no event due, not stopped, no trace, interpreter only) is
-// a few compares and the core's call.
+// a few compares and the core's call, which masks the pc itself.
 [[gnu::always_inline]] inline void step(CpuState& cpu) {
-    if (cpu.cycles >= rc_cycle_limit || rc_irq_level > cpu.int_mask || cpu.stopped || rc_trace ||
-        !rc_interpreter_only) [[unlikely]] {
-        if (!step_slow(cpu)) return;
-    } else {
-        cpu.pc &= 0xFFFFFF;
-    }
-    ++rc_interpreted_steps;
+    if (attention(cpu)) [[unlikely]] return step_attended(cpu);
     interpret(cpu);
 }
 
@@ -208,6 +208,6 @@ int rc_call(CpuState& cpu, uint32_t target, uint32_t return_address) {
 void rc_interpreter_init() { m68k_init(); }
 
 uint32_t rc_interpreter_step(CpuState& cpu) {
-    interpret(cpu);
+    m68k_execute_charged(cpu, cpu_turbo);
     return cpu.pc;
 }

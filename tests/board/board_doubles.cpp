@@ -193,10 +193,9 @@ int m68k_execute(CpuState& cpu) {
     if (op->action) op->action(cpu);
     return op->used;
 }
-void m68k_execute_charged(CpuState& cpu, uint16_t opcode, int turbo) {
-    // The runtime hands over the word at pc; the stand-in reads it again to
-    // check that it was the right one.
-    EXPECT_EQ(opcode, m68k_read_memory_16(cpu.pc));
+void m68k_execute_charged(CpuState& cpu, int turbo) {
+    cpu.pc &= 0xFFFFFF;
+    const uint16_t opcode = m68k_read_memory_16(cpu.pc);
     const int base = m68k_cycles(opcode);
     const int k = rc_cycle_correction(cpu, opcode);
     cpu.opcode = opcode;

@@ -197,9 +197,15 @@ inline void finish_step(CpuState& c) {
 
 }  // namespace
 
-void m68k_execute_charged(CpuState& c, uint16_t opcode, int turbo) {
+void m68k_execute_charged(CpuState& c, int turbo) {
+    const uint32_t pc = c.pc & ADDR;
+    c.pc = pc;
+    // At an odd pc there is no instruction: the recorded opcode is the word
+    // the bus gives around it.
+    if (pc & 1) [[unlikely]] return execute_charged_slow(c, m68k_read_memory_16(pc & ~1u), turbo);
+    const uint16_t opcode = m68k_fetch_word(pc);
     const Charge charge = charge_table[opcode];
-    if ((c.pc & 1) | turbo | charge.operand_dependent) [[unlikely]] return execute_charged_slow(c, opcode, turbo);
+    if (turbo | charge.operand_dependent) [[unlikely]] return execute_charged_slow(c, opcode, turbo);
     c.opcode = opcode;
     const int64_t start = c.cycles;
     c.insn_start = start;

@@ -24,17 +24,17 @@ int m68k_cycles(uint16_t opcode);
 // 24..31, as the processor's does.
 int m68k_execute(CpuState& cpu);
 
-// One instruction on the board's clock, the execution runtime's step, with
-// the opcode (the word at cpu.pc) already read by the runtime (at an odd pc
-// the address error is taken and its own count stands): sets cpu.opcode
-// and cpu.insn_start, charges cpu.cycles the
+// One instruction on the board's clock, the execution runtime's step: reads
+// the opcode at cpu.pc (masked to 24 bits first; at an odd pc the address
+// error is taken, its own count stands and the word the bus gives there is
+// recorded), sets cpu.opcode and cpu.insn_start, charges cpu.cycles the
 // expected time (the base cycle count plus the runtime's correction,
 // rc_cycle_correction, shifted right by turbo) before the instruction runs,
 // so that its bus accesses see the cycle of its end, and afterwards the
 // difference between the core's own count and the base, shifted the same
 // way. Leaves pc masked to 24 bits and the current mode's stack pointer
 // copied to usp or ssp.
-void m68k_execute_charged(CpuState& cpu, uint16_t opcode, int turbo);
+void m68k_execute_charged(CpuState& cpu, int turbo);
 
 // Called by the core when it executes RESET (the external reset line);
 // provided by the linker of the core like the memory functions.

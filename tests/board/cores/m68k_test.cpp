@@ -487,7 +487,7 @@ TEST_F(M68k, ChargedStepPutsTheExpectedEndOnTheClockFirst) {
         cpu.cycles = 1000;
         clocked = &cpu;
         cycles_at_write = -1;
-        m68k_execute_charged(cpu, m68k_read_memory_16(CODE), r.turbo);
+        m68k_execute_charged(cpu, r.turbo);
         clocked = nullptr;
         EXPECT_EQ(cpu.cycles - 1000, r.total) << r.what;
         EXPECT_EQ(cpu.insn_start, 1000) << r.what;
@@ -504,9 +504,10 @@ TEST_F(M68k, ChargedStepAtAnOddAddressChargesTheAddressErrorOnly) {
     CpuState bare = cpu;
     const int64_t error_cycles = m68k_execute(bare);
     cpu.cycles = 500;
-    m68k_execute_charged(cpu, 0xC1FC, 0);
+    m68k_execute_charged(cpu, 0);
     EXPECT_EQ(cpu.cycles - 500, error_cycles);
     EXPECT_EQ(cpu.pc, 0x2000u + 3 * 0x10);
+    EXPECT_EQ(cpu.opcode, 0xC1FC) << "the word the bus gives around the odd pc";
 }
 
 // After a step the program counter is 24 bits wide and the stack pointer of
@@ -514,14 +515,14 @@ TEST_F(M68k, ChargedStepAtAnOddAddressChargesTheAddressErrorOnly) {
 TEST_F(M68k, ChargedStepMasksThePcAndMirrorsTheStackPointer) {
     code({0x4ED0});  // JMP (A0)
     cpu.a[0] = 0xFF004000;
-    m68k_execute_charged(cpu, 0x4ED0, 0);
+    m68k_execute_charged(cpu, 0);
     EXPECT_EQ(cpu.pc, 0x004000u);
     EXPECT_EQ(cpu.ssp, STACK);
 
     SetUp();
     code({0x46FC, 0x0000});  // MOVE #0,SR: to user mode
     cpu.usp = 0x5000;
-    m68k_execute_charged(cpu, 0x46FC, 0);
+    m68k_execute_charged(cpu, 0);
     EXPECT_EQ(cpu.supervisor, 0);
     EXPECT_EQ(cpu.a[7], 0x5000u);
     EXPECT_EQ(cpu.usp, 0x5000u);
