@@ -17,6 +17,8 @@ struct Charge {
     uint16_t base;
     int8_t k;
     uint8_t operand_dependent;  // the correction is worked out from the operands
+    int16_t upfront;            // base + k, when the opcode settles k
+    int16_t counted;            // where the core's count starts: the opcode's prefetch less the base
 };
 static Charge charge_table[65536];
 
@@ -119,7 +121,9 @@ void m68k_init() {
     for (int op = 0; op < 65536; ++op) {
         const Timing t = timing_of(static_cast<uint16_t>(op));
         const uint16_t base = table[op] == op_illegal ? BUS + EXCEPTION_IDLE : t.base;
-        charge_table[op] = {base, t.term == T_NONE ? t.k : int8_t{0}, static_cast<uint8_t>(t.term != T_NONE)};
+        const int8_t k = t.term == T_NONE ? t.k : int8_t{0};
+        charge_table[op] = {base, k, static_cast<uint8_t>(t.term != T_NONE), static_cast<int16_t>(base + k),
+                            static_cast<int16_t>(BUS - base)};
     }
     done = true;
 }
@@ -209,8 +213,8 @@ void m68k_execute_charged(CpuState& c, int turbo) {
     c.opcode = opcode;
     const int64_t start = c.cycles;
     c.insn_start = start;
-    c.cycles = start + charge.base + charge.k;
+    c.cycles = start + charge.upfront;
     // The core counts on from the base already charged.
-    c.cycles += execute<true>(c, opcode, BUS - charge.base);
+    c.cycles += execute<true>(c, opcode, charge.counted);
     finish_step(c);
 }
