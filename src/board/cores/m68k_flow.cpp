@@ -18,8 +18,8 @@ template <Fault F = BRANCH> inline void jump(CpuState& c, uint32_t target) {
 // costs no bus cycle of this instruction.
 inline int16_t queued_word(const CpuState& c) { return static_cast<int16_t>(m68k_fetch_word(c.pc & ADDR)); }
 
-void op_bcc(CpuState& c, uint32_t op) {
-    const int cc = (op >> 8) & 15;
+// Branches are instantiated per condition, which then folds to a flag test.
+template <int cc> void op_bcc(CpuState& c, uint32_t op) {
     int32_t disp = static_cast<int8_t>(op & 0xFF);
     const bool word = disp == 0;
     if (word) disp = queued_word(c);
@@ -48,9 +48,9 @@ void op_bcc(CpuState& c, uint32_t op) {
     }
 }
 
-void op_dbcc(CpuState& c, uint32_t op) {
+template <int cc> void op_dbcc(CpuState& c, uint32_t op) {
     const int16_t disp = queued_word(c);
-    if (condition(c, (op >> 8) & 15)) {
+    if (condition(c, cc)) {
         c.pc += 2;
         cur.clk += 8;
         return;
@@ -192,9 +192,12 @@ template <int K, bool Sr> void op_sr_imm(CpuState& c, uint32_t) {
 }  // namespace
 
 void build_flow(Handler* t) {
-    for (uint32_t op = 0x6000; op < 0x7000; ++op) t[op] = op_bcc;
+    const auto per_condition = []<int... cc>(std::integer_sequence<int, cc...>) {
+        return std::array<std::array<Handler, 2>, 16>{{{op_bcc<cc>, op_dbcc<cc>}...}};
+    }(std::make_integer_sequence<int, 16>{});
+    for (uint32_t op = 0x6000; op < 0x7000; ++op) t[op] = per_condition[(op >> 8) & 15][0];
     for (uint32_t cc = 0; cc < 16; ++cc)
-        for (uint32_t r = 0; r < 8; ++r) t[0x50C8 | cc << 8 | r] = op_dbcc;
+        for (uint32_t r = 0; r < 8; ++r) t[0x50C8 | cc << 8 | r] = per_condition[cc][1];
     for (uint32_t op = 0x4E80; op < 0x4F00; ++op) {
         const int m = mode_of(op & 0x3F);
         if (!valid_mode(m)) continue;
