@@ -223,7 +223,7 @@ inline uint32_t index_value(const CpuState& c, uint16_t ext) {
 // Address of a memory operand; updates An for (An)+ and -(An). `PdIdle` is
 // the processor's 2-cycle pause before a predecrement, which some
 // instructions overlap with other work.
-template <int S, int M, bool PdIdle = true> inline uint32_t ea_address(CpuState& c, int r) {
+template <int S, int M, bool PdIdle = true> [[gnu::always_inline]] inline uint32_t ea_address(CpuState& c, int r) {
     constexpr uint32_t step = S;
     if constexpr (M == AI) {
         return c.a[r];
