@@ -115,6 +115,24 @@ TEST_F(Program, BusyProgramFrameTimingAndVerticalBlank) {
     EXPECT_EQ(vx.frame_counter, 20u);
 }
 
+// The core reads ROM code in place. A BIOS replaced between frames (a new
+// buffer, the old one freed) without a power-on is what the next frame
+// runs: here the idle loop counts in D6 instead of D7.
+TEST_F(Program, ReplacedRomIsRunFromTheNextFrame) {
+    vx_run_frame();
+    const std::vector<uint8_t> original = vx_roms.bios;
+    std::vector<uint8_t> patched = original;
+    patched[IDLE - 0xC00000 + 1] = 0x86;  // ADDQ.L #1,D6
+    vx_roms.bios = std::move(patched);
+    vx_roms.bios.shrink_to_fit();
+    const uint32_t d7 = vx_cpu.d[7];
+    vx_cpu.d[6] = 0;
+    vx_run_frame();
+    EXPECT_EQ(vx_cpu.d[7], d7);
+    EXPECT_GT(vx_cpu.d[6], 1000u);
+    vx_roms.bios = original;
+}
+
 TEST_F(Program, WatchdogResetsAGameThatStopsKickingAndItRecovers) {
     for (int frame = 0; frame < 3; ++frame) vx_run_frame();
     bus_w16(0x100020, 1);  // the handler stops kicking
