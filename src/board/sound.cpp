@@ -121,20 +121,19 @@ Rom current_rom() {
     return {vx_roms.z80.data(), size - 1};
 }
 
+// Where a ROM address below 0xF800 lands in the program ROM: the fixed
+// first 32 KiB, then the four bank windows of 16, 8, 4 and 2 KiB.
+inline uint32_t rom_offset(uint32_t address) {
+    if (address < 0x8000) return address;
+    if (address < 0xC000) return (uint32_t{s.bank[3]} << 14) | (address & 0x3FFF);
+    if (address < 0xE000) return (uint32_t{s.bank[2]} << 13) | (address & 0x1FFF);
+    if (address < 0xF000) return (uint32_t{s.bank[1]} << 12) | (address & 0x0FFF);
+    return (uint32_t{s.bank[0]} << 11) | (address & 0x07FF);
+}
+
 inline uint8_t memory_read(const Rom& rom, uint16_t address) {
     if (address >= 0xF800) return s.z80_ram[address & 0x7FF];
-    uint32_t offset;
-    if (address < 0x8000)
-        offset = address;
-    else if (address < 0xC000)
-        offset = (uint32_t{s.bank[3]} << 14) | (address & 0x3FFF);
-    else if (address < 0xE000)
-        offset = (uint32_t{s.bank[2]} << 13) | (address & 0x1FFF);
-    else if (address < 0xF000)
-        offset = (uint32_t{s.bank[1]} << 12) | (address & 0x0FFF);
-    else
-        offset = (uint32_t{s.bank[0]} << 11) | (address & 0x07FF);
-    return rom.data ? rom.data[offset & rom.mask] : 0xFF;
+    return rom.data ? rom.data[rom_offset(address) & rom.mask] : 0xFF;
 }
 
 // What reads return where no program ROM is loaded.
@@ -150,18 +149,7 @@ constexpr std::array<uint8_t, 2048> OPEN_BUS = [] {
 bool map_pages(const Rom& rom, Z80Memory& memory) {
     if (rom.data && (rom.mask & 0x7FF) != 0x7FF) return false;
     for (uint32_t page = 0; page < 31; ++page) {
-        const uint32_t address = page << 11;
-        uint32_t offset;
-        if (address < 0x8000)
-            offset = address;
-        else if (address < 0xC000)
-            offset = (uint32_t{s.bank[3]} << 14) | (address & 0x3FFF);
-        else if (address < 0xE000)
-            offset = (uint32_t{s.bank[2]} << 13) | (address & 0x1FFF);
-        else if (address < 0xF000)
-            offset = (uint32_t{s.bank[1]} << 12) | (address & 0x0FFF);
-        else
-            offset = uint32_t{s.bank[0]} << 11;
+        const uint32_t offset = rom_offset(page << 11);
         memory.read[page] = rom.data ? rom.data + (offset & rom.mask) : OPEN_BUS.data();
         memory.write[page] = nullptr;
     }
