@@ -80,15 +80,7 @@ void push_key(SDL_Scancode k) {
 }
 
 void push_button(int button) {
-    if (!virtual_pad) {
-        SDL_VirtualJoystickDesc desc;
-        SDL_INIT_INTERFACE(&desc);
-        desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
-        desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
-        desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
-        desc.name = "Test pad";
-        virtual_pad = SDL_AttachVirtualJoystick(&desc);
-    }
+    if (!virtual_pad) virtual_pad = test_pad_attach();
     SDL_Event e{};
     e.type = SDL_EVENT_GAMEPAD_BUTTON_DOWN;
     e.gbutton.which = virtual_pad;
@@ -224,4 +216,14 @@ void test_page_step(const char* page, long iteration) {
         position += len;
         tries = 0;
     }
+}
+
+SDL_JoystickID test_pad_attach() {
+    SDL_VirtualJoystickDesc desc;
+    SDL_INIT_INTERFACE(&desc);
+    desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
+    desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
+    desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
+    desc.name = "Test pad";
+    return SDL_AttachVirtualJoystick(&desc);
 }

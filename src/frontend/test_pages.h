@@ -3,6 +3,8 @@
 // a time, before the test mode takes its screenshot.
 #pragma once
 
+#include <SDL3/SDL.h>
+
 // Called once per loop iteration with the iteration number (from 0).
 void test_page_step(const char* page, long iteration);
 
@@ -11,3 +13,6 @@ const char* test_page_script(const char* page);
 
 // Whether the script of the page started last still has steps to take.
 bool test_page_running();
+
+// Plugs in a new virtual gamepad named "Test pad" (0 when SDL refuses).
+SDL_JoystickID test_pad_attach();

@@ -13,6 +13,7 @@
 #include "features/debug.h"
 #include "features/progress.h"
 #include "frontend/frontend.h"
+#include "frontend/test_pages.h"
 #include "settings/settings.h"
 #include "ui/menu.h"
 #include "ui/sounds.h"
@@ -40,13 +41,7 @@ SDL_JoystickID rush_pad_id = 0;
 SDL_Joystick* rush_pad = nullptr;
 
 void hold_right() {
-    SDL_VirtualJoystickDesc desc;
-    SDL_INIT_INTERFACE(&desc);
-    desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
-    desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
-    desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
-    desc.name = "Test pad";
-    rush_pad_id = SDL_AttachVirtualJoystick(&desc);
+    rush_pad_id = test_pad_attach();
     rush_pad = rush_pad_id ? SDL_OpenJoystick(rush_pad_id) : nullptr;
     if (!rush_pad) return;
     SDL_SetJoystickVirtualButton(rush_pad, SDL_GAMEPAD_BUTTON_DPAD_RIGHT, true);
