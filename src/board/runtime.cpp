@@ -118,6 +118,20 @@ int64_t rc_event(CpuState& cpu) {
 
 namespace {
 
+// The core wrote the status register, stopped or halted. If that admits a
+// pending interrupt or stops the processor, the next step must take the
+// slow path, which then runs exactly as if it had been checked on every
+// step: the limit is parked and LOOK_NOW put in its place until then.
+constexpr int64_t LOOK_NOW = std::numeric_limits<int64_t>::min();
+int64_t parked_limit;
+
+void status_changed(const CpuState& cpu) {
+    if ((rc_irq_level > cpu.int_mask || cpu.stopped) && rc_cycle_limit != LOOK_NOW) {
+        parked_limit = rc_cycle_limit;
+        rc_cycle_limit = LOOK_NOW;
+    }
+}
+
 // The registered translated function for the current address, if any (only
 // while the registry is consulted and the cycle is before the limit).
 RcFunction translated(const CpuState& cpu) {
@@ -132,6 +146,7 @@ RcFunction translated(const CpuState& cpu) {
 // functions may be registered. Returns whether the interpreter still runs
 // an instruction.
 [[gnu::noinline]] bool step_slow(CpuState& cpu) {
+    if (rc_cycle_limit == LOOK_NOW) rc_cycle_limit = parked_limit;
     // Every frame starts here (the limit is cleared), as does every event:
     // a ROM set loaded since the fetch pages were built is picked up.
     bus_fetch_check();
@@ -155,10 +170,13 @@ RcFunction translated(const CpuState& cpu) {
     return true;
 }
 
-// Whether a step has more to do than interpret one instruction.
+// Whether a step has more to do than interpret one instruction. An
+// interrupt pending above the mask, or a stopped processor, needs no test
+// here: the scheduler's limit covers every raise, and the core reports the
+// instructions that lower the mask or stop (status_changed below), which
+// bring the limit forward.
 [[gnu::always_inline]] inline bool attention(const CpuState& cpu) {
-    return cpu.cycles >= rc_cycle_limit || rc_irq_level > cpu.int_mask || cpu.stopped || rc_trace ||
-           !rc_interpreter_only;
+    return cpu.cycles >= rc_cycle_limit || rc_trace || !rc_interpreter_only;
 }
 
 // One interpreted instruction. The core reads the opcode (ROM in place
@@ -187,7 +205,9 @@ RcFunction translated(const CpuState& cpu) {
 void rc_step(CpuState& cpu) { step(cpu); }
 
 void rc_look_by(int64_t t) {
-    if (t >= 0 && t < rc_cycle_limit) rc_cycle_limit = t;
+    if (t < 0) return;
+    int64_t& limit = rc_cycle_limit == LOOK_NOW ? parked_limit : rc_cycle_limit;
+    if (t < limit) limit = t;
 }
 
 void rc_run(CpuState& cpu) {
@@ -205,7 +225,10 @@ int rc_call(CpuState& cpu, uint32_t target, uint32_t return_address) {
     }
 }
 
-void rc_interpreter_init() { m68k_init(); }
+void rc_interpreter_init() {
+    m68k_init();
+    m68k_on_status_change = status_changed;
+}
 
 uint32_t rc_interpreter_step(CpuState& cpu) {
     m68k_execute_charged(cpu, cpu_turbo);

@@ -177,6 +177,7 @@ const FakeOp* find_op(uint16_t opcode) {
 }  // namespace
 
 const uint8_t* m68k_fetch_page[M68K_FETCH_PAGES];
+void (*m68k_on_status_change)(const CpuState& cpu);
 void m68k_init() {}
 int m68k_cycles(uint16_t opcode) {
     const FakeOp* op = find_op(opcode);
@@ -201,8 +202,12 @@ void m68k_execute_charged(CpuState& cpu, int turbo) {
     cpu.opcode = opcode;
     cpu.insn_start = cpu.cycles;
     cpu.cycles += (base + k) >> turbo;
+    const uint8_t mask = cpu.int_mask;
+    const uint8_t stopped = cpu.stopped;
     const int used = m68k_execute(cpu);
     cpu.cycles += (used >> turbo) - (base >> turbo);
+    // Like the real core: a stand-in that lowers the mask or stops says so.
+    if (m68k_on_status_change && (cpu.int_mask < mask || cpu.stopped > stopped)) m68k_on_status_change(cpu);
     cpu.pc &= 0xFFFFFF;
     if (cpu.supervisor) cpu.ssp = cpu.a[7];
     else cpu.usp = cpu.a[7];

@@ -1,10 +1,14 @@
 // The 68000 core: decode table, the execute step, exception processing.
 #include "board/cores/m68k.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "board/cores/m68k_internal.h"
 #include "board/rc_cycles.h"
 
 const uint8_t* m68k_fetch_page[M68K_FETCH_PAGES];
+void (*m68k_on_status_change)(const CpuState& cpu);
 
 namespace m68k {
 
@@ -21,6 +25,9 @@ struct Charge {
     int16_t counted;            // where the core's count starts: the opcode's prefetch less the base
 };
 static Charge charge_table[65536];
+
+// Per opcode, the extension words that follow it (0 for illegal encodings).
+static uint8_t extension_count[65536];
 
 namespace {
 
@@ -40,7 +47,8 @@ void enter_supervisor(CpuState& c) {
 [[noreturn]] void halt(CpuState& c) {
     c.stopped = 1;
     c.int_mask = 7;
-    cur.no_trace = 1;
+    cur.trace = 0;
+    if (m68k_on_status_change) m68k_on_status_change(c);
     throw AddressErrorTaken{};
 }
 
@@ -54,13 +62,13 @@ void illegal(CpuState& c, uint32_t op) {
     else if ((op & 0xF000) == 0xF000) vector = 11;
     cur.clk += EXCEPTION_IDLE;
     exception(c, vector, cur.start);
-    cur.no_trace = 1;
+    cur.trace = 0;
 }
 
 void privilege_violation(CpuState& c) {
     cur.clk += EXCEPTION_IDLE;
     exception(c, 8, cur.start);
-    cur.no_trace = 1;
+    cur.trace = 0;
 }
 
 void exception(CpuState& c, int vector, uint32_t return_pc) {
@@ -100,7 +108,7 @@ void address_error(CpuState& c, uint32_t address, bool read, Fault f) {
     m68k_write_memory_16((sp + 2) & ADDR, static_cast<uint16_t>(address >> 16));
     c.pc = m68k_read_memory_32(12);
     cur.clk += 54 + f.clk;
-    cur.no_trace = 1;
+    cur.trace = 0;
     if (c.pc & 1) halt(c);
     in_group0 = false;
     throw AddressErrorTaken{};
@@ -109,6 +117,50 @@ void address_error(CpuState& c, uint32_t address, bool read, Fault f) {
 }  // namespace m68k
 
 using namespace m68k;
+
+namespace {
+
+// The extension words of an instruction, from its opcode alone (on the
+// 68000 the opcode settles the length): immediates, displacements,
+// absolute addresses, register masks and branch displacements.
+constexpr int extension_words(uint16_t op) {
+    const int m = mode_of(op & 0x3F);
+    const auto ea = [m](bool lng) { return valid_mode(m) ? ext_words(m, lng) : 0; };
+    const int size = (op >> 6) & 3;  // 0 byte, 1 word, 2 long where the field is a size
+    switch (op >> 12) {
+    case 0x0:
+        if ((op & 0xFFBF) == 0x003C || (op & 0xFFBF) == 0x023C || (op & 0xFFBF) == 0x0A3C) return 1;  // to CCR/SR
+        if ((op & 0xF138) == 0x0108) return 1;  // MOVEP: displacement
+        if (op & 0x100) return ea(false);       // BTST/BCHG/BCLR/BSET Dn,<ea>
+        if ((op & 0xFF00) == 0x0800) return 1 + ea(false);  // the same with #bit
+        return (size == 2 ? 2 : 1) + ea(size == 2);        // ORI ANDI SUBI ADDI EORI CMPI
+    case 0x1: case 0x2: case 0x3: {  // MOVE: source, then destination
+        const bool lng = (op >> 12) == 2;
+        const int dest = mode_of(((op >> 3) & 0x38) | ((op >> 9) & 7));
+        return ea(lng) + (valid_mode(dest) ? ext_words(dest, lng) : 0);
+    }
+    case 0x4:
+        if ((op & 0xFFC0) == 0x4E40) return (op & 0xFFF8) == 0x4E50 || op == 0x4E72 ? 1 : 0;  // TRAP..RTR, LINK, STOP
+        if ((op & 0xFB80) == 0x4880 && ((op >> 3) & 7) >= 2) return 1 + ea(false);  // MOVEM: the mask
+        if ((op & 0xF1C0) == 0x4180) return ea(false);                                // CHK is word-sized
+        return ea(size == 2);
+    case 0x5:
+        if ((op & 0xF0F8) == 0x50C8) return 1;  // DBcc
+        return ea(size == 2);
+    case 0x6: return (op & 0xFF) == 0 ? 1 : 0;  // Bcc/BSR with a word displacement
+    case 0x8: case 0x9: case 0xB: case 0xC: case 0xD: {
+        const int opmode = (op >> 6) & 7;
+        const bool address_long = opmode == 7 && ((op >> 12) == 0x9 || (op >> 12) == 0xB || (op >> 12) == 0xD);
+        return ea((opmode & 3) == 2 || address_long);
+    }
+    case 0xE: return (op & 0xC0) == 0xC0 ? ea(false) : 0;  // memory shifts
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+int m68k_extension_words(uint16_t opcode) { return extension_count[opcode]; }
 
 void m68k_init() {
     static bool done = false;
@@ -124,6 +176,8 @@ void m68k_init() {
         const int8_t k = t.term == T_NONE ? t.k : int8_t{0};
         charge_table[op] = {base, k, static_cast<uint8_t>(t.term != T_NONE), static_cast<int16_t>(base + k),
                             static_cast<int16_t>(BUS - base)};
+        extension_count[op] =
+            table[op] == op_illegal ? 0 : static_cast<uint8_t>(extension_words(static_cast<uint16_t>(op)));
     }
     done = true;
 }
@@ -132,16 +186,52 @@ int m68k_cycles(uint16_t opcode) { return charge_table[opcode].base; }
 
 namespace {
 
-// One instruction; with Fetched, `given` is the word at the (even) pc,
-// already read by the caller. Returns the cycles used, counted from clk0
-// (4, the opcode's prefetch, for the whole count).
-template <bool Fetched>
-[[gnu::always_inline]] inline int execute(CpuState& c, uint16_t given, int clk0 = 4) {
+// The trace exception after an instruction begun with T set (after STOP
+// too, which then does not stop).
+[[gnu::noinline]] void trace_exception() {
+    CpuState& c = *cur.cpu;
+    c.stopped = 0;
+    cur.clk += BUS + EXCEPTION_IDLE;
+    exception(c, 9, c.pc);
+}
+
+// The instruction at pc in place on its fetch page, when it is wholly there
+// (the longest is 10 bytes); else nullptr, and the bus gives its words (an
+// odd pc faults).
+constexpr uint32_t LONGEST = 10;
+[[gnu::always_inline]] inline const uint8_t* opcode_in_place(uint32_t pc) {
+    const uint8_t* const page = m68k_fetch_page[(pc & ADDR) >> M68K_FETCH_PAGE_BITS];
+    const uint32_t offset = pc & (M68K_FETCH_PAGE_BYTES - 1);
+    if ((pc & 1) || offset > M68K_FETCH_PAGE_BYTES - LONGEST || !page) [[unlikely]] return nullptr;
+    return page + offset;
+}
+
+// The extension words of `op` at pc: in place, or read through the bus
+// into the instruction's own buffer before it starts.
+[[gnu::always_inline]] inline const uint8_t* stream_for(uint32_t pc, uint16_t op) {
+    if (const uint8_t* const p = opcode_in_place(pc)) return p + 2;
+    const int n = extension_count[op];
+    for (int i = 0; i < n; ++i) {
+        const uint16_t w = m68k_fetch_word((pc + 2 + 2 * static_cast<uint32_t>(i)) & ADDR);
+        cur.words[2 * i] = static_cast<uint8_t>(w >> 8);
+        cur.words[2 * i + 1] = static_cast<uint8_t>(w);
+    }
+    return cur.words;
+}
+
+// One instruction at `pc` (the core's pc, up to 32 bits); with Fetched,
+// `given` is the word at the (even) pc, already read by the caller. Leaves
+// in cur.clk the cycles it used, counted from clk0 (4, the opcode's
+// prefetch, for the whole count). Afterwards the processor is *cur.cpu:
+// nothing of the caller's is kept across the handler's call. Traced
+// instructions (T set at the start) take the Traced form.
+template <bool Fetched, bool Traced = false>
+[[gnu::always_inline]] inline void execute(CpuState& c, uint32_t pc, uint16_t given, const uint8_t* stream = nullptr,
+                                           int clk0 = 4) {
     cur.clk = clk0;
-    cur.no_trace = 0;
-    const uint32_t pc = c.pc;
     cur.start = pc;
-    const bool traced = c.trace;
+    cur.cpu = &c;
+    cur.trace = Traced;
     try {
         if (!Fetched && (pc & 1)) [[unlikely]] {
             cur.ir = 0;
@@ -149,72 +239,97 @@ template <bool Fetched>
         }
         const uint16_t op = Fetched ? given : m68k_fetch_word(pc & ADDR);
         cur.ir = op;
+        cur.ip = stream ? stream : stream_for(pc, op);
         c.pc = pc + 2;
         table[op](c, op);
-        if (traced && !cur.no_trace) [[unlikely]] {
-            // Trace: after the instruction (after STOP too, which then does
-            // not stop).
-            c.stopped = 0;
-            cur.clk += BUS + EXCEPTION_IDLE;
-            exception(c, 9, c.pc);
-        }
+        if (Traced && cur.trace) trace_exception();
     } catch (const AddressErrorTaken&) {
         in_group0 = false;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Through the bus, or traced.
+[[gnu::noinline]] int execute_slow(CpuState& c) {
+    if (c.trace) execute<false, true>(c, c.pc, 0);
+    else execute<false>(c, c.pc, 0);
     return cur.clk;
 }
 
 }  // namespace
 
-int m68k_execute(CpuState& c) { return execute<false>(c, 0); }
+// The usual path makes no call but the handler's, so that it keeps nothing
+// across it.
+int m68k_execute(CpuState& c) {
+    const uint32_t pc = c.pc;
+    const uint8_t* const p = opcode_in_place(pc);
+    if (!p || c.trace) [[unlikely]] return execute_slow(c);
+    execute<true>(c, pc, stream_word(p), p + 2);
+    return cur.clk;
+}
 
 namespace {
 
 // After every step: the program counter kept to 24 bits, and the stack
 // pointer of the current mode mirrored from A7, so that a saved machine
-// never holds a stale one.
+// never holds a stale one (usp and ssp sit side by side, the mode picks one).
+static_assert(offsetof(CpuState, ssp) == offsetof(CpuState, usp) + 4);
 inline void finish_step(CpuState& c) {
     c.pc &= ADDR;
-    (c.supervisor ? c.ssp : c.usp) = c.a[7];
+    const uint32_t sp = c.a[7];
+    std::memcpy(reinterpret_cast<char*>(&c) + offsetof(CpuState, usp) + 4 * (c.supervisor & 1), &sp, 4);
 }
 
 // With turbo, each part of the charge is shifted on its own; a correction
 // may depend on the operands; at an odd pc there is no opcode to charge and
 // the address error's own count stands.
-[[gnu::noinline]] void execute_charged_slow(CpuState& c, uint16_t opcode, int turbo) {
-    const uint32_t pc = c.pc;
+[[gnu::noinline]] void execute_charged_slow(CpuState& c, uint32_t pc, uint16_t opcode, int turbo) {
+    c.pc = pc;
     c.opcode = opcode;
     const int64_t start = c.cycles;
     c.insn_start = start;
     if (pc & 1) {
-        c.cycles = start + (execute<false>(c, 0) >> turbo);
+        if (c.trace) execute<false, true>(c, pc, 0);
+        else execute<false>(c, pc, 0);
+        c.cycles = start + (cur.clk >> turbo);
     } else {
         const Charge charge = charge_table[opcode];
         const int base = charge.base;
         const int k = charge.operand_dependent ? rc_cycle_correction(c, opcode) : charge.k;
         c.cycles = start + ((base + k) >> turbo);
-        const int used = execute<true>(c, opcode);
-        c.cycles += (used >> turbo) - (base >> turbo);
+        if (c.trace) execute<true, true>(c, pc, opcode);
+        else execute<true>(c, pc, opcode);
+        c.cycles += (cur.clk >> turbo) - (base >> turbo);
     }
     finish_step(c);
+}
+
+[[gnu::noinline]] void execute_charged_through_bus(CpuState& c, uint32_t pc, int turbo) {
+    // At an odd pc there is no instruction: the recorded opcode is the word
+    // the bus gives around it.
+    execute_charged_slow(c, pc, m68k_read_memory_16(pc & ~1u), turbo);
 }
 
 }  // namespace
 
 void m68k_execute_charged(CpuState& c, int turbo) {
     const uint32_t pc = c.pc & ADDR;
-    c.pc = pc;
-    // At an odd pc there is no instruction: the recorded opcode is the word
-    // the bus gives around it.
-    if (pc & 1) [[unlikely]] return execute_charged_slow(c, m68k_read_memory_16(pc & ~1u), turbo);
-    const uint16_t opcode = m68k_fetch_word(pc);
-    const Charge charge = charge_table[opcode];
-    if (turbo | charge.operand_dependent) [[unlikely]] return execute_charged_slow(c, opcode, turbo);
+    const uint8_t* const p = opcode_in_place(pc);
+    if (!p) [[unlikely]] return execute_charged_through_bus(c, pc, turbo);
+    const uint16_t opcode = stream_word(p);
+    if (turbo | c.trace) [[unlikely]] return execute_charged_slow(c, pc, opcode, turbo);
+    const Charge& charge = charge_table[opcode];
+    if (charge.operand_dependent) [[unlikely]] return execute_charged_slow(c, pc, opcode, turbo);
     c.opcode = opcode;
     const int64_t start = c.cycles;
     c.insn_start = start;
     c.cycles = start + charge.upfront;
     // The core counts on from the base already charged.
-    c.cycles += execute<true>(c, opcode, charge.counted);
-    finish_step(c);
+    execute<true>(c, pc, opcode, p + 2, charge.counted);
+    CpuState& after = *cur.cpu;
+    after.cycles += cur.clk;
+    finish_step(after);
 }

@@ -16,6 +16,10 @@ void m68k_init();
 // instruction executes (the runtime charges it up front).
 int m68k_cycles(uint16_t opcode);
 
+// The extension words that follow `opcode` (immediates, displacements,
+// absolute addresses, the MOVEM mask...), 0 for an illegal encoding.
+int m68k_extension_words(uint16_t opcode);
+
 // Executes exactly one instruction at cpu.pc, including any exception it
 // raises and the trace exception that follows it when T was set at its
 // start, and returns the cycles it used. Sets cpu.stopped on STOP (and on a
@@ -35,6 +39,13 @@ int m68k_execute(CpuState& cpu);
 // way. Leaves pc masked to 24 bits and the current mode's stack pointer
 // copied to usp or ssp.
 void m68k_execute_charged(CpuState& cpu, int turbo);
+
+// Called, when set, after the core writes the status register (MOVE, ANDI,
+// ORI, EORI to SR, RTE, STOP), after STOP and when a double fault halts the
+// processor: the moments at which the interrupt mask may drop or the
+// processor stop. A host that looks at interrupts only at planned times
+// uses it to look again before the next instruction.
+extern void (*m68k_on_status_change)(const CpuState& cpu);
 
 // Called by the core when it executes RESET (the external reset line);
 // provided by the linker of the core like the memory functions.

@@ -16,7 +16,7 @@ template <Fault F = BRANCH> inline void jump(CpuState& c, uint32_t target) {
 
 // Displacement word already in the processor's prefetch queue: reading it
 // costs no bus cycle of this instruction.
-inline int16_t queued_word(const CpuState& c) { return static_cast<int16_t>(m68k_fetch_word(c.pc & ADDR)); }
+inline int16_t queued_word(const CpuState&) { return static_cast<int16_t>(stream_word(cur.ip)); }
 
 // Branches are instantiated per condition, which then folds to a flag test.
 template <int cc> void op_bcc(CpuState& c, uint32_t op) {
@@ -164,6 +164,7 @@ void op_stop(CpuState& c, uint32_t) {
     c.pc += 2;
     set_sr(c, sr);
     c.stopped = 1;
+    if (m68k_on_status_change) m68k_on_status_change(c);
 }
 
 void op_reset(CpuState& c, uint32_t) {

@@ -29,7 +29,13 @@ struct Run {
     int clk;           // cycles used so far
     uint32_t start;    // address of the opcode
     uint16_t ir;       // the opcode
-    uint8_t no_trace;  // T was clear at the start, or an exception replaced the instruction
+    uint8_t trace;     // T was set at the start and no exception replaced the instruction
+    CpuState* cpu;     // the processor it runs on
+    // The instruction's next extension word (high byte first): in place on
+    // its fetch page, or in `words`, read through the bus before the
+    // instruction starts when it is not wholly on one mapped page.
+    const uint8_t* ip;
+    uint8_t words[8];
 };
 extern Run cur;
 
@@ -86,6 +92,7 @@ inline void set_sr(CpuState& c, uint16_t sr) {
     c.flag_z = (sr >> 2) & 1;
     c.flag_v = (sr >> 1) & 1;
     c.flag_c = sr & 1;
+    if (m68k_on_status_change) m68k_on_status_change(c);
 }
 
 inline void set_ccr(CpuState& c, uint16_t ccr) {
@@ -139,30 +146,26 @@ template <int S> inline void set_dreg(CpuState& c, int r, uint32_t v) {
 
 constexpr uint32_t ADDR = 0xFFFFFF;
 
-// Instruction stream: the word at pc, pc advances. pc is always even here
-// (a jump to an odd address faults before it is taken).
+// Instruction stream: the next extension word, pc advances. pc is always
+// even here (a jump to an odd address faults before it is taken).
+[[gnu::always_inline]] inline uint16_t stream_word(const uint8_t* p) {
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
+
 [[gnu::always_inline]] inline uint16_t fetch16(CpuState& c) {
-    const uint16_t w = m68k_fetch_word(c.pc & ADDR);
+    const uint8_t* const p = cur.ip;
+    cur.ip = p + 2;
     c.pc += 2;
     cur.clk += 4;
-    return w;
+    return stream_word(p);
 }
 
 [[gnu::always_inline]] inline uint32_t fetch32(CpuState& c) {
-    const uint32_t a = c.pc & ADDR;
-    const uint8_t* const page = m68k_fetch_page[a >> M68K_FETCH_PAGE_BITS];
-    uint32_t hi, lo;
-    if (page && (a & (M68K_FETCH_PAGE_BYTES - 1)) != M68K_FETCH_PAGE_BYTES - 2) [[likely]] {
-        const uint8_t* const p = page + (a & (M68K_FETCH_PAGE_BYTES - 1));
-        hi = static_cast<uint32_t>((p[0] << 8) | p[1]);
-        lo = static_cast<uint32_t>((p[2] << 8) | p[3]);
-    } else {
-        hi = m68k_fetch_word(a);
-        lo = m68k_fetch_word((a + 2) & ADDR);
-    }
+    const uint8_t* const p = cur.ip;
+    cur.ip = p + 4;
     c.pc += 4;
     cur.clk += 8;
-    return (hi << 16) | lo;
+    return static_cast<uint32_t>(stream_word(p)) << 16 | stream_word(p + 2);
 }
 
 template <int S, Fault F = Fault{}> inline uint32_t read(CpuState& c, uint32_t a) {
