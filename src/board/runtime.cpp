@@ -2,8 +2,8 @@
 // registered for the current address or one instruction of the interpreter
 // core, charged with the board's cycle accounting. Events and interrupts are
 // only looked at when the cycle counter reaches rc_cycle_limit or a pending
-// interrupt is above the mask, so the per-step path is a compare, a table
-// index and the core's own work.
+// interrupt is above the mask, so the per-step path is two compares and the
+// core's own work.
 #include "board/runtime.h"
 
 #include <algorithm>
@@ -31,6 +31,10 @@ uint64_t rc_interpreted_steps;
 uint32_t vx_pc_vblank;
 
 namespace {
+
+// Set once a translated function has been registered: until then no step
+// needs to consult the registry, whatever rc_interpreter_only says.
+uintptr_t registry_used;
 
 void take_interrupt(CpuState& cpu, int level) {
     if (level == 1) vx_pc_vblank = cpu.pc;
@@ -75,10 +79,12 @@ int rc_register(uint32_t address, RcFunction function) {
     address &= 0xFFFFFF;
     if (address < 0x100000) {
         table_p1[address / 2] = function;
+        registry_used = 1;
         return static_cast<int>(address / 2);
     }
     if (address >= 0xC00000 && address < 0xC20000) {
         table_bios[(address - 0xC00000) / 2] = function;
+        registry_used = 1;
         return static_cast<int>((address - 0xC00000) / 2);
     }
     return static_cast<int>(address);
@@ -170,13 +176,14 @@ RcFunction translated(const CpuState& cpu) {
     return true;
 }
 
-// Whether a step has more to do than interpret one instruction. An
+// Whether a step has more to do than interpret one instruction (the
+// registry is looked at only while something is registered). An
 // interrupt pending above the mask, or a stopped processor, needs no test
 // here: the scheduler's limit covers every raise, and the core reports the
-// instructions that lower the mask or stop (status_changed below), which
+// instructions that lower the mask or stop (status_changed above), which
 // bring the limit forward.
 [[gnu::always_inline]] inline bool attention(const CpuState& cpu) {
-    return cpu.cycles >= rc_cycle_limit || rc_trace || !rc_interpreter_only;
+    return cpu.cycles >= rc_cycle_limit || (reinterpret_cast<uintptr_t>(rc_trace) | registry_used);
 }
 
 // One interpreted instruction. The core reads the opcode (ROM in place

@@ -231,7 +231,8 @@ template <bool Fetched, bool Traced = false>
     cur.clk = clk0;
     cur.start = pc;
     cur.cpu = &c;
-    cur.trace = Traced;
+    // Only a traced instruction reads cur.trace afterwards.
+    if constexpr (Traced) cur.trace = 1;
     try {
         if (!Fetched && (pc & 1)) [[unlikely]] {
             cur.ir = 0;

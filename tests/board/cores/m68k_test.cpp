@@ -24,6 +24,8 @@ const CpuState* clocked = nullptr;
 int64_t cycles_at_write = -1;
 // Word reads that reached the bus (program fetches included).
 int bus_word_reads = 0;
+// While set, every byte written is recorded with its old value first.
+std::vector<std::pair<uint32_t, uint8_t>>* undo = nullptr;
 
 uint32_t at(uint32_t a) { return a & 0xFFFFF; }
 
@@ -37,11 +39,14 @@ uint16_t m68k_read_memory_16(uint32_t a) {
 uint32_t m68k_read_memory_32(uint32_t a) {
     return static_cast<uint32_t>(m68k_read_memory_16(a)) << 16 | m68k_read_memory_16(a + 2);
 }
-void m68k_write_memory_8(uint32_t a, uint8_t v) { mem[at(a)] = v; }
+void m68k_write_memory_8(uint32_t a, uint8_t v) {
+    if (undo) undo->emplace_back(at(a), mem[at(a)]);
+    mem[at(a)] = v;
+}
 void m68k_write_memory_16(uint32_t a, uint16_t v) {
     if (clocked && cycles_at_write < 0) cycles_at_write = clocked->cycles;
-    mem[at(a)] = static_cast<uint8_t>(v >> 8);
-    mem[at(a + 1)] = static_cast<uint8_t>(v);
+    m68k_write_memory_8(a, static_cast<uint8_t>(v >> 8));
+    m68k_write_memory_8(a + 1, static_cast<uint8_t>(v));
 }
 void m68k_write_memory_32(uint32_t a, uint32_t v) {
     m68k_write_memory_16(a, static_cast<uint16_t>(v >> 16));
@@ -184,6 +189,70 @@ TEST_F(M68kFetchPages, InPlaceFetchesMatchTheBus) {
     EXPECT_EQ(rewritten.cpu.d[1], 0xABu) << "the rewritten immediate is read";
     EXPECT_EQ(run(CODE, CODE + 1, {0x4E71}, 1).cpu.pc, 0x2000u + 3 * 0x10) << "odd pc: address error";
     EXPECT_EQ(run(CODE, CODE, cases[1].words, 1).cpu.pc, 0x2000u + 3 * 0x10) << "odd target: address error";
+}
+
+// The core reads an instruction's extension words ahead, through the bus,
+// when they are not all on one mapped page, so its table of lengths must
+// give exactly what each instruction reads. Every opcode runs over
+// extension words that keep its operands harmless: in place, where
+// wherever it neither jumps nor takes an exception the program counter
+// must have moved past the opcode and exactly that many words; and through
+// the bus right after an instruction that left other words in the core's
+// read-ahead, where it must end the same way (a table that gave too few
+// words would hand it those).
+TEST_F(M68kFetchPages, ExtensionWordCountIsWhatEachInstructionReads) {
+    const auto flow = [](uint32_t op) {
+        return (op & 0xF000) == 0x6000 || (op & 0xF0F8) == 0x50C8 || (op & 0xFF80) == 0x4E80 ||
+               (op & 0xFFC0) == 0x4EC0 || op == 0x4E73 || op == 0x4E75 || op == 0x4E77;
+    };
+    std::vector<std::pair<uint32_t, uint8_t>> writes;
+    // One instruction at CODE over extension words of `ext`; memory is put
+    // back afterwards.
+    const auto once = [&](uint32_t op, uint16_t ext) {
+        m68k_write_memory_16(CODE, static_cast<uint16_t>(op));
+        for (uint32_t i = 1; i <= 4; ++i) m68k_write_memory_16(CODE + 2 * i, ext);
+        cpu = CpuState{};
+        cpu.supervisor = 1;
+        cpu.int_mask = 7;
+        for (int r = 0; r < 8; ++r) cpu.d[r] = 2;
+        for (int r = 0; r < 7; ++r) cpu.a[r] = 0x6000;
+        cpu.a[7] = STACK;
+        cpu.usp = 0x7000;
+        cpu.pc = CODE;
+        writes.clear();
+        undo = &writes;
+        const int cycles = m68k_execute(cpu);
+        undo = nullptr;
+        for (auto it = writes.rbegin(); it != writes.rend(); ++it) mem[it->first] = it->second;
+        return cycles;
+    };
+    int checked = 0;
+    int mismatches = 0;
+    for (uint32_t op = 0; op < 0x10000; ++op) {
+        const int n = m68k_extension_words(static_cast<uint16_t>(op));
+        ASSERT_LE(n, 4) << std::hex << op;
+        // Displacements, indices, addresses and immediates of 2: even
+        // addresses, a non-zero divisor, one register in a MOVEM mask.
+        map_pages(M68K_FETCH_PAGES);
+        const int cycles = once(op, 0x0002);
+        const CpuState in_place = cpu;
+        map_pages(0);
+        once(0x23FC, 0x4444);  // MOVE.L #$44444444,($44444444).L: four words read ahead
+        const int bus_cycles = once(op, 0x0002);
+        const bool same = cpu.pc == in_place.pc && cpu_sr(cpu) == cpu_sr(in_place) && bus_cycles == cycles &&
+                          std::memcmp(cpu.d, in_place.d, sizeof cpu.d) == 0 &&
+                          std::memcmp(cpu.a, in_place.a, sizeof cpu.a) == 0;
+        if (!same && ++mismatches <= 10)
+            ADD_FAILURE() << "opcode " << std::hex << op << ": through the bus, pc " << cpu.pc << " against "
+                          << in_place.pc;
+        if (flow(op) || (in_place.pc >= 0x2020 && in_place.pc < 0x2400)) continue;  // jumped, or an exception
+        ++checked;
+        if (in_place.pc != CODE + 2 + 2 * static_cast<uint32_t>(n) && ++mismatches <= 10)
+            ADD_FAILURE() << "opcode " << std::hex << op << ": " << n << " extension words, pc moved by "
+                          << in_place.pc - CODE;
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(checked, 40000) << "most opcodes must run to their end here";
 }
 
 // A mapped page is read in place; an unmapped one goes through the bus.
