@@ -4,12 +4,12 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "features/actions.h"
 #include "settings/settings.h"
+#include "ui/draw.h"
 #include "ui/font.h"
 #include "ui/menu.h"
 #include "ui/tr.h"
@@ -77,89 +77,11 @@ constexpr Part ARCADE_PARTS[] = {
 };
 static_assert(sizeof ARCADE_PARTS / sizeof ARCADE_PARTS[0] == 20);
 
-struct Rgb {
-    uint8_t r, g, b;
-};
-constexpr Rgb ACCENT{242, 169, 0}, LIGHT{236, 230, 216}, DARK{14, 16, 18}, PANEL{22, 26, 29},
-    SEPARATOR{46, 53, 60}, SECONDARY{168, 163, 154}, DISABLED{138, 146, 152}, SHORTCUT{111, 195, 211},
-    UNBOUND{16, 19, 21}, BODY{74, 84, 91}, BODY_DARK{39, 46, 51}, BALL{192, 57, 43}, BALL_LIGHT{232, 120, 108};
-
-constexpr uint32_t ink(Rgb c, uint8_t a = 255) {
-    return uint32_t(a) << 24 | uint32_t(c.b) << 16 | uint32_t(c.g) << 8 | c.r;
-}
-
 SDL_Renderer* R = nullptr;
 
-void rect(float x, float y, float w, float h, Rgb c, uint8_t a = 255) {
-    SDL_SetRenderDrawColor(R, c.r, c.g, c.b, a);
-    const SDL_FRect f{x, y, w, h};
-    SDL_RenderFillRect(R, &f);
-}
-
-void outline(float x, float y, float w, float h, float t, Rgb c) {
-    rect(x, y, w, t, c);
-    rect(x, y + h - t, w, t, c);
-    rect(x, y + t, t, h - 2 * t, c);
-    rect(x + w - t, y + t, t, h - 2 * t, c);
-}
-
-void fan(const SDL_FPoint* p, int n, Rgb c, uint8_t a = 255) {
-    SDL_Vertex v[26];
-    int idx[72];
-    const SDL_FColor fc{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, a / 255.0f};
-    n = std::min(n, 26);
-    for (int i = 0; i < n; ++i) v[i] = SDL_Vertex{p[i], fc, {0, 0}};
-    int k = 0;
-    for (int i = 1; i + 1 < n; ++i) {
-        idx[k++] = 0;
-        idx[k++] = i;
-        idx[k++] = i + 1;
-    }
-    SDL_RenderGeometry(R, nullptr, v, n, idx, k);
-}
-
-void disc(float cx, float cy, float r, Rgb c) {
-    SDL_FPoint p[26];
-    p[0] = {cx, cy};
-    for (int i = 0; i <= 24; ++i) {
-        const float t = 6.2831853f * i / 24;
-        p[i + 1] = {cx + r * std::cos(t), cy + r * std::sin(t)};
-    }
-    fan(p, 26, c);
-}
-
-void ring(float cx, float cy, float r, float t, Rgb c, Rgb inside) {
-    disc(cx, cy, r, c);
-    disc(cx, cy, r - t, inside);
-}
-
-void line(float x0, float y0, float x1, float y1, float w, Rgb c, uint8_t a = 255) {
-    const float dx = x1 - x0, dy = y1 - y0;
-    const float len = std::sqrt(dx * dx + dy * dy);
-    if (len <= 0) return;
-    const float nx = -dy / len * w / 2, ny = dx / len * w / 2;
-    const SDL_FPoint p[4] = {{x0 + nx, y0 + ny}, {x1 + nx, y1 + ny}, {x1 - nx, y1 - ny}, {x0 - nx, y0 - ny}};
-    fan(p, 4, c, a);
-}
-
-void arrow(float x, float y, float s, int dir, Rgb c) {
-    const float h = s / 2;
-    SDL_FPoint p[3];
-    switch (dir) {
-    case 0: p[0] = {x - 0.8f * h, y - h}; p[1] = {x - 0.8f * h, y + h}; p[2] = {x + 0.9f * h, y}; break;
-    case 1: p[0] = {x - h, y + 0.7f * h}; p[1] = {x + h, y + 0.7f * h}; p[2] = {x, y - 0.8f * h}; break;
-    case 2: p[0] = {x - h, y - 0.7f * h}; p[1] = {x + h, y - 0.7f * h}; p[2] = {x, y + 0.8f * h}; break;
-    default: p[0] = {x + 0.8f * h, y - h}; p[1] = {x + 0.8f * h, y + h}; p[2] = {x - 0.9f * h, y}; break;
-    }
-    fan(p, 3, c);
-}
-
-const char* upper(const char* text) {
-    static char buffers[4][256];
-    static int next = 0;
-    char* b = buffers[next];
-    next = (next + 1) % 4;
-    return font_upper(text, b, 256);
+void ring(float cx, float cy, float r, float t, UiRgb c, UiRgb inside) {
+    ui_disc_turn(R, cx, cy, r, c);
+    ui_disc_turn(R, cx, cy, r - t, inside);
 }
 
 SDL_GamepadType name_type() {
@@ -219,19 +141,20 @@ void keyboard_picture(float x, float top, float w, float avail, int id) {
     for (const Key& k : KEYS) {
         const float kx = x + 18 + k.x * u, ky = y0 + k.y * u, kw = k.w * u - g, kh = u - g;
         const int use = key_use(k.scancode);
-        Rgb text = DISABLED;
+        UiRgb text = UI_DISABLED;
         switch (use) {
-        case 1: rect(kx, ky, kw, kh, ACCENT); text = DARK; break;
-        case 2: rect(kx, ky, kw, kh, SHORTCUT); text = DARK; break;
-        case 3: rect(kx, ky, kw, kh, ACCENT, 90); text = LIGHT; break;
-        default: rect(kx, ky, kw, kh, UNBOUND); outline(kx, ky, kw, kh, 1, SEPARATOR); break;
+        case 1: ui_rect(R, kx, ky, kw, kh, UI_ACCENT); text = UI_DARK; break;
+        case 2: ui_rect(R, kx, ky, kw, kh, UI_SHORTCUT); text = UI_DARK; break;
+        case 3: ui_rect(R, kx, ky, kw, kh, UI_ACCENT, 90); text = UI_LIGHT; break;
+        default: ui_rect(R, kx, ky, kw, kh, UI_UNBOUND); ui_outline(R, kx, ky, kw, kh, 1, UI_SEPARATOR); break;
         }
-        if (chosen && k.scancode == chosen) outline(kx - 2, ky - 2, kw + 4, kh + 4, 2, blink(450) ? ACCENT : LIGHT);
+        if (chosen && k.scancode == chosen)
+            ui_outline(R, kx - 2, ky - 2, kw + 4, kh + 4, 2, blink(450) ? UI_ACCENT : UI_LIGHT);
         if (k.label[0] == '^') {
-            arrow(kx + kw / 2, ky + kh / 2, 0.4f * u, k.label[1] - '0', text);
+            ui_arrow(R, kx + kw / 2, ky + kh / 2, 0.4f * u, k.label[1] - '0', text);
         } else if (k.label[0]) {
             const float size = std::strlen(k.label) <= 2 ? 0.4f * u : 0.3f * u;
-            ui_text_centered(R, 2, size, 0, kx + kw / 2, ky + kh / 2, ink(text), k.label);
+            ui_text_centered(R, 2, size, 0, kx + kw / 2, ky + kh / 2, ui_ink(text), k.label);
         }
     }
 }
@@ -239,7 +162,7 @@ void keyboard_picture(float x, float top, float w, float avail, int id) {
 struct Callout {
     float x, y;
     const char* name;
-    Rgb c;
+    UiRgb c;
 };
 
 void pad_picture(float x, float top, float w, float avail, int id) {
@@ -252,20 +175,21 @@ void pad_picture(float x, float top, float w, float avail, int id) {
     auto P = [&](float px, float py) { return SDL_FPoint{ox + px * s, oy + py * s}; };
     if (stick) {
         const SDL_FPoint a = P(4, 12), b = P(196, 118);
-        rect(a.x, a.y, b.x - a.x, b.y - a.y, BODY);
+        ui_rect(R, a.x, a.y, b.x - a.x, b.y - a.y, UI_BODY);
         const SDL_FPoint c = P(10, 36);
-        rect(c.x, c.y, b.x - a.x - 12 * s, b.y - c.y - 6 * s, BODY_DARK);
+        ui_rect(R, c.x, c.y, b.x - a.x - 12 * s, b.y - c.y - 6 * s, UI_BODY_DARK);
         const SDL_FPoint base = P(46, 74);
-        disc(base.x, base.y, 15 * s, BODY);
-        line(base.x, base.y, P(46, 62).x, P(46, 62).y, 4 * s, BODY);
-        disc(P(46, 62).x, P(46, 62).y, 10 * s, BALL);
-        disc(P(43, 59).x, P(43, 59).y, 3 * s, BALL_LIGHT);
+        ui_disc_turn(R, base.x, base.y, 15 * s, UI_BODY);
+        ui_line(R, base.x, base.y, P(46, 62).x, P(46, 62).y, 4 * s, UI_BODY);
+        ui_disc_turn(R, P(46, 62).x, P(46, 62).y, 10 * s, UI_BALL);
+        ui_disc_turn(R, P(43, 59).x, P(43, 59).y, 3 * s, UI_BALL_LIGHT);
     } else {
-        for (const SDL_FPoint g : {P(52, 84), P(148, 84), P(52, 52), P(148, 52)}) disc(g.x, g.y, 32 * s, BODY);
+        for (const SDL_FPoint g : {P(52, 84), P(148, 84), P(52, 52), P(148, 52)})
+            ui_disc_turn(R, g.x, g.y, 32 * s, UI_BODY);
         const SDL_FPoint a = P(46, 28);
-        rect(a.x, a.y, 108 * s, 68 * s, BODY);
+        ui_rect(R, a.x, a.y, 108 * s, 68 * s, UI_BODY);
         const SDL_FPoint in = P(70, 40);
-        rect(in.x, in.y, 60 * s, 40 * s, BODY_DARK);
+        ui_rect(R, in.x, in.y, 60 * s, 40 * s, UI_BODY_DARK);
     }
     const SDL_GamepadType type = name_type();
     const int chosen = selected_pad(id);
@@ -277,46 +201,52 @@ void pad_picture(float x, float top, float w, float avail, int id) {
         const Part& part = parts[i];
         const char* name = nullptr;
         const int use = pad_use(part.code, &name);
-        Rgb c = use == 2 ? SHORTCUT : use == 1 ? ACCENT : stick && part.y < 36 ? DISABLED : BODY_DARK;
+        UiRgb c = use == 2 ? UI_SHORTCUT : use == 1 ? UI_ACCENT : stick && part.y < 36 ? UI_DISABLED : UI_BODY_DARK;
         const bool sel = chosen == part.code;
-        if (sel && blink(450)) c = LIGHT;
+        if (sel && blink(450)) c = UI_LIGHT;
         const SDL_FPoint q = P(part.x, part.y);
         const int code = part.code;
         if (code >= 28) {
-            if (use || sel) arrow(q.x, q.y, 10 * s, (code - 28) % 4 == 0 ? 1 : (code - 28) % 4 == 1 ? 2 : (code - 28) % 4 == 2 ? 3 : 0, use ? c : LIGHT);
+            if (use || sel)
+                ui_arrow(R, q.x, q.y, 10 * s,
+                         (code - 28) % 4 == 0   ? 1
+                         : (code - 28) % 4 == 1 ? 2
+                         : (code - 28) % 4 == 2 ? 3
+                                                : 0,
+                         use ? c : UI_LIGHT);
         } else if (stick && (code >= 11 && code <= 14)) {
-            if (use || sel) arrow(q.x, q.y, 10 * s, code == 11 ? 1 : code == 12 ? 2 : code == 13 ? 3 : 0, c);
+            if (use || sel) ui_arrow(R, q.x, q.y, 10 * s, code == 11 ? 1 : code == 12 ? 2 : code == 13 ? 3 : 0, c);
         } else if (code >= 11 && code <= 14) {
-            rect(q.x - 6 * s, q.y - 6 * s, 12 * s, 12 * s, use || sel ? c : DISABLED);
-            arrow(q.x, q.y, 7 * s, code == 11 ? 1 : code == 12 ? 2 : code == 13 ? 3 : 0, DARK);
+            ui_rect(R, q.x - 6 * s, q.y - 6 * s, 12 * s, 12 * s, use || sel ? c : UI_DISABLED);
+            ui_arrow(R, q.x, q.y, 7 * s, code == 11 ? 1 : code == 12 ? 2 : code == 13 ? 3 : 0, UI_DARK);
         } else if (!stick && (code == 9 || code == 10 || code == 26 || code == 27)) {
-            rect(q.x - 14 * s, q.y - 5 * s, 28 * s, 10 * s, use || sel ? c : DISABLED);
-            ui_text_centered(R, 3, 7 * s, 0, q.x, q.y, ink(DARK), pad_label(code));
+            ui_rect(R, q.x - 14 * s, q.y - 5 * s, 28 * s, 10 * s, use || sel ? c : UI_DISABLED);
+            ui_text_centered(R, 3, 7 * s, 0, q.x, q.y, ui_ink(UI_DARK), pad_label(code));
         } else if (!stick && (code == 7 || code == 8)) {
-            ring(q.x, q.y, 11 * s, 3 * s, use || sel ? c : DISABLED, BODY);
+            ring(q.x, q.y, 11 * s, 3 * s, use || sel ? c : UI_DISABLED, UI_BODY);
         } else if (code <= 3 && !stick) {
-            disc(q.x, q.y, 6 * s, use || sel ? c : DISABLED);
+            ui_disc_turn(R, q.x, q.y, 6 * s, use || sel ? c : UI_DISABLED);
             if (playstation(type)) {
                 const float r = 3 * s;
                 if (code == 0) {
-                    line(q.x - r, q.y - r, q.x + r, q.y + r, s, DARK);
-                    line(q.x - r, q.y + r, q.x + r, q.y - r, s, DARK);
+                    ui_line(R, q.x - r, q.y - r, q.x + r, q.y + r, s, UI_DARK);
+                    ui_line(R, q.x - r, q.y + r, q.x + r, q.y - r, s, UI_DARK);
                 } else if (code == 1) {
-                    ring(q.x, q.y, r, s, DARK, use || sel ? c : DISABLED);
+                    ring(q.x, q.y, r, s, UI_DARK, use || sel ? c : UI_DISABLED);
                 } else if (code == 2) {
-                    outline(q.x - r, q.y - r, 2 * r, 2 * r, s, DARK);
+                    ui_outline(R, q.x - r, q.y - r, 2 * r, 2 * r, s, UI_DARK);
                 } else {
-                    line(q.x, q.y - r, q.x - r, q.y + r * 0.7f, s, DARK);
-                    line(q.x - r, q.y + r * 0.7f, q.x + r, q.y + r * 0.7f, s, DARK);
-                    line(q.x + r, q.y + r * 0.7f, q.x, q.y - r, s, DARK);
+                    ui_line(R, q.x, q.y - r, q.x - r, q.y + r * 0.7f, s, UI_DARK);
+                    ui_line(R, q.x - r, q.y + r * 0.7f, q.x + r, q.y + r * 0.7f, s, UI_DARK);
+                    ui_line(R, q.x + r, q.y + r * 0.7f, q.x, q.y - r, s, UI_DARK);
                 }
             } else {
-                ui_text_centered(R, 3, 8 * s, 0, q.x, q.y, ink(DARK), pad_label(code));
+                ui_text_centered(R, 3, 8 * s, 0, q.x, q.y, ui_ink(UI_DARK), pad_label(code));
             }
         } else {
             const float r = stick && part.y >= 36 ? 9 * s : 4 * s;
-            disc(q.x, q.y, r, use || sel ? c : (stick ? BODY : DISABLED));
-            if (stick && part.y >= 36) ui_text_centered(R, 3, 5 * s, 0, q.x, q.y, ink(DARK), pad_label(code));
+            ui_disc_turn(R, q.x, q.y, r, use || sel ? c : (stick ? UI_BODY : UI_DISABLED));
+            if (stick && part.y >= 36) ui_text_centered(R, 3, 5 * s, 0, q.x, q.y, ui_ink(UI_DARK), pad_label(code));
         }
         if (use) {
             Callout& co = part.x < 100 ? left[nl++] : right[nr++];
@@ -336,12 +266,12 @@ void pad_picture(float x, float top, float w, float avail, int id) {
             const float tw = ui_text_width(2, size, 0, col[i].name);
             if (tw > mcol - 6) size = 13 * (mcol - 6) / tw;
             if (col == left) {
-                ui_text_right(R, 2, size, 0, x + 18 + mcol - 4, ly, ink(col[i].c), col[i].name);
-                line(x + 18 + mcol, ly, col[i].x, col[i].y, 1.2f, col[i].c, 200);
+                ui_text_right(R, 2, size, 0, x + 18 + mcol - 4, ly, ui_ink(col[i].c), col[i].name);
+                ui_line(R, x + 18 + mcol, ly, col[i].x, col[i].y, 1.2f, col[i].c, 200);
             } else {
                 const float lx = x + w - 18 - mcol + 4;
-                ui_text(R, 2, size, 0, lx, ly, ink(col[i].c), col[i].name);
-                line(lx - 4, ly, col[i].x, col[i].y, 1.2f, col[i].c, 200);
+                ui_text(R, 2, size, 0, lx, ly, ui_ink(col[i].c), col[i].name);
+                ui_line(R, lx - 4, ly, col[i].x, col[i].y, 1.2f, col[i].c, 200);
             }
         }
     }
@@ -419,21 +349,21 @@ int pad_use(int code, const char** name) {
 void controls_panel(SDL_Renderer* r, float x, float y, float w, float h, int id) {
     R = r;
     const bool gamepad = menu_top() == &P_GAMEPAD;
-    rect(x, y, w, h, PANEL, 235);
-    outline(x, y, w, h, 1, SEPARATOR);
+    ui_rect(R, x, y, w, h, UI_PANEL, 235);
+    ui_outline(R, x, y, w, h, 1, UI_SEPARATOR);
     char player[64], title[160];
     std::snprintf(player, sizeof player, tr("Player %d"), bind_player + 1);
     std::snprintf(title, sizeof title, "%s  ·  %s", tr(gamepad ? "GAMEPAD" : "KEYBOARD"), player);
-    ui_text(R, 0, 18, 0, x + 18, y + 26, ink(ACCENT), upper(title));
-    rect(x, y + 50, w, 1, SEPARATOR);
+    ui_text(R, 0, 18, 0, x + 18, y + 26, ui_ink(UI_ACCENT), ui_upper(title));
+    ui_rect(R, x, y + 50, w, 1, UI_SEPARATOR);
     const bool binding = is_binding(id);
     const float foot = binding ? 92 : 40;
     if (binding) {
         const float by = y + h - 52;
-        rect(x + 18, by, w - 36, 40, DARK);
-        outline(x + 18, by, w - 36, 40, 1, SEPARATOR);
-        const char* lbl = upper(label(id));
-        ui_text(R, 0, 18, 0, x + 30, by + 20, ink(LIGHT), lbl);
+        ui_rect(R, x + 18, by, w - 36, 40, UI_DARK);
+        ui_outline(R, x + 18, by, w - 36, 40, 1, UI_SEPARATOR);
+        const char* lbl = ui_upper(label(id));
+        ui_text(R, 0, 18, 0, x + 30, by + 20, ui_ink(UI_LIGHT), lbl);
         const char* text = nullptr;
         if (gamepad) {
             text = pad_label(selected_pad(id));
@@ -441,23 +371,24 @@ void controls_panel(SDL_Renderer* r, float x, float y, float w, float h, int id)
             text = SDL_GetScancodeName(static_cast<SDL_Scancode>(k));
         }
         const bool none = !text || !*text;
-        ui_text_right(R, 3, 16, 0, x + w - 30, by + 20, ink(none ? DISABLED : LIGHT), none ? "—" : text);
+        ui_text_right(R, 3, 16, 0, x + w - 30, by + 20, ui_ink(none ? UI_DISABLED : UI_LIGHT), none ? "—" : text);
     }
     // Legend above the foot.
     const float ly = y + h - foot - 14;
     float lx = x + 18;
-    auto swatch = [&](Rgb c, const char* text) {
-        rect(lx, ly - 5, 10, 10, c);
-        lx += 16 + ui_text(R, 2, 12, 0, lx + 16, ly, ink(SECONDARY), text) + 18;
+    auto swatch = [&](UiRgb c, const char* text) {
+        ui_rect(R, lx, ly - 5, 10, 10, c);
+        lx += 16 + ui_text(R, 2, 12, 0, lx + 16, ly, ui_ink(UI_SECONDARY), text) + 18;
     };
-    swatch(ACCENT, player);
-    swatch(SHORTCUT, tr("Shortcut"));
-    if (!gamepad) swatch(ACCENT, tr("Other player"));
+    swatch(UI_ACCENT, player);
+    swatch(UI_SHORTCUT, tr("Shortcut"));
+    if (!gamepad) swatch(UI_ACCENT, tr("Other player"));
     const float top = y + 64;
     const float avail = ly - 20 - top;
     if (gamepad) {
         if (!fe_player_gamepad(bind_player & 1))
-            ui_text_centered(R, 2, 12, 0, x + w / 2, y + 68, ink(SECONDARY), upper(tr("No gamepad connected")));
+            ui_text_centered(R, 2, 12, 0, x + w / 2, y + 68, ui_ink(UI_SECONDARY),
+                             ui_upper(tr("No gamepad connected")));
         pad_picture(x, top + 12, w, avail - 12, id);
     } else {
         keyboard_picture(x, top, w, avail, id);

@@ -5,7 +5,6 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -16,6 +15,7 @@
 #include "features/bossrush.h"
 #include "features/profile.h"
 #include "settings/settings.h"
+#include "ui/draw.h"
 #include "ui/font.h"
 #include "ui/logo.h"
 #include "ui/menu.h"
@@ -23,117 +23,34 @@
 
 namespace {
 
-struct Rgb {
-    uint8_t r, g, b;
-};
-
-constexpr Rgb ACCENT{242, 169, 0}, LIGHT{236, 230, 216}, DARK{14, 16, 18}, BAR{10, 12, 13}, PANEL{22, 26, 29},
-    SEPARATOR{46, 53, 60}, ROW_SEP{30, 35, 39}, SECONDARY{168, 163, 154}, DISABLED{138, 146, 152},
-    SCROLL{154, 163, 168}, UNBOUND{16, 19, 21}, CONFLICT{232, 72, 58};
-
-constexpr uint32_t ink(Rgb c, uint8_t a = 255) {
-    return uint32_t(a) << 24 | uint32_t(c.b) << 16 | uint32_t(c.g) << 8 | c.r;
-}
-
 SDL_Renderer* R = nullptr;
 float VW = 960, VH = 720;
 
-void colour(Rgb c, uint8_t a = 255) { SDL_SetRenderDrawColor(R, c.r, c.g, c.b, a); }
-
-void rect(float x, float y, float w, float h, Rgb c, uint8_t a = 255) {
-    colour(c, a);
-    const SDL_FRect f{x, y, w, h};
-    SDL_RenderFillRect(R, &f);
-}
-
-void outline(float x, float y, float w, float h, float t, Rgb c, uint8_t a = 255) {
-    rect(x, y, w, t, c, a);
-    rect(x, y + h - t, w, t, c, a);
-    rect(x, y + t, t, h - 2 * t, c, a);
-    rect(x + w - t, y + t, t, h - 2 * t, c, a);
-}
-
-void polygon(const SDL_FPoint* p, int n, Rgb c, uint8_t a = 255) {
-    SDL_Vertex v[8];
-    const SDL_FColor fc{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, a / 255.0f};
-    for (int i = 0; i < n && i < 8; ++i) v[i] = SDL_Vertex{p[i], fc, {0, 0}};
-    int idx[18];
-    int k = 0;
-    for (int i = 1; i + 1 < n; ++i) {
-        idx[k++] = 0;
-        idx[k++] = i;
-        idx[k++] = i + 1;
-    }
-    SDL_RenderGeometry(R, nullptr, v, n, idx, k);
-}
-
-void quad(SDL_FPoint a, SDL_FPoint b, SDL_FPoint c, SDL_FPoint d, Rgb col, uint8_t alpha = 255) {
-    const SDL_FPoint p[4] = {a, b, c, d};
-    polygon(p, 4, col, alpha);
-}
-
-// Direction 0 right, 1 up, 2 down, 3 or more left.
-void triangle(float x, float y, float s, int dir, Rgb c) {
-    const float h = s / 2;
-    SDL_FPoint p[3];
-    switch (dir) {
-    case 0: p[0] = {x - 0.8f * h, y - h}; p[1] = {x - 0.8f * h, y + h}; p[2] = {x + 0.9f * h, y}; break;
-    case 1: p[0] = {x - h, y + 0.7f * h}; p[1] = {x + h, y + 0.7f * h}; p[2] = {x, y - 0.8f * h}; break;
-    case 2: p[0] = {x - h, y - 0.7f * h}; p[1] = {x + h, y - 0.7f * h}; p[2] = {x, y + 0.8f * h}; break;
-    default: p[0] = {x + 0.8f * h, y - h}; p[1] = {x + 0.8f * h, y + h}; p[2] = {x - 0.9f * h, y}; break;
-    }
-    polygon(p, 3, c);
-}
-
-void disc(float cx, float cy, float radius, Rgb c, int segments = 24, uint8_t a = 255) {
-    SDL_Vertex v[25];
-    int idx[72];
-    const SDL_FColor fc{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, a / 255.0f};
-    segments = std::min(segments, 24);
-    v[0] = SDL_Vertex{{cx, cy}, fc, {0, 0}};
-    for (int i = 0; i < segments; ++i) {
-        const float t = 6.2831853f * i / segments;
-        v[i + 1] = SDL_Vertex{{cx + radius * std::cos(t), cy + radius * std::sin(t)}, fc, {0, 0}};
-        idx[i * 3] = 0;
-        idx[i * 3 + 1] = i + 1;
-        idx[i * 3 + 2] = (i + 1) % segments + 1;
-    }
-    SDL_RenderGeometry(R, nullptr, v, segments + 1, idx, segments * 3);
-}
-
 void hazard(float H) {
-    rect(0, 0, 12, H, DARK);
+    ui_rect(R, 0, 0, 12, H, UI_DARK);
     for (float t = -12; t < H; t += 20) {
         const float top = std::max(t, 0.0f), bottom = std::min(t + 10, H);
         if (bottom <= top) continue;
-        quad({0, top}, {0, bottom}, {12, std::max(bottom - 12, 0.0f)}, {12, std::max(top - 12, 0.0f)}, ACCENT);
+        ui_quad(R, {0, top}, {0, bottom}, {12, std::max(bottom - 12, 0.0f)}, {12, std::max(top - 12, 0.0f)}, UI_ACCENT);
     }
 }
 
 float keycap(float x, float cy, const char* text) {
     if (std::strcmp(text, "^v") == 0) {
-        rect(x, cy - 13, 34, 26, LIGHT);
-        triangle(x + 11, cy, 10, 1, DARK);
-        triangle(x + 23, cy, 10, 2, DARK);
+        ui_rect(R, x, cy - 13, 34, 26, UI_LIGHT);
+        ui_arrow(R, x + 11, cy, 10, 1, UI_DARK);
+        ui_arrow(R, x + 23, cy, 10, 2, UI_DARK);
         return 34;
     }
     if (std::strlen(text) == 1) {
-        disc(x + 13, cy, 13, LIGHT, 16);
-        ui_text_centered(R, 3, 14, 0, x + 13, cy, ink(DARK), text);
+        ui_disc(R, x + 13, cy, 13, UI_LIGHT, 16);
+        ui_text_centered(R, 3, 14, 0, x + 13, cy, ui_ink(UI_DARK), text);
         return 26;
     }
     const float w = ui_text_width(3, 14, 0, text) + 16;
-    rect(x, cy - 13, w, 26, LIGHT);
-    ui_text(R, 3, 14, 0, x + 8, cy, ink(DARK), text);
+    ui_rect(R, x, cy - 13, w, 26, UI_LIGHT);
+    ui_text(R, 3, 14, 0, x + 8, cy, ui_ink(UI_DARK), text);
     return w;
-}
-
-const char* upper(const char* text) {
-    static char buffers[4][256];
-    static int next = 0;
-    char* b = buffers[next];
-    next = (next + 1) % 4;
-    return font_upper(text, b, 256);
 }
 
 // Word-wrapped text; returns the number of lines drawn.
@@ -172,16 +89,16 @@ float help_panel(int id, float x, float y, float w) {
     const char* text = tr(help_en(id));
     const int lines = text[0] ? wrap(17, 0, 0, w - 36, 25, 0, text, false) : 0;
     const float h = lines ? lines * 25 + 66 : 52;
-    rect(x, y, w, h, PANEL, 235);
-    outline(x, y, w, h, 1, SEPARATOR);
-    const char* title = upper(label(id));
+    ui_rect(R, x, y, w, h, UI_PANEL, 235);
+    ui_outline(R, x, y, w, h, 1, UI_SEPARATOR);
+    const char* title = ui_upper(label(id));
     float size = 20;
     const float tw = ui_text_width(0, size, 0, title);
     if (tw > w - 36) size = 20 * (w - 36) / tw;
-    ui_text(R, 0, size, 0, x + 18, y + 26, ink(ACCENT), title);
+    ui_text(R, 0, size, 0, x + 18, y + 26, ui_ink(UI_ACCENT), title);
     if (lines) {
-        rect(x, y + 50, w, 1, SEPARATOR);
-        wrap(17, x + 18, y + 72, w - 36, 25, ink(LIGHT), text);
+        ui_rect(R, x, y + 50, w, 1, UI_SEPARATOR);
+        wrap(17, x + 18, y + 72, w - 36, 25, ui_ink(UI_LIGHT), text);
     }
     return h;
 }
@@ -207,20 +124,20 @@ void binding_box(int id, float right, float cy, bool selected) {
     const float tw = ui_text_width(3, 15, 0, text);
     const float bw = tw + 24, x = right - 14 - bw, y = cy - 13;
     if (capturing) {
-        rect(x, y, bw, 26, (SDL_GetTicks() / 400) % 2 ? BAR : DARK);
-        outline(x, y, bw, 26, 2, ACCENT);
+        ui_rect(R, x, y, bw, 26, (SDL_GetTicks() / 400) % 2 ? UI_BAR : UI_DARK);
+        ui_outline(R, x, y, bw, 26, 2, UI_ACCENT);
     } else if (selected) {
-        rect(x, y, bw, 26, DARK);
-        outline(x, y, bw, 26, 1, DARK);
+        ui_rect(R, x, y, bw, 26, UI_DARK);
+        ui_outline(R, x, y, bw, 26, 1, UI_DARK);
     } else {
-        rect(x, y, bw, 26, UNBOUND);
-        outline(x, y, bw, 26, 1, SEPARATOR);
+        ui_rect(R, x, y, bw, 26, UI_UNBOUND);
+        ui_outline(R, x, y, bw, 26, 1, UI_SEPARATOR);
     }
     // A key or button that also does something else (a hand-edited settings
     // file) is marked so the player can see which rows to fix.
-    if (!capturing && binding_conflict(id)) outline(x - 2, y - 2, bw + 4, 30, 2, CONFLICT);
-    const Rgb c = capturing ? ACCENT : none ? DISABLED : LIGHT;
-    ui_text(R, 3, 15, 0, x + 12, cy, ink(c), text);
+    if (!capturing && binding_conflict(id)) ui_outline(R, x - 2, y - 2, bw + 4, 30, 2, UI_CONFLICT);
+    const UiRgb c = capturing ? UI_ACCENT : none ? UI_DISABLED : UI_LIGHT;
+    ui_text(R, 3, 15, 0, x + 12, cy, ui_ink(c), text);
 }
 
 bool opens_page(int id) {
@@ -231,18 +148,18 @@ void draw_list(const MenuPage* p, const int* ids, int n) {
     hazard(VH - 56);
     float top;
     if (p->tabbed) {
-        ui_text(R, 0, 44, 2, 64, 70, ink(LIGHT), upper(tr("SETTINGS")));
-        rect(64, 158, VW - 128, 1, SEPARATOR);
+        ui_text(R, 0, 44, 2, 64, 70, ui_ink(UI_LIGHT), ui_upper(tr("SETTINGS")));
+        ui_rect(R, 64, 158, VW - 128, 1, UI_SEPARATOR);
         const float cap = keycap(64, 135, gamepad_hints ? "LB" : "Q");
         menu_add_hit(64, 122, cap, 26, 3, MC_PREV_TAB, 0);
         float x = 78 + cap;
         for (int t = 0; t < SETTINGS_TAB_COUNT; ++t) {
             const bool current = SETTINGS_TABS[t] == p;
-            const char* name = upper(tr(SETTINGS_TABS[t]->title));
+            const char* name = ui_upper(tr(SETTINGS_TABS[t]->title));
             const int font = current ? 3 : 2;
             const float lw = ui_text_width(font, 18, 0, name);
-            ui_text(R, font, 18, 0, x + 22, 135, ink(current ? ACCENT : LIGHT), name);
-            if (current) rect(x, 155, lw + 44, 3, ACCENT);
+            ui_text(R, font, 18, 0, x + 22, 135, ui_ink(current ? UI_ACCENT : UI_LIGHT), name);
+            if (current) ui_rect(R, x, 155, lw + 44, 3, UI_ACCENT);
             menu_add_hit(x, 112, lw + 44, 46, 2, t, 0);
             x += lw + 44;
         }
@@ -250,7 +167,7 @@ void draw_list(const MenuPage* p, const int* ids, int n) {
         menu_add_hit(x + 14, 122, cap2, 26, 3, MC_NEXT_TAB, 0);
         top = 186;
     } else {
-        ui_text(R, 0, 44, 2, 64, 70, ink(LIGHT), upper(tr(p->title)));
+        ui_text(R, 0, 44, 2, 64, 70, ui_ink(UI_LIGHT), ui_upper(tr(p->title)));
         top = 128;
     }
     const bool controls = p == &P_KEYBOARD || p == &P_GAMEPAD;
@@ -269,51 +186,51 @@ void draw_list(const MenuPage* p, const int* ids, int n) {
     } else {
         first = 0;
     }
-    if (first > 0) triangle(64 + list_w + 14, top + 10, 12, 1, SCROLL);
-    if (first + shown < n) triangle(64 + list_w + 14, top + shown * h - 10, 12, 2, SCROLL);
+    if (first > 0) ui_arrow(R, 64 + list_w + 14, top + 10, 12, 1, UI_SCROLL);
+    if (first + shown < n) ui_arrow(R, 64 + list_w + 14, top + shown * h - 10, 12, 2, UI_SCROLL);
     const float lsize = h < 44 ? 17 : 19;
     for (int r = 0; r < shown && first + r < n; ++r) {
         const int i = first + r;
         const int id = ids[i];
         const float y = top + r * h, cy = y + h / 2;
         if (id == 70 || id == 82) {
-            ui_text(R, 2, lsize, 2, 82, y + 0.6f * h, ink(ACCENT), upper(label(id)));
-            rect(64, y + h - 1, list_w, 1, SEPARATOR);
+            ui_text(R, 2, lsize, 2, 82, y + 0.6f * h, ui_ink(UI_ACCENT), ui_upper(label(id)));
+            ui_rect(R, 64, y + h - 1, list_w, 1, UI_SEPARATOR);
             continue;
         }
         menu_add_hit(64, y, list_w, h, 0, i, 0);
         const bool selected = i == sel;
         if (selected) {
-            rect(64, y, list_w, h, ACCENT);
+            ui_rect(R, 64, y, list_w, h, UI_ACCENT);
         } else {
-            rect(64, y, list_w, h, DARK, 150);
-            rect(64, y + h - 1, list_w, 1, ROW_SEP);
+            ui_rect(R, 64, y, list_w, h, UI_DARK, 150);
+            ui_rect(R, 64, y + h - 1, list_w, 1, UI_ROW_SEP);
         }
-        ui_text(R, selected ? 3 : 2, lsize, 0, 82, cy, ink(selected ? DARK : LIGHT), label(id));
+        ui_text(R, selected ? 3 : 2, lsize, 0, 82, cy, ui_ink(selected ? UI_DARK : UI_LIGHT), label(id));
         const float right = 64 + list_w - 18;
         if (is_binding(id)) {
             binding_box(id, 64 + list_w, cy, selected);
             continue;
         }
         if (opens_page(id)) {
-            triangle(right - 4, cy, 12, 0, selected ? DARK : LIGHT);
+            ui_arrow(R, right - 4, cy, 12, 0, selected ? UI_DARK : UI_LIGHT);
             continue;
         }
         char v[96];
         value(id, v, sizeof v);
         if (!v[0]) continue;
-        const Rgb vc = selected ? DARK : LIGHT;
+        const UiRgb vc = selected ? UI_DARK : UI_LIGHT;
         if (selected && item_changes(id)) {
             const float gt = ui_text_width(3, lsize - 1, 0, "›");
-            ui_text_right(R, 3, lsize - 1, 0, right, cy, ink(vc), "›");
+            ui_text_right(R, 3, lsize - 1, 0, right, cy, ui_ink(vc), "›");
             const float vx = right - gt - 8;
             const float vw = ui_text_width(3, lsize - 1, 0, v);
-            ui_text_right(R, 3, lsize - 1, 0, vx, cy, ink(vc), v);
-            ui_text_right(R, 3, lsize - 1, 0, vx - vw - 8, cy, ink(vc), "‹");
+            ui_text_right(R, 3, lsize - 1, 0, vx, cy, ui_ink(vc), v);
+            ui_text_right(R, 3, lsize - 1, 0, vx - vw - 8, cy, ui_ink(vc), "‹");
             menu_add_hit(vx - vw - 8 - 24, y, 32, h, 1, i, -1);
             menu_add_hit(right - 30, y, 38, h, 1, i, 1);
         } else {
-            ui_text_right(R, 3, lsize - 1, 0, right, cy, ink(vc), v);
+            ui_text_right(R, 3, lsize - 1, 0, right, cy, ui_ink(vc), v);
         }
     }
     float x = 64 + list_w + (controls ? 36 : 48);
@@ -336,20 +253,20 @@ void start_items(const int* ids, int n, float y) {
         value(id, v, sizeof v);
         const float cy = y + h / 2;
         if (selected) {
-            quad({64, y}, {464, y}, {448, y + 50}, {64, y + 50}, ACCENT);
-            triangle(90.35f, y + 25, 14, 0, DARK);
-            ui_text(R, 3, 22, 0, 110, y + 25, ink(DARK), upper(label(id)));
+            ui_quad(R, {64, y}, {464, y}, {448, y + 50}, {64, y + 50}, UI_ACCENT);
+            ui_arrow(R, 90.35f, y + 25, 14, 0, UI_DARK);
+            ui_text(R, 3, 22, 0, 110, y + 25, ui_ink(UI_DARK), ui_upper(label(id)));
             if (v[0]) {
                 const float vw = ui_text_width(3, 18, 0, v);
-                ui_text_right(R, 3, 18, 0, 424, y + 25, ink(DARK), v);
-                ui_text(R, 3, 18, 0, 430, y + 25, ink(DARK), "›");
-                ui_text_right(R, 3, 18, 0, 424 - vw - 6, y + 25, ink(DARK), "‹");
+                ui_text_right(R, 3, 18, 0, 424, y + 25, ui_ink(UI_DARK), v);
+                ui_text(R, 3, 18, 0, 430, y + 25, ui_ink(UI_DARK), "›");
+                ui_text_right(R, 3, 18, 0, 424 - vw - 6, y + 25, ui_ink(UI_DARK), "‹");
                 menu_add_hit(388 - vw, y, 34, h, 1, i, -1);
                 menu_add_hit(424, y, 36, h, 1, i, 1);
             }
         } else {
-            ui_text(R, 2, 20, 0, 110, cy, ink(LIGHT), upper(label(id)));
-            if (v[0]) ui_text_right(R, 2, 16, 0, 440, cy, ink(SECONDARY), v);
+            ui_text(R, 2, 20, 0, 110, cy, ui_ink(UI_LIGHT), ui_upper(label(id)));
+            if (v[0]) ui_text_right(R, 2, 16, 0, 440, cy, ui_ink(UI_SECONDARY), v);
         }
         y += h;
     }
@@ -364,22 +281,22 @@ void start_screen(const int* ids, int n) {
         const SDL_FRect dst{64, 120 - th * s / 2, tw * s, th * s};
         SDL_RenderTexture(R, logo, nullptr, &dst);
     } else {
-        ui_text(R, 0, 46, 2, 64, 100, ink(LIGHT), game_profile.title ? game_profile.title : "");
-        if (game_profile.subtitle) ui_text(R, 2, 15, 2, 66, 146, ink(SECONDARY), game_profile.subtitle);
+        ui_text(R, 0, 46, 2, 64, 100, ui_ink(UI_LIGHT), game_profile.title ? game_profile.title : "");
+        if (game_profile.subtitle) ui_text(R, 2, 15, 2, 66, 146, ui_ink(UI_SECONDARY), game_profile.subtitle);
     }
     start_items(ids, n, 236);
 }
 
 void pause_screen(const int* ids, int n) {
     const float pw = std::max(500.0f, 0.4f * VW);
-    rect(0, 0, pw, VH - 56, BAR, 240);
-    rect(pw - 2, 0, 2, VH - 56, ACCENT);
-    ui_text(R, 0, 44, 2, 64, 86, ink(ACCENT), upper(tr("PAUSE")));
+    ui_rect(R, 0, 0, pw, VH - 56, UI_BAR, 240);
+    ui_rect(R, pw - 2, 0, 2, VH - 56, UI_ACCENT);
+    ui_text(R, 0, 44, 2, 64, 86, ui_ink(UI_ACCENT), ui_upper(tr("PAUSE")));
     const int mission = fe_mission_now();
     char sub[128];
     if (mission > 0) std::snprintf(sub, sizeof sub, tr("MISSION %d · PLAYER 1"), mission);
     else std::snprintf(sub, sizeof sub, "%s", game_profile.title ? game_profile.title : "");
-    ui_text(R, 2, 15, 2, 64, 128, ink(SECONDARY), upper(sub));
+    ui_text(R, 2, 15, 2, 64, 128, ui_ink(UI_SECONDARY), ui_upper(sub));
     start_items(ids, n, 176);
 }
 
@@ -389,24 +306,24 @@ void resume_card(const ResumeInfo& info, float x, float y, float w) {
     SDL_Texture* picture = fe_resume_thumbnail();
     const float pw = w - 36, ph = pw * 224 / 320 * 0.82f;
     const float h = picture ? ph + 198 : 182;
-    rect(x, y, w, h, PANEL, 240);
-    outline(x, y, w, h, 1, SEPARATOR);
-    const char* title = upper(tr("Game in progress"));
+    ui_rect(R, x, y, w, h, UI_PANEL, 240);
+    ui_outline(R, x, y, w, h, 1, UI_SEPARATOR);
+    const char* title = ui_upper(tr("Game in progress"));
     float size = 20;
     const float tw = ui_text_width(0, size, 0, title);
     if (tw > w - 36) size = 20 * (w - 36) / tw;
-    ui_text(R, 0, size, 0, x + 18, y + 26, ink(ACCENT), title);
+    ui_text(R, 0, size, 0, x + 18, y + 26, ui_ink(UI_ACCENT), title);
     const char* saved = tr("Autosaved");
     const float sw = ui_text_width(2, 14, 0, saved);
     if (ui_text_width(0, size, 0, title) + sw + 12 <= w - 36)
-        ui_text_right(R, 2, 14, 0, x + w - 18, y + 26, ink(SECONDARY), saved);
-    rect(x, y + 50, w, 1, SEPARATOR);
+        ui_text_right(R, 2, 14, 0, x + w - 18, y + 26, ui_ink(UI_SECONDARY), saved);
+    ui_rect(R, x, y + 50, w, 1, UI_SEPARATOR);
     float base = y + 66;
     if (picture) {
         // 320:224 kept inside the picture's box, centred.
         const float fw = std::min(pw, ph * 320 / 224), fh = fw * 224 / 320;
         const SDL_FRect dst{x + (w - fw) / 2, y + 66 + (ph - fh) / 2, fw, fh};
-        outline(dst.x - 1, dst.y - 1, dst.w + 2, dst.h + 2, 1, SEPARATOR);
+        ui_outline(R, dst.x - 1, dst.y - 1, dst.w + 2, dst.h + 2, 1, UI_SEPARATOR);
         SDL_RenderTexture(R, picture, nullptr, &dst);
         base += ph + 16;
     }
@@ -428,8 +345,8 @@ void resume_card(const ResumeInfo& info, float x, float y, float w) {
     } cells[] = {{"MISSION", mission}, {"SCORE", score}, {"DATE", date}, {"TIME", clock}};
     for (int i = 0; i < 4; ++i) {
         const float cx = x + 18 + (i % 2) * (w / 2), cy = base + (i / 2) * 58;
-        ui_text(R, 2, 13, 2, cx, cy + 12, ink(SECONDARY), upper(tr(cells[i].caption)));
-        ui_text(R, 0, 22, 0, cx, cy + 38, ink(LIGHT), cells[i].value);
+        ui_text(R, 2, 13, 2, cx, cy + 12, ui_ink(UI_SECONDARY), ui_upper(tr(cells[i].caption)));
+        ui_text(R, 0, 22, 0, cx, cy + 38, ui_ink(UI_LIGHT), cells[i].value);
     }
 }
 
@@ -446,30 +363,30 @@ void layout0_side(const MenuPage* p, const int* ids, int n, float top) {
     const int mission = fe_mission_now();
     if (p == &P_PAUSE && mission > 0) {
         const float y = top + h + 20;
-        rect(x, y, w, 76, PANEL, 240);
-        outline(x, y, w, 76, 1, SEPARATOR);
-        rect(x + w / 2, y + 12, 1, 52, SEPARATOR);
+        ui_rect(R, x, y, w, 76, UI_PANEL, 240);
+        ui_outline(R, x, y, w, 76, 1, UI_SEPARATOR);
+        ui_rect(R, x + w / 2, y + 12, 1, 52, UI_SEPARATOR);
         char v[32];
-        ui_text(R, 2, 13, 2, x + 18, y + 24, ink(SECONDARY), upper(tr("MISSION")));
+        ui_text(R, 2, 13, 2, x + 18, y + 24, ui_ink(UI_SECONDARY), ui_upper(tr("MISSION")));
         std::snprintf(v, sizeof v, "%d", mission);
-        ui_text(R, 0, 24, 0, x + 18, y + 52, ink(LIGHT), v);
-        ui_text(R, 2, 13, 2, x + w / 2 + 18, y + 24, ink(SECONDARY), upper(tr("SCORE")));
+        ui_text(R, 0, 24, 0, x + 18, y + 52, ui_ink(UI_LIGHT), v);
+        ui_text(R, 2, 13, 2, x + w / 2 + 18, y + 24, ui_ink(UI_SECONDARY), ui_upper(tr("SCORE")));
         std::snprintf(v, sizeof v, "%u", fe_score_p1());
-        ui_text(R, 0, 24, 0, x + w / 2 + 18, y + 52, ink(LIGHT), v);
+        ui_text(R, 0, 24, 0, x + w / 2 + 18, y + 52, ui_ink(UI_LIGHT), v);
     }
 }
 
 void padlock(float cx, float cy, float scale) {
     const float bw = 27.28f * scale, bh = 20.24f * scale, sw = 16.91f * scale, sh = 15.84f * scale;
-    outline(cx - sw / 2, cy - bh / 2 - sh + 3 * scale, sw, sh + 3 * scale, 3 * scale, DISABLED);
-    rect(cx - bw / 2, cy - bh / 2 + 3 * scale, bw, bh, DISABLED);
+    ui_outline(R, cx - sw / 2, cy - bh / 2 - sh + 3 * scale, sw, sh + 3 * scale, 3 * scale, UI_DISABLED);
+    ui_rect(R, cx - bw / 2, cy - bh / 2 + 3 * scale, bw, bh, UI_DISABLED);
 }
 
-void breadcrumb(const char* text) { ui_text_right(R, 2, 14, 2, VW - 64, 74, ink(SECONDARY), upper(text)); }
+void breadcrumb(const char* text) { ui_text_right(R, 2, 14, 2, VW - 64, 74, ui_ink(UI_SECONDARY), ui_upper(text)); }
 
 void mode_cards(const MenuPage* p, const int* ids, int n) {
     hazard(VH - 56);
-    ui_text(R, 0, 44, 2, 64, 70, ink(LIGHT), upper(tr(p->title)));
+    ui_text(R, 0, 44, 2, 64, 70, ui_ink(UI_LIGHT), ui_upper(tr(p->title)));
     char crumb[160];
     std::snprintf(crumb, sizeof crumb, tr("%s › %s"), tr("Home"), tr("Modes"));
     breadcrumb(crumb);
@@ -486,9 +403,9 @@ void mode_cards(const MenuPage* p, const int* ids, int n) {
         const bool locked = id == 14 && !progress_rush_unlocked();
         const bool selected = i == sel;
         menu_add_hit(x, y, cw, 440, 0, i, 0);
-        rect(x, y, cw, 440, locked ? Rgb{18, 21, 24} : PANEL, 245);
-        rect(x, y, cw, 200, UNBOUND, 245);
-        rect(x, 340, cw, 1, SEPARATOR);
+        ui_rect(R, x, y, cw, 440, locked ? UiRgb{18, 21, 24} : UI_PANEL, 245);
+        ui_rect(R, x, y, cw, 200, UI_UNBOUND, 245);
+        ui_rect(R, x, 340, cw, 1, UI_SEPARATOR);
         char fig[64] = {};
         const char* caption = "";
         if (id == 12) {
@@ -503,40 +420,40 @@ void mode_cards(const MenuPage* p, const int* ids, int n) {
         }
         if (locked) {
             padlock(x + cw / 2, 230, 1.0f);
-            ui_text_centered(R, 2, 14, 2, x + cw / 2, 290, ink(DISABLED),
-                             upper(cfg.language == 1 ? "Bloqueado" : "Locked"));
+            ui_text_centered(R, 2, 14, 2, x + cw / 2, 290, ui_ink(UI_DISABLED),
+                             ui_upper(cfg.language == 1 ? "Bloqueado" : "Locked"));
         } else {
             float fs = 58;
             const float fw = ui_text_width(0, fs, 0, fig);
             if (fw > cw - 100) fs = 58 * (cw - 100) / fw;
-            ui_text_centered(R, 0, fs, 0, x + cw / 2, 230, ink(selected ? ACCENT : LIGHT), fig);
-            ui_text_centered(R, 2, 14, 2, x + cw / 2, 290, ink(SECONDARY), upper(tr(caption)));
+            ui_text_centered(R, 0, fs, 0, x + cw / 2, 230, ui_ink(selected ? UI_ACCENT : UI_LIGHT), fig);
+            ui_text_centered(R, 2, 14, 2, x + cw / 2, 290, ui_ink(UI_SECONDARY), ui_upper(tr(caption)));
             if (id == 12 && selected) {
                 const float half = ui_text_width(0, fs, 0, fig) / 2;
-                triangle(x + cw / 2 - half - 26, 230, 16, 1, ACCENT);
-                triangle(x + cw / 2 + half + 26, 230, 16, 2, ACCENT);
+                ui_arrow(R, x + cw / 2 - half - 26, 230, 16, 1, UI_ACCENT);
+                ui_arrow(R, x + cw / 2 + half + 26, 230, 16, 2, UI_ACCENT);
                 menu_add_hit(x + cw / 2 - half - 46, 200, 40, 60, 1, i, 1);
                 menu_add_hit(x + cw / 2 + half + 6, 200, 40, 60, 1, i, -1);
             }
         }
-        const char* name = upper(label(id));
+        const char* name = ui_upper(label(id));
         float ls = 28;
         const float lw = ui_text_width(0, ls, 0, name);
         if (lw > cw - 40) ls = 28 * (cw - 40) / lw;
-        ui_text(R, 0, ls, 0, x + 20, 370, ink(LIGHT), name);
+        ui_text(R, 0, ls, 0, x + 20, 370, ui_ink(UI_LIGHT), name);
         if (locked)
-            wrap(15, x + 20, 404, cw - 40, 22, ink(DISABLED),
+            wrap(15, x + 20, 404, cw - 40, 22, ui_ink(UI_DISABLED),
                  tr("Complete the game in Arcade or Mission mode to unlock it."));
         else
-            wrap(15, x + 20, 404, cw - 40, 22, ink(SECONDARY), tr(help_en(id)));
-        if (selected) outline(x, y, cw, 440, 3, ACCENT);
-        else outline(x, y, cw, 440, 1, SEPARATOR);
+            wrap(15, x + 20, 404, cw - 40, 22, ui_ink(UI_SECONDARY), tr(help_en(id)));
+        if (selected) ui_outline(R, x, y, cw, 440, 3, UI_ACCENT);
+        else ui_outline(R, x, y, cw, 440, 1, UI_SEPARATOR);
     }
 }
 
 void mission_cards(const MenuPage* p, const int* ids, int n) {
     hazard(VH - 56);
-    ui_text(R, 0, 44, 2, 64, 70, ink(LIGHT), upper(tr(p->title)));
+    ui_text(R, 0, 44, 2, 64, 70, ui_ink(UI_LIGHT), ui_upper(tr(p->title)));
     char crumb[200];
     std::snprintf(crumb, sizeof crumb, tr("%s › %s › %s"), tr("Home"), tr("Modes"), tr("Mission"));
     breadcrumb(crumb);
@@ -547,39 +464,39 @@ void mission_cards(const MenuPage* p, const int* ids, int n) {
         const int k = ids[i] - 35;
         const float x = 64 + i * (cw + 20), y = 140;
         menu_add_hit(x, y, cw, 290, 0, i, 0);
-        rect(x, y, cw, 290, k < U ? PANEL : Rgb{18, 21, 24}, 245);
-        rect(x, y, cw, 180, UNBOUND, 245);
-        rect(x, 320, cw, 1, SEPARATOR);
+        ui_rect(R, x, y, cw, 290, k < U ? UI_PANEL : UiRgb{18, 21, 24}, 245);
+        ui_rect(R, x, y, cw, 180, UI_UNBOUND, 245);
+        ui_rect(R, x, 320, cw, 1, UI_SEPARATOR);
         char num[16];
         std::snprintf(num, sizeof num, "%d", k + 1);
-        if (k < U) ui_text_centered(R, 0, 64, 0, x + cw / 2, 230, ink(i == sel ? ACCENT : LIGHT), num);
+        if (k < U) ui_text_centered(R, 0, 64, 0, x + cw / 2, 230, ui_ink(i == sel ? UI_ACCENT : UI_LIGHT), num);
         else padlock(x + cw / 2, 230, 1.045f);
-        ui_text_centered(R, 2, 13, 2, x + cw / 2, 350, ink(SECONDARY), upper(tr("MISSION")));
+        ui_text_centered(R, 2, 13, 2, x + cw / 2, 350, ui_ink(UI_SECONDARY), ui_upper(tr("MISSION")));
         const char* state = k + 1 < U ? "Completed" : k < U ? "Available" : "Locked";
-        const Rgb sc = k + 1 < U ? Rgb{156, 203, 107} : k < U ? LIGHT : DISABLED;
-        ui_text_centered(R, 3, 15, 0, x + cw / 2, 390, ink(sc), upper(tr(state)));
-        if (i == sel) outline(x, y, cw, 290, 3, ACCENT);
-        else outline(x, y, cw, 290, 1, SEPARATOR);
+        const UiRgb sc = k + 1 < U ? UiRgb{156, 203, 107} : k < U ? UI_LIGHT : UI_DISABLED;
+        ui_text_centered(R, 3, 15, 0, x + cw / 2, 390, ui_ink(sc), ui_upper(tr(state)));
+        if (i == sel) ui_outline(R, x, y, cw, 290, 3, UI_ACCENT);
+        else ui_outline(R, x, y, cw, 290, 1, UI_SEPARATOR);
     }
     if (n == 0) return;
     const int k = ids[sel] - 35;
-    rect(64, 460, VW - 128, 96, PANEL, 240);
-    outline(64, 460, VW - 128, 96, 1, SEPARATOR);
-    ui_text(R, 2, 13, 2, 84, 488, ink(SECONDARY), upper(tr("Selected")));
-    ui_text(R, 0, 26, 0, 84, 524, ink(ACCENT), upper(label(ids[sel])));
+    ui_rect(R, 64, 460, VW - 128, 96, UI_PANEL, 240);
+    ui_outline(R, 64, 460, VW - 128, 96, 1, UI_SEPARATOR);
+    ui_text(R, 2, 13, 2, 84, 488, ui_ink(UI_SECONDARY), ui_upper(tr("Selected")));
+    ui_text(R, 0, 26, 0, 84, 524, ui_ink(UI_ACCENT), ui_upper(label(ids[sel])));
     float tx = 330;
     if (records_supported()) {
-        rect(330, 472, 1, 72, SEPARATOR);
-        rect(530, 472, 1, 72, SEPARATOR);
-        ui_text(R, 2, 13, 2, 350, 488, ink(SECONDARY), upper(tr("Best score")));
-        ui_text(R, 3, 18, 0, 350, 524, ink(LIGHT), "-");
-        ui_text(R, 2, 13, 2, 550, 488, ink(SECONDARY), upper(tr("Best time")));
-        ui_text(R, 3, 18, 0, 550, 524, ink(LIGHT), "-");
+        ui_rect(R, 330, 472, 1, 72, UI_SEPARATOR);
+        ui_rect(R, 530, 472, 1, 72, UI_SEPARATOR);
+        ui_text(R, 2, 13, 2, 350, 488, ui_ink(UI_SECONDARY), ui_upper(tr("Best score")));
+        ui_text(R, 3, 18, 0, 350, 524, ui_ink(UI_LIGHT), "-");
+        ui_text(R, 2, 13, 2, 550, 488, ui_ink(UI_SECONDARY), ui_upper(tr("Best time")));
+        ui_text(R, 3, 18, 0, 550, 524, ui_ink(UI_LIGHT), "-");
         tx = 730;
     }
     if (VW - 64 - tx - 48 >= 240) {
-        rect(tx, 472, 1, 72, SEPARATOR);
-        wrap(15, tx + 24, 490, VW - 64 - tx - 48, 22, ink(LIGHT),
+        ui_rect(R, tx, 472, 1, 72, UI_SEPARATOR);
+        wrap(15, tx + 24, 490, VW - 64 - tx - 48, 22, ui_ink(UI_LIGHT),
              tr(k >= U ? "Complete the previous mission to unlock it."
                        : "When you finish it, the game goes on with the next mission."));
     }
@@ -593,8 +510,8 @@ struct Hint {
 };
 
 void bottom_bar(const MenuPage* p, const int* ids, int n) {
-    rect(0, VH - 56, VW, 56, BAR);
-    rect(0, VH - 56, VW, 2, ACCENT);
+    ui_rect(R, 0, VH - 56, VW, 56, UI_BAR);
+    ui_rect(R, 0, VH - 56, VW, 2, UI_ACCENT);
     Hint hints[6];
     int k = 0;
     const int item = n > 0 ? ids[std::min(m.selection[m.depth], n - 1)] : -1;
@@ -620,11 +537,12 @@ void bottom_bar(const MenuPage* p, const int* ids, int n) {
     const float cy = VH - 28;
     for (int i = 0; i < k; ++i) {
         const float cw = keycap(x, cy, gamepad_hints ? hints[i].pad : hints[i].key);
-        const float lw = ui_text(R, 2, 15, 0, x + cw + 8, cy, ink(LIGHT), tr(hints[i].text));
+        const float lw = ui_text(R, 2, 15, 0, x + cw + 8, cy, ui_ink(UI_LIGHT), tr(hints[i].text));
         menu_add_hit(x, cy - 25, cw + 8 + lw, 50, 3, hints[i].command, 0);
         x += cw + 8 + lw + 28;
     }
-    ui_text_right(R, 2, 14, 1, VW - 40, cy, ink(SECONDARY), upper(game_profile.title ? game_profile.title : ""));
+    ui_text_right(R, 2, 14, 1, VW - 40, cy, ui_ink(UI_SECONDARY),
+                  ui_upper(game_profile.title ? game_profile.title : ""));
 }
 
 }  // namespace
@@ -641,7 +559,7 @@ void menu_draw(SDL_Renderer* r, int w, int h) {
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     n_hits = 0;
     const MenuPage* p = menu_top();
-    rect(0, 0, VW, VH, DARK, p == &P_START ? 150 : 215);
+    ui_rect(R, 0, 0, VW, VH, UI_DARK, p == &P_START ? 150 : 215);
     menu_capture_timeout();
     int ids[MENU_MAX_ITEMS];
     const int n = page_ops(p, ids);

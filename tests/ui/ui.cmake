@@ -2,6 +2,7 @@ tarn_add_test(ui_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/font_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tr_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/draw_test.cpp
   LIBS tarn_lib)
 
 # The menus on the offscreen renderer, and the title logo's cache.
