@@ -1,9 +1,6 @@
 // The 68000 core: decode table, the execute step, exception processing.
 #include "board/cores/m68k.h"
 
-#include <cstddef>
-#include <cstring>
-
 #include "board/cores/m68k_internal.h"
 #include "board/rc_cycles.h"
 
@@ -276,12 +273,12 @@ namespace {
 
 // After every step: the program counter kept to 24 bits, and the stack
 // pointer of the current mode mirrored from A7, so that a saved machine
-// never holds a stale one (usp and ssp sit side by side, the mode picks one).
-static_assert(offsetof(CpuState, ssp) == offsetof(CpuState, usp) + 4);
+// never holds a stale one.
 inline void finish_step(CpuState& c) {
-    c.pc &= ADDR;
-    const uint32_t sp = c.a[7];
-    std::memcpy(reinterpret_cast<char*>(&c) + offsetof(CpuState, usp) + 4 * (c.supervisor & 1), &sp, 4);
+    // Mostly nothing to clear: testing first keeps the next opcode's
+    // address off a second store.
+    if (c.pc > ADDR) [[unlikely]] c.pc &= ADDR;
+    (c.supervisor ? c.ssp : c.usp) = c.a[7];
 }
 
 // With turbo, each part of the charge is shifted on its own; a correction
