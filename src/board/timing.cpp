@@ -165,6 +165,9 @@ int vx_call68k(uint32_t address, const uint32_t d[8], const uint32_t a[8], int64
     // No event is processed and no interrupt taken while the routine runs.
     rc_cycle_limit = std::numeric_limits<int64_t>::max();
     rc_exit = 0;
+    // With no event to look at, no step would notice a ROM set replaced
+    // since the last frame: the core's fetch pages are checked here.
+    bus_fetch_check();
 
     CpuState& cpu = vx_cpu;
     for (int i = 0; i < 8; ++i) cpu.d[i] = d[i];

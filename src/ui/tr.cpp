@@ -203,7 +203,6 @@ constexpr TrPair TABLE[] = {
 
     // Menu notices.
     {"Only during a mission", "Solo durante una misión"},
-    {"%s: not available in this version yet", "%s: aún no disponible en esta versión"},
     {"Unchanged", "Sin cambios"},
     {"The menu needs a key", "El menú necesita una tecla"},
     {"Swapped with %s", "Intercambiado con %s"},

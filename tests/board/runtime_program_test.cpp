@@ -357,4 +357,20 @@ TEST_F(Program, HostCallsRunGameRoutines) {
     EXPECT_EQ(vx.frame_counter, 3u);
 }
 
+// A host call made right after the ROM set was replaced runs the new code:
+// here the routine adds D1 to itself instead of to D0.
+TEST_F(Program, HostCallRunsAReplacedRom) {
+    vx_run_frame();
+    const std::vector<uint8_t> original = vx_roms.bios;
+    std::vector<uint8_t> patched = original;
+    patched[ADD_ROUTINE - 0xC00000 + 1] = 0x01;  // MOVE.L D1,D2
+    vx_roms.bios = std::move(patched);
+    vx_roms.bios.shrink_to_fit();
+    const uint32_t d[8] = {5, 7, 0, 0, 0, 0, 0, 0};
+    const uint32_t a[8] = {0, 0, 0, 0, 0, 0, 0, 0x10E000};
+    EXPECT_EQ(vx_call68k(ADD_ROUTINE, d, a, 100), 1);
+    EXPECT_EQ(m68k_read_memory_32(0x100040), 14u);
+    vx_roms.bios = original;
+}
+
 }  // namespace
