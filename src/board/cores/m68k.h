@@ -54,12 +54,16 @@ void m68k_reset_instruction();
 // Program fetches straight from memory. The address space is cut into 4 KiB
 // pages; the host may point a page at the array that holds its bytes (high
 // byte first, as the 68000 sees them) when the bus would answer every word
-// of it from that array with no side effect, as it does for ROM. Opcodes and
-// extension words on such a page are read from the array; every other fetch,
-// and every data access, goes through m68k_read_memory_16. Pages are null
-// until the host sets them, and a host whose memory changes under a page
-// (a bank switch, a remapping) must update or clear it at once. Since the
-// page holds the live array, writes to it are seen by the next fetch.
+// of it from that array with no side effect, as it does for ROM. An
+// instruction wholly on such a page is read from the array as it runs;
+// one that is not (an unmapped page, or one whose last words lie on the
+// next page) has its opcode and extension words, exactly as many as the
+// opcode calls for, read before it starts, through m68k_read_memory_16
+// where their page is unmapped. Every data access goes through the bus.
+// Pages are null until the host sets them, and a host whose memory changes
+// under a page (a bank switch, a remapping) must update or clear it at
+// once. Since the page holds the live array, writes to it are seen by the
+// next instruction.
 constexpr int M68K_FETCH_PAGE_BITS = 12;
 constexpr uint32_t M68K_FETCH_PAGE_BYTES = 1u << M68K_FETCH_PAGE_BITS;
 constexpr uint32_t M68K_FETCH_PAGES = 1u << (24 - M68K_FETCH_PAGE_BITS);
