@@ -160,6 +160,13 @@ protected:
     }
     void TearDown() override { vx_roms_system_path.clear(); }
 
+    // An empty folder for case n of a table.
+    fs::path case_folder(int n) const {
+        fs::path d = dir / std::to_string(n);
+        fs::create_directories(d);
+        return d;
+    }
+
     // A table's cases, each from a fresh game in an empty folder of its own:
     // every one loads, as the set described; `also` adds the table's own
     // checks on what was loaded.
@@ -169,8 +176,7 @@ protected:
         for (const LoadsCase& c : cases) {
             SCOPED_TRACE(c.label);
             Game g;
-            fs::path d = dir / std::to_string(n++);
-            fs::create_directories(d);
+            const fs::path d = case_folder(n++);
             c.make(g, d);
             Loaded l = load(g, d);
             vx_roms_system_path.clear();
@@ -189,8 +195,7 @@ protected:
         for (const Case& c : cases) {
             SCOPED_TRACE(c.label);
             Game g;
-            fs::path d = dir / std::to_string(n++);
-            fs::create_directories(d);
+            const fs::path d = case_folder(n++);
             fs::path location = d;
             if constexpr (std::is_void_v<decltype(c.make(g, d))>)
                 c.make(g, d);
