@@ -81,123 +81,136 @@ constexpr RumbleEntry RUMBLE[15] = {
     {0xF8, {57344, 38912, 320}}, {0xF4, {36864, 28672, 150}}, {0x48, {8192, 16384, 45}},
 };
 
-GameProfile make_profile() {
-    GameProfile p{};
-    p.title = "TARNHELM";
-    p.subtitle = "THE IRON HELM";
-    p.windows = WINDOWS;
-    p.window_count = WINDOW_COUNT;
-    p.version_digest = VERSION_DIGEST_UNKNOWN;
-    p.versions = VERSIONS;
-    p.version_count = sizeof VERSIONS / sizeof VERSIONS[0];
-    p.vehicles = VEHICLES;
-    p.vehicle_count = 12;
+// Every field is named; a 0, {} or nullptr is a feature this game does not
+// have (or a default the feature itself stands for, as its field says).
+constexpr GameProfile GAME_PROFILE = {
+    .title = "TARNHELM",
+    .subtitle = "THE IRON HELM",
+    .windows = WINDOWS,
+    .window_count = WINDOW_COUNT,
+    .version_digest = VERSION_DIGEST_UNKNOWN,
+    .versions = VERSIONS,
+    .version_count = sizeof VERSIONS / sizeof VERSIONS[0],
+    .vehicles = VEHICLES,
+    .vehicle_count = 12,
+    .spawn_object = 0,
+    .spawn_slot_table = 0,
+    .spawn_slot_handlers = {},
+    .spawn_slot_offsets = {},
     // The built-in sound table arrives with the sound test.
-    p.sounds = nullptr;
-    p.sound_count = 0;
-    p.rumble = RUMBLE;
-    p.rumble_count = 15;
-    p.stop_sequence = nullptr;
-    p.stop_sequence_length = 0;
-    p.safe_pc_from = 0x39B0;
-    p.safe_pc_to = 0x3A42;
-    p.debug_byte = 0x8A;
-    p.dips_address = 0x10F000;
-    p.devmode_addresses[0] = 0x10FE80;
-    p.devmode_addresses[1] = 0x10C2BE;
-    p.in_game_address = 0x100088;
-    p.in_game_value = 2;
-    p.player_state = 0x10C718;
-    p.player_objects[0] = 0x1014C4;
-    p.player_objects[1] = 0x101574;
-    p.soldier_object_offset = 0x6F;
-    p.form_offset = 0x93;
-    p.form_time = 1920;
-    p.keep_form_address = 0x10C2F6;
-    p.keep_form_code[0] = 0xC0BAE;
-    p.keep_form_code[1] = 0xC0BF2;
-    p.keep_form_value = 4;
-    p.spawn_routine = 0x1A0A6;
-    p.spawn_a6 = 0x101414;
-    p.spawn_x = 256;
-    p.spawn_y = 96;
-    p.soldier_address[0] = 0x101287;
-    p.soldier_address[1] = 0x101337;
-    p.lives_address[0] = 0x101288;
-    p.lives_address[1] = 0x101338;
-    p.weapon_type_table = 0xC08A8;
-    p.ammo_table = 0xC08B8;
-    p.weapon_form_table = 0xC0918;
-    p.blood_address = 0x10FD8E;
-    p.blood_mask = 0x00FF;
-    p.mission_select_address = 0x10FD8E;
-    p.mission_select_mask = 0xFF00;
-    p.logo_sprites[0] = 41;
-    p.logo_sprites[1] = 124;
-    p.logo_trigger = 380;
-    p.logo_tile = 0x309CA;
-    p.logo_frames = 3000;
-    p.boot_frames = 304;
-    p.corner_size = 0;
-    p.next_mission_address = 0x10C2FD;
-    p.mission_count = 6;
-    p.confirm_by_mission = 1;
-    p.mission_copy_address = 0x10C2F5;
-    p.section_address = 0x10C2FF;
-    p.mission_address = 0x10C2F5;
-    p.score_address = 0x10C46A;
-    p.score_digits_address = 0;
-    const uint16_t dips[10] = {0x8000, 0x0004, 0x0008, 0x0001, 0x6000, 0x0100, 0x1800, 0x0400, 0x0002, 0x0200};
-    std::memcpy(p.dip_masks, dips, sizeof dips);
-    p.player_state_stride = 1;
-    p.player_word_stride = 2;
-    p.weapon_clear_offset = 2;
-    p.weapon_type_offset = 4;
-    p.weapon_offset = 6;
-    p.bombs_offset = 8;
-    p.ammo_offset = 12;
-    p.weapon_count = 16;
-    p.weapons = WEAPONS;
-    p.weapon_type_stride = 1;
-    p.ammo_stride = 2;
-    p.form_slot_offset = 0;
-    p.soldier_names = nullptr;
-    p.soldier_codes = nullptr;
-    p.state_link_offset = 0;
-    p.dev_menu_layout = 1;
-    p.forms = FORMS;
-    p.form_count = 3;
-    p.normal_form_table = 0xC0918;
-    p.form_timer_offset = 0x10;
-    p.forms_help = "Form 2 lasts until you die or change it; form 3 until cured";
-    p.form_reset = 0;
-    p.spawn_template[0] = 0x07;
-    p.spawn_template[1] = 0x0A;
-    p.spawn_template[2] = 0x09;
-    p.spawn_template[3] = 0x80;
-    p.spawn_fields[0] = 4;
-    p.spawn_fields[1] = 6;
-    p.spawn_fields[2] = 8;
-    p.object_list = 0x1010A4;
-    p.health_offset = 0x4E;
-    p.status_offset = 0x5F;
-    p.dead_mask = 0;
-    p.kill_address = 0x1067E3;
-    p.min_health = 300;
-    p.signed_health = 0;
-    p.bosses = BOSSES;
-    p.boss_count = 6;
-    p.rush_segments = nullptr;
-    p.rush_segment_count = 0;
-    p.rush_weapon = 0;
-    p.rush_states = RUSH_STATES;
-    p.rush_state_count = 6;
-    return p;
+    .sounds = nullptr,
+    .sound_count = 0,
+    .rumble = RUMBLE,
+    .rumble_count = 15,
+    .sound_test_values = {},
+    .stop_sequence = nullptr,
+    .stop_sequence_length = 0,
+    .safe_pc_from = 0x39B0,
+    .safe_pc_to = 0x3A42,
+    .debug_byte = 0x8A,
+    .dips_address = 0x10F000,
+    .devmode_addresses = {0x10FE80, 0x10C2BE},
+    .in_game_address = 0x100088,
+    .in_game_value = 2,
+    .player_state = 0x10C718,
+    .player_objects = {0x1014C4, 0x101574},
+    .soldier_object_offset = 0x6F,
+    .form_offset = 0x93,
+    .form_time = 1920,
+    .keep_form_address = 0x10C2F6,
+    .keep_form_code = {0xC0BAE, 0xC0BF2},
+    .keep_form_value = 4,
+    .spawn_routine = 0x1A0A6,
+    .spawn_a6 = 0x101414,
+    .spawn_x = 256,
+    .spawn_y = 96,
+    .soldier_address = {0x101287, 0x101337},
+    .lives_address = {0x101288, 0x101338},
+    .weapon_type_table = 0xC08A8,
+    .ammo_table = 0xC08B8,
+    .weapon_form_table = 0xC0918,
+    .blood_address = 0x10FD8E,
+    .blood_mask = 0x00FF,
+    .mission_select_address = 0x10FD8E,
+    .mission_select_mask = 0xFF00,
+    .logo_sprites = {41, 124},
+    .logo_trigger = 380,
+    .logo_tile = 0x309CA,
+    .logo_frames = 3000,
+    .boot_frames = 304,
+    .corner_size = 0,
+    .next_mission_address = 0x10C2FD,
+    .mission_count = 6,
+    .confirm_by_mission = 1,
+    .mission_copy_address = 0x10C2F5,
+    .section_address = 0x10C2FF,
+    .mission_address = 0x10C2F5,
+    .score_address = 0x10C46A,
+    .score_digits_address = 0,
+    .dip_masks = {0x8000, 0x0004, 0x0008, 0x0001, 0x6000, 0x0100, 0x1800, 0x0400, 0x0002, 0x0200},
+    .player_state_stride = 1,
+    .player_word_stride = 2,
+    .weapon_clear_offset = 2,
+    .weapon_type_offset = 4,
+    .weapon_offset = 6,
+    .bombs_offset = 8,
+    .ammo_offset = 12,
+    .weapon_count = 16,
+    .weapons = WEAPONS,
+    .weapon_type_stride = 1,
+    .ammo_stride = 2,
+    .form_slot_offset = 0,
+    .previous_weapon_offset = 0,
+    .weapon_routine = 0,
+    .soldier_mapping = 0,
+    .soldier_names = nullptr,
+    .soldier_codes = nullptr,
+    .state_link_offset = 0,
+    .dev_menu_layout = 1,
+    .forms = FORMS,
+    .form_count = 3,
+    .normal_form_table = 0xC0918,
+    .form_table_switch = 0,
+    .form_tables = {},
+    .form_table_bytes = {},
+    .form_table_reference = nullptr,
+    .form_table_byte = 0,
+    .form_timer_offset = 0x10,
+    .forms_help = "Form 2 lasts until you die or change it; form 3 until cured",
+    .form_reset = 0,
+    .spawn_template = {0x07, 0x0A, 0x09, 0x80},
+    .spawn_fields = {4, 6, 8},
+    .camera_addresses = {},
+    .pickup_switch = 0,
+    .pickup_x = 0,
+    .pickup_table = 0,
+    .object_list = 0x1010A4,
+    .health_offset = 0x4E,
+    .status_offset = 0x5F,
+    .dead_mask = 0,
+    .kill_address = 0x1067E3,
+    .defeat_routine = 0,
+    .lives_routine = 0,
+    .lives_routine_argument = 0,
+    .min_health = 300,
+    .signed_health = 0,
+    .bosses = BOSSES,
+    .boss_count = 6,
+    .rush_segments = nullptr,
+    .rush_segment_count = 0,
+    .rush_weapon = 0,
+    .rush_states = RUSH_STATES,
+    .rush_state_count = 6,
+};
+
+// An empty digest stands for an unknown one and matches nothing.
+bool digest_matches(const char* text, const char* digest) {
+    return digest && digest[0] && std::strcmp(text, digest) == 0;
 }
 
 }  // namespace
 
-const GameProfile game_profile = make_profile();
+const GameProfile game_profile = GAME_PROFILE;
 
 int profile_check(const GameProfile& profile, const uint8_t* program, size_t size, ProfileCache& cache) {
     if (!program || size == 0 || profile.window_count <= 0 || !profile.windows) return 0;
@@ -226,15 +239,14 @@ int profile_check(const GameProfile& profile, const uint8_t* program, size_t siz
     cache.size = size;
     cache.matched = nullptr;
     cache.computed += 1;
-    // An empty digest stands for an unknown one and matches nothing.
     static ProfileVersion own;
-    if (profile.version_digest && profile.version_digest[0] && std::strcmp(text, profile.version_digest) == 0) {
+    if (digest_matches(text, profile.version_digest)) {
         own = {profile.title, profile.version_digest};
         cache.matched = &own;
     }
     for (int32_t i = 0; !cache.matched && profile.versions && i < profile.version_count; ++i) {
         const ProfileVersion& v = profile.versions[i];
-        if (v.digest && v.digest[0] && std::strcmp(text, v.digest) == 0) cache.matched = &v;
+        if (digest_matches(text, v.digest)) cache.matched = &v;
     }
     cache.answer = cache.matched != nullptr;
     return cache.answer;

@@ -23,6 +23,7 @@
 #include "board/timing.h"
 #include "board/video.h"
 #include "features/profile.h"
+#include "features/standin_fixture.h"
 #include "files/romset.h"
 
 namespace {
@@ -39,27 +40,12 @@ constexpr uint32_t SETTINGS = 0x10FD8E;
 constexpr uint8_t UP = 0x01, RIGHT = 0x08, A = 0x10;
 constexpr uint8_t START = 0x01, COIN = 0x04;
 
-uint8_t ram8(uint32_t a) { return vx.ram[a & 0xFFFF]; }
-uint16_t ram16(uint32_t a) { return static_cast<uint16_t>(ram8(a) << 8 | ram8(a + 1)); }
-uint32_t ram32(uint32_t a) { return uint32_t(ram16(a)) << 16 | ram16(a + 2); }
-void poke8(uint32_t a, uint8_t v) { vx.ram[a & 0xFFFF] = v; }
-void poke16(uint32_t a, uint16_t v) {
-    poke8(a, static_cast<uint8_t>(v >> 8));
-    poke8(a + 1, static_cast<uint8_t>(v));
-}
+using standin::ram8, standin::ram16, standin::ram32, standin::set8, standin::set16;
 
 bool valid_object(uint32_t a) { return a >= 0x100000 && a <= 0x10EFFF; }
 
 // The object list as the boss bar walks it: from head + 4 along offset 4.
-std::vector<uint32_t> objects_by_4() {
-    std::vector<uint32_t> out;
-    uint32_t at = ram32(P.object_list + 4);
-    while (at != 0 && at != P.object_list && valid_object(at) && out.size() < 400) {
-        out.push_back(at);
-        at = ram32(at + 4);
-    }
-    return out;
-}
+constexpr auto objects_by_4 = standin::objects;
 
 // And as the fast-forward walks it: from the head itself along offset 8.
 std::vector<uint32_t> objects_by_8() {
@@ -75,14 +61,8 @@ std::vector<uint32_t> objects_by_8() {
 uint32_t handler(uint32_t obj) { return ram32(obj); }
 int16_t health(uint32_t obj) { return static_cast<int16_t>(ram16(obj + P.health_offset)); }
 
-// The first listed object whose handler lies in boss b's code range.
-uint32_t find_boss(int b) {
-    for (uint32_t obj : objects_by_4())
-        if (handler(obj) >= P.bosses[b].code_low && handler(obj) <= P.bosses[b].code_high &&
-            ram32(obj + 12) == 0)
-            return obj;
-    return 0;
-}
+// The first listed object of boss b that is not a part.
+using standin::find_boss;
 
 uint32_t score_p1() { return ram32(P.score_address); }
 
@@ -93,79 +73,11 @@ bool is_bcd(uint32_t v) {
     return true;
 }
 
-class Standin : public ::testing::Test {
+class Standin : public standin::Game {
 protected:
-    static void SetUpTestSuite() {
-        char error[1200] = {};
-        loaded = vx_roms_load(vx_roms, TARN_STANDIN_DIR, error, sizeof error) == 0;
-        load_error = error;
-        rc_interpreter_only = 1;
-        rc_interpreter_init();
-    }
-    static void TearDownTestSuite() {
-        std::free(title);
-        title = nullptr;
-        vx_roms_free(vx_roms);
-    }
-
-    void SetUp() override {
-        ASSERT_TRUE(loaded) << "the stand-in game in " << TARN_STANDIN_DIR << " does not load: " << load_error;
-        power_on();
-    }
     void TearDown() override {
         vx_audio_enabled = 0;
         vx_on_sound_command = nullptr;
-    }
-
-    static void power_on() {
-        vx_rtc_set(2026, 10, 25, 0, 12, 0, 0);
-        vx_power_on();
-        release();
-    }
-
-    // The machine as it is on the first interactive frame; the boot is run
-    // once and kept.
-    static void at_title() {
-        if (!title) {
-            power_on();
-            run(static_cast<int>(game_profile.boot_frames));
-            title = vx_state_save(&title_size);
-        }
-        ASSERT_NE(title, nullptr);
-        ASSERT_EQ(vx_state_load(title, title_size), 0);
-        release();
-    }
-
-    static void release() {
-        vx.inputs.player[0] = vx.inputs.player[1] = 0;
-        vx.inputs.control[0] = vx.inputs.control[1] = 0;
-        vx.inputs.test_port = 0x80;
-    }
-
-    static void run(int frames) {
-        for (int i = 0; i < frames; ++i) {
-            vx_run_frame();
-            int16_t drain[2 * 2048];
-            while (vx_audio_read(drain, 2048) > 0) {
-            }
-        }
-    }
-
-    // Runs frames until done() holds (checked after each frame); false when
-    // max frames pass first. The inputs are left as they are.
-    static bool run_until(int max, const std::function<bool()>& done) {
-        for (int i = 0; i < max; ++i) {
-            run(1);
-            if (done()) return true;
-        }
-        return false;
-    }
-
-    static void press(uint8_t control, int player = 0, int frames = 3) {
-        vx.inputs.control[player] |= control;
-        run(frames);
-        vx.inputs.control[player] &= static_cast<uint8_t>(~control);
-        run(3);
     }
 
     // One coin and start at the title: player 1 in mission 1.
@@ -175,16 +87,7 @@ protected:
         press(START);
         ASSERT_EQ(ram8(P.in_game_address), P.in_game_value);
     }
-
-    static bool loaded;
-    static std::string load_error;
-    static uint8_t* title;
-    static size_t title_size;
 };
-bool Standin::loaded = false;
-std::string Standin::load_error;
-uint8_t* Standin::title = nullptr;
-size_t Standin::title_size = 0;
 
 TEST_F(Standin, IsRecognisedByTheProfileAndTheDemoIsNot) {
     ASSERT_EQ(profile_supported(), 1) << "update the stand-in's digest in src/features/profile.cpp; "
@@ -337,8 +240,8 @@ TEST_F(Standin, MissionOneIsPlayedThroughToItsBoss) {
 // point. Mission 6's boss is a parent with two parts sharing its health.
 TEST_F(Standin, StartMissionsAndABossMadeOfParts) {
     at_title();
-    poke16(SETTINGS, 6 << 8);
-    poke8(P.section_address, 15);
+    set16(SETTINGS, 6 << 8);
+    set8(P.section_address, 15);
     press(COIN);
     press(START);
     ASSERT_EQ(ram8(P.mission_address), 5);
@@ -358,8 +261,8 @@ TEST_F(Standin, StartMissionsAndABossMadeOfParts) {
 
     // The next-mission bytes set at the title (as the cheats set them).
     at_title();
-    poke8(P.next_mission_address, 3);
-    poke8(P.mission_address, 3);
+    set8(P.next_mission_address, 3);
+    set8(P.mission_address, 3);
     press(COIN);
     press(START);
     EXPECT_EQ(ram8(P.mission_address), 3);
@@ -370,7 +273,7 @@ TEST_F(Standin, StartMissionsAndABossMadeOfParts) {
 TEST_F(Standin, KillByteClearsTheWeakEnemiesOnly) {
     start_game();
     ASSERT_TRUE(run_until(300, [] { return objects_by_4().size() >= 2; }));
-    poke8(P.kill_address, 0xFF);
+    set8(P.kill_address, 0xFF);
     run(1);
     EXPECT_EQ(objects_by_4(), std::vector<uint32_t>{P.player_objects[0]});
     EXPECT_EQ(ram8(P.kill_address), 0) << "the order lasts one frame";
@@ -383,9 +286,9 @@ TEST_F(Standin, BloodByteColoursTheExplosions) {
     constexpr int S_EXPLO = 360, PAL_EXPLOSION = 0x17, PAL_RED = 0x16;
     for (int blood : {0, 1}) {
         start_game();
-        poke16(P.blood_address, static_cast<uint16_t>(blood));
+        set16(P.blood_address, static_cast<uint16_t>(blood));
         ASSERT_TRUE(run_until(300, [] { return objects_by_4().size() >= 2; }));
-        poke8(P.kill_address, 0xFF);
+        set8(P.kill_address, 0xFF);
         run(2);
         EXPECT_EQ(vx.vram[S_EXPLO * 64 + 1] >> 8, blood ? PAL_RED : PAL_EXPLOSION) << "blood " << blood;
     }
@@ -397,13 +300,13 @@ TEST_F(Standin, LivesLostThenContinueThenGameOver) {
     start_game();
     ASSERT_TRUE(run_until(2000, [] { return ram8(P.lives_address[0]) == 2; })) << "never hit";
     EXPECT_EQ(ram8(PLAY_STATE), 1);
-    poke8(P.lives_address[0], 1);
+    set8(P.lives_address[0], 1);
     ASSERT_TRUE(run_until(2000, [] { return ram8(PLAY_STATE) == 2; })) << "the last life was never lost";
     EXPECT_EQ(ram8(P.lives_address[0]), 0);
     EXPECT_EQ(ram8(P.in_game_address), P.in_game_value) << "still a game while the countdown runs";
     run(60);
     EXPECT_EQ(ram8(PLAY_STATE), 2);
-    poke16(P.player_objects[0] + 0x30, 30);  // the countdown's last half second
+    set16(P.player_objects[0] + 0x30, 30);  // the countdown's last half second
     ASSERT_TRUE(run_until(40, [] { return ram8(PLAY_STATE) == 0; }));
     EXPECT_EQ(ram8(P.in_game_address), 4) << "game over";
     EXPECT_EQ(ram8(P.next_mission_address), 0);
@@ -413,7 +316,7 @@ TEST_F(Standin, LivesLostThenContinueThenGameOver) {
 
 TEST_F(Standin, CreditsContinueAndJoin) {
     start_game();
-    poke8(P.lives_address[0], 1);
+    set8(P.lives_address[0], 1);
     ASSERT_TRUE(run_until(3000, [] { return ram8(PLAY_STATE) == 2; }));
     press(COIN);
     press(START);
@@ -424,7 +327,7 @@ TEST_F(Standin, CreditsContinueAndJoin) {
     // Player 2 joins with a credit.
     start_game();
     press(COIN);
-    press(START, 1);
+    press(START, 3, 1);
     EXPECT_EQ(ram8(PLAY_STATE + 1), 1);
     EXPECT_EQ(ram8(P.lives_address[1]), 3);
     run(1);
@@ -465,8 +368,8 @@ TEST_F(Standin, RoutinesAndTablesAtTheProfilesAddresses) {
     for (int w = 0; w < P.weapon_count; ++w) EXPECT_EQ(rom8(P.normal_form_table + w), 0);
     // A weapon with ammunition fires double shots and runs dry.
     start_game();
-    poke8(P.player_state + P.weapon_offset, 1);
-    poke16(P.player_state + P.ammo_offset, 4);
+    set8(P.player_state + P.weapon_offset, 1);
+    set16(P.player_state + P.ammo_offset, 4);
     vx.inputs.player[0] = A;
     run(40);
     EXPECT_EQ(ram8(P.player_state + P.weapon_offset), 0);
@@ -475,23 +378,23 @@ TEST_F(Standin, RoutinesAndTablesAtTheProfilesAddresses) {
     // Form 2 runs out after its time unless the keep word reads 4.
     start_game();
     const uint32_t obj = P.player_objects[0];
-    poke8(obj + 0x94, 2);
+    set8(obj + 0x94, 2);
     run(2);
     ASSERT_EQ(ram8(obj + P.form_offset), 2);
     const uint16_t t0 = ram16(P.player_state + P.form_timer_offset);
     EXPECT_GT(t0, 1900);
-    poke16(P.keep_form_address, P.keep_form_value);
+    set16(P.keep_form_address, P.keep_form_value);
     run(20);
     EXPECT_EQ(ram16(P.player_state + P.form_timer_offset), t0);
     // Asked for the normal form (as the cheats do through byte 0x94).
-    poke8(obj + 0x94, 0);
+    set8(obj + 0x94, 0);
     run(2);
     EXPECT_EQ(ram8(obj + P.form_offset), 0);
-    poke8(obj + 0x94, 2);
+    set8(obj + 0x94, 2);
     run(2);
     ASSERT_EQ(ram8(obj + P.form_offset), 2);
-    poke16(P.keep_form_address, 0);
-    poke16(P.player_state + P.form_timer_offset, 5);
+    set16(P.keep_form_address, 0);
+    set16(P.player_state + P.form_timer_offset, 5);
     run(10);
     EXPECT_EQ(ram8(obj + P.form_offset), 0) << "back to the weapon's normal form";
 }
@@ -501,7 +404,7 @@ TEST_F(Standin, RoutinesAndTablesAtTheProfilesAddresses) {
 // all enemies).
 TEST_F(Standin, DebugSwitchesChangeThePlay) {
     start_game();
-    poke16(P.dips_address, static_cast<uint16_t>(P.dip_masks[0] | P.dip_masks[1] | P.dip_masks[2] | P.dip_masks[3]));
+    set16(P.dips_address, static_cast<uint16_t>(P.dip_masks[0] | P.dip_masks[1] | P.dip_masks[2] | P.dip_masks[3]));
     ASSERT_TRUE(run_until(1200, [] { return objects_by_4().size() >= 3; }));
     // Button D: the weak enemies go (the order reaches them the next frame).
     vx.inputs.player[0] = 0x80;
@@ -515,8 +418,8 @@ TEST_F(Standin, DebugSwitchesChangeThePlay) {
     vx.inputs.player[0] = 0;
     run(1);
     EXPECT_EQ(ram8(P.player_state + P.bombs_offset), 3);
-    poke8(P.player_state + P.weapon_offset, 1);
-    poke16(P.player_state + P.ammo_offset, 4);
+    set8(P.player_state + P.weapon_offset, 1);
+    set16(P.player_state + P.ammo_offset, 4);
     vx.inputs.player[0] = A;
     run(40);
     vx.inputs.player[0] = 0;
@@ -549,8 +452,8 @@ TEST_F(Standin, DeveloperMenuOpensWithTheCheatsSequence) {
         return row == "DEVELOPER MENU";
     };
     EXPECT_FALSE(menu_shown()) << "not without developer mode";
-    poke16(P.devmode_addresses[0], 0x0100);
-    poke16(P.devmode_addresses[1], 0x0100);
+    set16(P.devmode_addresses[0], 0x0100);
+    set16(P.devmode_addresses[1], 0x0100);
     sequence();
     ASSERT_TRUE(menu_shown());
     for (int i = 0; i < 2; ++i) {
@@ -590,9 +493,9 @@ TEST_F(Standin, SoundCommandsAndTheirEffects) {
     run_until(1500, [] { return score_p1() != 0; });
     run(20);
     vx.inputs.player[0] = 0;
-    poke8(P.lives_address[0], 0);
-    poke8(PLAY_STATE, 2);
-    poke8(P.player_objects[0] + 0x31, 2);  // the continue countdown's last frames
+    set8(P.lives_address[0], 0);
+    set8(PLAY_STATE, 2);
+    set8(P.player_objects[0] + 0x31, 2);  // the continue countdown's last frames
     run(10);
     vx_on_sound_command = nullptr;
     EXPECT_TRUE(has_pair(0x00, 0x20)) << "mission tune";

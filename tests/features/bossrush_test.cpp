@@ -25,13 +25,7 @@
 #include "ui/menu.h"
 #include "features/standin_fixture.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb_image.h>
-#pragma GCC diagnostic pop
+#include "stb_png.h"
 
 using namespace standin;
 namespace fs = std::filesystem;

@@ -27,6 +27,7 @@
 #include "features/profile.h"
 #include "features/progress.h"
 #include "features/records.h"
+#include "features/standin_fixture.h"
 #include "files/romset.h"
 #include "frontend/frame_step.h"
 #include "frontend/frontend.h"
@@ -75,17 +76,8 @@ uint32_t fingerprint() {
     return fnv(reinterpret_cast<const uint8_t*>(&vx.frame_counter), sizeof vx.frame_counter, h);
 }
 
-class Sessions : public ::testing::Test {
+class Sessions : public standin::Game {
 protected:
-    static void SetUpTestSuite() {
-        char error[1200] = {};
-        loaded = vx_roms_load(vx_roms, TARN_STANDIN_DIR, error, sizeof error) == 0;
-        load_error = error;
-        rc_interpreter_only = 1;
-        rc_interpreter_init();
-    }
-    static void TearDownTestSuite() { vx_roms_free(vx_roms); }
-
     void SetUp() override {
         ASSERT_TRUE(loaded) << "the stand-in game in " << TARN_STANDIN_DIR << " does not load: " << load_error;
         ASSERT_TRUE(profile_supported());
@@ -101,30 +93,7 @@ protected:
         cfg.fast_boot = 0;
         dir = scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
         pref_dir = dir.string() + "/";
-        vx_rtc_set(2026, 10, 25, 0, 12, 0, 0);
-        vx_power_on();
-        release();
-    }
-
-    static void release() {
-        vx.inputs.player[0] = vx.inputs.player[1] = 0;
-        vx.inputs.control[0] = vx.inputs.control[1] = 0;
-        vx.inputs.test_port = 0x80;
-    }
-
-    static void run(int frames) {
-        for (int i = 0; i < frames; ++i) {
-            vx_run_frame();
-            int16_t drain[2 * 2048];
-            while (vx_audio_read(drain, 2048) > 0) {}
-        }
-    }
-
-    static void press(uint8_t control) {
-        vx.inputs.control[0] |= control;
-        run(3);
-        vx.inputs.control[0] &= static_cast<uint8_t>(~control);
-        run(3);
+        power_on();
     }
 
     // Boot, a coin and a start: player 1 flies right and fires in mission 1.
@@ -149,8 +118,6 @@ protected:
         for (int i = 0; i < 4; ++i) poke(P.score_address + i, static_cast<uint8_t>(bcd >> (24 - 8 * i)));
     }
 
-    static inline bool loaded = false;
-    static inline std::string load_error;
     fs::path dir;
 };
 

@@ -1,5 +1,5 @@
 // The stand-in game loaded once per test program, with a kept title state
-// and small helpers to drive it; shared by the feature tests that play it.
+// and small helpers to drive it; shared by the tests that play it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -100,6 +100,8 @@ protected:
             if (after_frame) after_frame();
         }
     }
+    // Runs frames until done() holds (checked after each frame); false when
+    // max frames pass first. The inputs are left as they are.
     static bool run_until(int max, const std::function<bool()>& done) {
         for (int i = 0; i < max; ++i) {
             run(1);
@@ -107,12 +109,16 @@ protected:
         }
         return false;
     }
-    static void press(uint8_t control, int frames = 3) {
-        vx.inputs.control[0] |= control;
+    // The control held for `frames` frames by player 1 (or `player`), then
+    // released for three.
+    static void press(uint8_t control, int frames = 3, int player = 0) {
+        vx.inputs.control[player] |= control;
         run(frames);
-        vx.inputs.control[0] &= static_cast<uint8_t>(~control);
+        vx.inputs.control[player] &= static_cast<uint8_t>(~control);
         run(3);
     }
+    // The machine as it is on the first interactive frame; the boot is run
+    // once and kept.
     static void at_title() {
         if (!title) {
             power_on();

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <type_traits>
 
 #include "files/archive.h"
 #include "files/loader.h"
@@ -139,6 +143,13 @@ Loaded load(const Game& g, const fs::path& location) {
     return l;
 }
 
+// A folder made some other way that still loads, and the set it is taken for.
+struct LoadsCase {
+    const char* label;
+    std::function<void(Game&, const fs::path&)> make;
+    const char* description;
+};
+
 class Loader : public ::testing::Test {
 protected:
     Game game;
@@ -148,6 +159,54 @@ protected:
         dir = fixtures::scratch(std::string("loader_") + info->name());
     }
     void TearDown() override { vx_roms_system_path.clear(); }
+
+    // An empty folder for case n of a table.
+    fs::path case_folder(int n) const {
+        fs::path d = dir / std::to_string(n);
+        fs::create_directories(d);
+        return d;
+    }
+
+    // A table's cases, each from a fresh game in an empty folder of its own:
+    // every one loads, as the set described; `also` adds the table's own
+    // checks on what was loaded.
+    void expect_loads(std::initializer_list<LoadsCase> cases,
+                      const std::function<void(const Game&, const Loaded&)>& also = nullptr) {
+        int n = 0;
+        for (const LoadsCase& c : cases) {
+            SCOPED_TRACE(c.label);
+            Game g;
+            const fs::path d = case_folder(n++);
+            c.make(g, d);
+            Loaded l = load(g, d);
+            vx_roms_system_path.clear();
+            ASSERT_EQ(l.result, 0) << l.error;
+            EXPECT_STREQ(l.set.description, c.description);
+            if (also) also(g, l);
+        }
+    }
+
+    // Likewise for cases that are refused with their message and leave the
+    // set empty (as `empty` tells). A case's make returns where to load
+    // from, or nothing for its own folder.
+    template <typename Case, size_t N>
+    void expect_refused(const Case (&cases)[N], const std::function<bool(const RomSet&)>& empty) {
+        int n = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.label);
+            Game g;
+            const fs::path d = case_folder(n++);
+            fs::path location = d;
+            if constexpr (std::is_void_v<decltype(c.make(g, d))>)
+                c.make(g, d);
+            else
+                location = c.make(g, d);
+            Loaded l = load(g, location);
+            EXPECT_EQ(l.result, -1);
+            EXPECT_EQ(l.error, c.message(location));
+            EXPECT_TRUE(empty(l.set));
+        }
+    }
 };
 
 TEST_F(Loader, ReleaseFolderLoadsVerified) {
@@ -181,12 +240,7 @@ TEST_F(Loader, ReleaseFolderLoadsVerified) {
 }
 
 TEST_F(Loader, ReleaseVariantsThatStillLoad) {
-    struct Case {
-        const char* label;
-        std::function<void(Game&, const fs::path&)> make;
-        const char* description;
-    };
-    const Case cases[] = {
+    expect_loads({
         {"a changed sprite byte", [](Game& g, const fs::path& d) {
              g.release[FILE_TILES][7] ^= 1;
              g.write_release(d);
@@ -235,18 +289,7 @@ TEST_F(Loader, ReleaseVariantsThatStillLoad) {
              fixtures::write_file(d / "a" / "t_program.bin", Bytes(10));
              g.write_release(d / "b");
          }, "PC release files (Dovrel), GOG program, BIOS us"},
-    };
-    int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        Game g;
-        fs::path d = dir / std::to_string(n++);
-        c.make(g, d);
-        Loaded l = load(g, d);
-        ASSERT_EQ(l.result, 0) << l.error;
-        EXPECT_STREQ(l.set.description, c.description);
-        EXPECT_TRUE(l.set.tiles == g.release[FILE_TILES]);
-    }
+    }, [](const Game& g, const Loaded& l) { EXPECT_TRUE(l.set.tiles == g.release[FILE_TILES]); });
     // Loading only reads: nothing appeared beside or above the folders.
     EXPECT_FALSE(fs::exists(dir.parent_path() / "t_program.bin"));
 }
@@ -351,18 +394,9 @@ TEST_F(Loader, ReleaseFailures) {
              fixtures::write_file(d / "t_program.bin", g.release[FILE_PROGRAM]);
          }, [](const fs::path&) { return std::string("t_bios.bin not found next to t_program.bin"); }},
     };
-    int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        Game g;
-        fs::path d = dir / std::to_string(n++);
-        fs::create_directories(d);
-        c.make(g, d);
-        Loaded l = load(g, d);
-        EXPECT_EQ(l.result, -1);
-        EXPECT_EQ(l.error, c.message(d));
-        EXPECT_TRUE(l.set.program.empty() && l.set.tiles.empty() && l.set.description[0] == 0);
-    }
+    expect_refused(cases, [](const RomSet& set) {
+        return set.program.empty() && set.tiles.empty() && set.description[0] == 0;
+    });
 }
 
 TEST_F(Loader, MameSetAssemblesTheBoardLayout) {
@@ -396,12 +430,7 @@ TEST_F(Loader, MameSetAssemblesTheBoardLayout) {
 }
 
 TEST_F(Loader, MameSetVariants) {
-    struct Case {
-        const char* label;
-        std::function<void(Game&, const fs::path&)> make;
-        const char* description;
-    };
-    const Case cases[] = {
+    expect_loads({
         {"loose files under other names and cases", [](Game& g, const fs::path& d) {
              int i = 0;
              for (const char* n : GAME_PARTS) fixtures::write_file(d / ("Part" + std::to_string(i++) + ".ROM"), g.part(n).data);
@@ -435,19 +464,7 @@ TEST_F(Loader, MameSetVariants) {
              g.write_parts(d.parent_path() / (d.filename().string() + "-system"), BIOS_PARTS);
              vx_roms_system_path = d.string() + "-system";
          }, "MAME set, arcade program, BIOS eu"},
-    };
-    int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        Game g;
-        fs::path d = dir / std::to_string(n++);
-        fs::create_directories(d);
-        c.make(g, d);
-        Loaded l = load(g, d);
-        vx_roms_system_path.clear();
-        ASSERT_EQ(l.result, 0) << l.error;
-        EXPECT_STREQ(l.set.description, c.description);
-    }
+    });
 }
 
 TEST_F(Loader, MameSetFailures) {
@@ -489,18 +506,7 @@ TEST_F(Loader, MameSetFailures) {
                                 "t1-v2.v2, t1-c1.c1, t1-c2.c2, t1-c3.c3, t1-c4.c4");
          }},
     };
-    int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        Game g;
-        fs::path d = dir / std::to_string(n++);
-        fs::create_directories(d);
-        fs::path location = c.make(g, d);
-        Loaded l = load(g, location);
-        EXPECT_EQ(l.result, -1);
-        EXPECT_EQ(l.error, c.message(location));
-        EXPECT_TRUE(l.set.program.empty() && l.set.bios.empty());
-    }
+    expect_refused(cases, [](const RomSet& set) { return set.program.empty() && set.bios.empty(); });
 }
 
 // The two conversions against a plain reading of the board's tile formats.

@@ -26,15 +26,8 @@
 #include "frontend/frontend.h"
 #include "frontend/runahead.h"
 #include "frontend/screenshot.h"
+#include "picture_files.h"
 #include "run_program.h"
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb_image.h>
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -51,49 +44,10 @@ int run_tarn(const fs::path& dir, const std::string& env, const std::vector<std:
     return run_program::run_tarn(dir, env, args).code;
 }
 
-struct Image {
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;  // 0xRRGGBB
-};
-
-Image read_png(const fs::path& path) {
-    Image im;
-    int n = 0;
-    uint8_t* data = stbi_load(path.string().c_str(), &im.w, &im.h, &n, 3);
-    if (!data) return im;
-    for (int i = 0; i < im.w * im.h; ++i)
-        im.px.push_back(uint32_t(data[i * 3]) << 16 | uint32_t(data[i * 3 + 1]) << 8 | data[i * 3 + 2]);
-    stbi_image_free(data);
-    return im;
-}
-
-// The headless runner's 24-bit bottom-up BMP.
-Image read_bmp(const fs::path& path) {
-    const std::string b = slurp(path);
-    Image im;
-    if (b.size() < 54) return im;
-    auto le = [&](size_t at) {
-        return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-               uint32_t(uint8_t(b[at + 3])) << 24;
-    };
-    const uint32_t offset = le(10);
-    im.w = int(le(18));
-    im.h = int(le(22));
-    const size_t stride = (size_t(im.w) * 3 + 3) & ~size_t(3);
-    if (b.size() < offset + stride * im.h) return Image{};
-    for (int y = 0; y < im.h; ++y)
-        for (int x = 0; x < im.w; ++x) {
-            const size_t at = offset + size_t(im.h - 1 - y) * stride + size_t(x) * 3;
-            im.px.push_back(uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 1])) << 8 | uint8_t(b[at]));
-        }
-    return im;
-}
-
-// Rows 24 and below: the notice box may cover the top of a small window.
-std::vector<uint32_t> below_notice(const Image& im) {
-    const size_t top = size_t(24) * im.w;
-    return im.px.size() > top ? std::vector<uint32_t>(im.px.begin() + top, im.px.end()) : std::vector<uint32_t>{};
-}
+using picture_files::below_notice;
+using picture_files::Picture;
+using picture_files::read_bmp;
+using picture_files::read_png;
 
 std::vector<uint32_t> frame_rgb() {
     std::vector<uint32_t> out(std::begin(vx.frame), std::end(vx.frame));
@@ -242,7 +196,7 @@ TEST(Screenshot, SavesTheNativePictureOrSaysItCouldNot) {
     for (const auto& e : fs::directory_iterator(dir / "screenshots")) files.push_back(e.path());
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].extension(), ".png");
-    const Image im = read_png(files[0]);
+    const Picture im = read_png(files[0]);
     EXPECT_EQ(im.w, 320);
     EXPECT_EQ(im.h, 224);
     EXPECT_EQ(im.px, frame_rgb());
@@ -281,7 +235,7 @@ TEST(RunAheadProgram, HeadlessUnchangedWindowTwoFramesAhead) {
                        {TARN_DEMO_DIR, "--date", DATE}),
               0)
         << slurp(dir / "err.txt");
-    const Image window = read_png(dir / "w.png"), ahead = read_bmp(dir / "port_000308.bmp");
+    const Picture window = read_png(dir / "w.png"), ahead = read_bmp(dir / "port_000308.bmp");
     ASSERT_EQ(window.w, 320);
     EXPECT_EQ(below_notice(window), below_notice(ahead)) << "the picture two frames ahead";
     EXPECT_NE(below_notice(window), below_notice(read_bmp(dir / "port_000306.bmp")));

@@ -17,14 +17,7 @@
 #include <string>
 #include <vector>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb_image.h>
-#pragma GCC diagnostic pop
-
+#include "picture_files.h"
 #include "run_program.h"
 
 namespace {
@@ -47,58 +40,10 @@ std::string test_mode(int iterations, const fs::path& png, const char* page = "p
 
 std::string pref(const fs::path& dir) { return "QW_PREF=" + quote(dir.string() + "/"); }
 
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgb;
-    uint32_t at(int x, int y) const {
-        const uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
-        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-};
-
-Picture read_png(const fs::path& path) {
-    Picture pic;
-    int n = 0;
-    uint8_t* data = stbi_load(path.string().c_str(), &pic.w, &pic.h, &n, 3);
-    if (data) {
-        pic.rgb.assign(data, data + size_t(pic.w) * pic.h * 3);
-        stbi_image_free(data);
-    }
-    return pic;
-}
-
-// The headless runner's 24-bit bottom-up BMP.
-Picture read_bmp(const fs::path& path) {
-    const std::string b = slurp(path);
-    Picture pic;
-    if (b.size() < 54) return pic;
-    auto le = [&](size_t at) {
-        return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-               uint32_t(uint8_t(b[at + 3])) << 24;
-    };
-    const uint32_t offset = le(10);
-    pic.w = static_cast<int>(le(18));
-    pic.h = static_cast<int>(le(22));
-    const size_t stride = (size_t(pic.w) * 3 + 3) & ~size_t(3);
-    if (b.size() < offset + stride * pic.h) return Picture{};
-    pic.rgb.resize(size_t(pic.w) * pic.h * 3);
-    for (int y = 0; y < pic.h; ++y)
-        for (int x = 0; x < pic.w; ++x) {
-            const size_t src = offset + size_t(pic.h - 1 - y) * stride + size_t(x) * 3;
-            uint8_t* d = &pic.rgb[(size_t(y) * pic.w + x) * 3];
-            d[0] = uint8_t(b[src + 2]);
-            d[1] = uint8_t(b[src + 1]);
-            d[2] = uint8_t(b[src]);
-        }
-    return pic;
-}
-
-// The picture below the notice box (the top 20 rows of a 224-row window
-// may show a notice).
-std::vector<uint8_t> below_notice(const Picture& p) {
-    const size_t top = size_t(24) * p.w * 3;
-    return p.rgb.size() > top ? std::vector<uint8_t>(p.rgb.begin() + top, p.rgb.end()) : std::vector<uint8_t>{};
-}
+using picture_files::below_notice;
+using picture_files::Picture;
+using picture_files::read_bmp;
+using picture_files::read_png;
 
 // Settings that show the board's pixels one to one: a 320 x 224 window,
 // square pixels, nearest-neighbour filter.
