@@ -219,17 +219,19 @@ constexpr uint32_t LONGEST = 10;
 // One instruction at `pc` (the core's pc, up to 32 bits); with Fetched,
 // `given` is the word at the (even) pc, already read by the caller. Leaves
 // in cur.clk the cycles it used, counted from clk0 (4, the opcode's
-// prefetch, for the whole count). Afterwards the processor is *cur.cpu:
-// nothing of the caller's is kept across the handler's call. Traced
-// instructions (T set at the start) take the Traced form.
+// prefetch, for the whole count). Nothing of its own is kept across the
+// handler's call. Traced instructions (T set at the start) take the Traced
+// form.
 template <bool Fetched, bool Traced = false>
 [[gnu::always_inline]] inline void execute(CpuState& c, uint32_t pc, uint16_t given, const uint8_t* stream = nullptr,
                                            int clk0 = 4) {
     cur.clk = clk0;
     cur.start = pc;
-    cur.cpu = &c;
-    // Only a traced instruction reads cur.trace afterwards.
-    if constexpr (Traced) cur.trace = 1;
+    // Only a traced instruction reads these afterwards.
+    if constexpr (Traced) {
+        cur.cpu = &c;
+        cur.trace = 1;
+    }
     try {
         if (!Fetched && (pc & 1)) [[unlikely]] {
             cur.ir = 0;
@@ -327,7 +329,6 @@ void m68k_execute_charged(CpuState& c, int turbo) {
     c.cycles = start + charge.upfront;
     // The core counts on from the base already charged.
     execute<true>(c, pc, opcode, p + 2, charge.counted);
-    CpuState& after = *cur.cpu;
-    after.cycles += cur.clk;
-    finish_step(after);
+    c.cycles += cur.clk;
+    finish_step(c);
 }
