@@ -497,15 +497,9 @@ void vx_video_write(int reg, uint16_t value) {
     case 3:
         vx.anim_speed = static_cast<uint8_t>(value >> 8);
         vx.anim_off = (value >> 3) & 1;
-        vx.timer_control = value & 0xF0;
+        vx_timer_register_write(3, value);
         break;
-    case 4: vx.timer_reload = (vx.timer_reload & 0xFFFF) | static_cast<uint32_t>(value) << 16; break;
-    case 5:
-        vx.timer_reload = (vx.timer_reload & 0xFFFF0000u) | value;
-        if (vx.timer_control & 0x20) vx_timer_load(vx_cpu.cycles);
-        break;
-    case 6: vx_irq_acknowledge(value); break;
-    default: break;
+    default: vx_timer_register_write(reg & 7, value); break;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "board/irq.h"
 
 // The raster timer counts the 6 MHz pixel clock, two 68000 cycles a count,
 // down from its reload value and fires one count after zero: loaded at
@@ -18,6 +19,23 @@ constexpr int64_t vx_timer_period(uint32_t reload) { return static_cast<int64_t>
 // the reload value's low half, at the frame's reload point, or when it
 // fires in repeat mode.
 inline void vx_timer_load(int64_t t) { vx.timer_next = t + vx_timer_period(vx.timer_reload); }
+
+// The registers the scheduler depends on: the timer's control bits (the
+// upper half of register 3's low byte), its reload value (4 high, 5 low:
+// writing the low half loads the timer when control bit 0x20 says so) and
+// the interrupt acknowledge (6). Other registers are left alone.
+inline void vx_timer_register_write(int reg, uint16_t value) {
+    switch (reg) {
+    case 3: vx.timer_control = value & 0xF0; break;
+    case 4: vx.timer_reload = (vx.timer_reload & 0xFFFF) | static_cast<uint32_t>(value) << 16; break;
+    case 5:
+        vx.timer_reload = (vx.timer_reload & 0xFFFF0000u) | value;
+        if (vx.timer_control & 0x20) vx_timer_load(vx_cpu.cycles);
+        break;
+    case 6: vx_irq_acknowledge(value); break;
+    default: break;
+    }
+}
 
 // Called when the game acknowledges the vertical-blank interrupt (level 1),
 // whether or not it was pending. Empty by default.

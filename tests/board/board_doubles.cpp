@@ -132,16 +132,7 @@ uint16_t vx_video_read(int reg) { return video_registers[reg & 3]; }
 
 void vx_video_write(int reg, uint16_t value) {
     video_writes.push_back({reg, value, vx_cpu.cycles, lines.size()});
-    switch (reg) {
-    case 3: vx.timer_control = value & 0xF0; break;
-    case 4: vx.timer_reload = (vx.timer_reload & 0xFFFF) | (static_cast<uint32_t>(value) << 16); break;
-    case 5:
-        vx.timer_reload = (vx.timer_reload & 0xFFFF0000u) | value;
-        if (vx.timer_control & 0x20) vx_timer_load(vx_cpu.cycles);
-        break;
-    case 6: vx_irq_acknowledge(value); break;
-    default: break;
-    }
+    vx_timer_register_write(reg, value);
 }
 
 void vx_palette_write(int index, uint16_t value) { vx.palette[index & 0x1FFF] = value; }

@@ -318,13 +318,7 @@ TEST_F(Menu, SwapNoticeInSpanish) {
 
 TEST_F(Menu, GamepadCaptureWithVirtualPad) {
     ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_GAMEPAD)) << SDL_GetError();
-    SDL_VirtualJoystickDesc desc;
-    SDL_INIT_INTERFACE(&desc);
-    desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
-    desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
-    desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
-    desc.name = "Virtual pad";
-    const SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
+    const SDL_JoystickID id = test_pad_attach();
     ASSERT_NE(id, 0u) << SDL_GetError();
     SDL_Gamepad* pad = SDL_OpenGamepad(id);
     ASSERT_NE(pad, nullptr) << SDL_GetError();
