@@ -4,6 +4,9 @@
 #include "board/cores/m68k_internal.h"
 #include "board/rc_cycles.h"
 
+#include <cstddef>
+#include <cstring>
+
 const uint8_t* m68k_fetch_page[M68K_FETCH_PAGES];
 void (*m68k_on_status_change)(const CpuState& cpu);
 
@@ -237,7 +240,7 @@ template <bool Fetched, bool Traced = false>
             cur.ir = 0;
             address_error(c, pc, true, Fault{.pc = 0, .clk = -4, .ir = 0, .program = true});
         }
-        const uint16_t op = Fetched ? given : m68k_fetch_word(pc & ADDR);
+        const uint32_t op = Fetched ? given : m68k_fetch_word(pc & ADDR);
         cur.ir = op;
         cur.ip = stream ? stream : stream_for(pc, op);
         c.pc = pc + 2;
@@ -280,7 +283,10 @@ inline void finish_step(CpuState& c) {
     // Mostly nothing to clear: testing first keeps the next opcode's
     // address off a second store.
     if (c.pc > ADDR) [[unlikely]] c.pc &= ADDR;
-    (c.supervisor ? c.ssp : c.usp) = c.a[7];
+    // usp and ssp are neighbours (pinned in board.h), so the S bit picks the
+    // field without a branch.
+    static_assert(offsetof(CpuState, ssp) == offsetof(CpuState, usp) + 4);
+    std::memcpy(reinterpret_cast<char*>(&c) + offsetof(CpuState, usp) + 4 * c.supervisor, &c.a[7], sizeof c.a[7]);
 }
 
 // With turbo, each part of the charge is shifted on its own; a correction
@@ -316,19 +322,29 @@ inline void finish_step(CpuState& c) {
 }  // namespace
 
 void m68k_execute_charged(CpuState& c, int turbo) {
-    const uint32_t pc = c.pc & ADDR;
-    const uint8_t* const p = opcode_in_place(pc);
-    if (!p) [[unlikely]] return execute_charged_through_bus(c, pc, turbo);
-    const uint16_t opcode = stream_word(p);
-    if (turbo | c.trace) [[unlikely]] return execute_charged_slow(c, pc, opcode, turbo);
+    const uint32_t pc = c.pc;
+    // One test for an odd pc and for address bits 24-31, which the slow
+    // path clears first.
+    const uint8_t* const page = m68k_fetch_page[(pc >> M68K_FETCH_PAGE_BITS) & (M68K_FETCH_PAGES - 1)];
+    const uint32_t offset = pc & (M68K_FETCH_PAGE_BYTES - 1);
+    if ((pc & (~ADDR | 1)) || offset > M68K_FETCH_PAGE_BYTES - LONGEST || !page) [[unlikely]]
+        return execute_charged_through_bus(c, pc & ADDR, turbo);
+    const uint8_t* const p = page + offset;
+    const uint32_t opcode = stream_word(p);
     const Charge& charge = charge_table[opcode];
-    if (charge.operand_dependent) [[unlikely]] return execute_charged_slow(c, pc, opcode, turbo);
-    c.opcode = opcode;
+    if (turbo | c.trace | charge.operand_dependent) [[unlikely]]
+        return execute_charged_slow(c, pc, static_cast<uint16_t>(opcode), turbo);
+    c.opcode = static_cast<uint16_t>(opcode);
     const int64_t start = c.cycles;
     c.insn_start = start;
     c.cycles = start + charge.upfront;
-    // The core counts on from the base already charged.
+    // The core counts on from the base already charged. The processor is
+    // found again through cur after the handler, so that this frame keeps
+    // nothing across the call (a saved register here costs more than the
+    // load).
+    cur.cpu = &c;
     execute<true>(c, pc, opcode, p + 2, charge.counted);
-    c.cycles += cur.clk;
-    finish_step(c);
+    CpuState& after = *cur.cpu;
+    after.cycles += cur.clk;
+    finish_step(after);
 }

@@ -30,7 +30,7 @@ struct Run {
     uint32_t start;    // address of the opcode
     uint16_t ir;       // the opcode
     uint8_t trace;     // T was set at the start and no exception replaced the instruction
-    CpuState* cpu;     // the processor it runs on (set for a traced instruction)
+    CpuState* cpu;     // the processor it runs on (set for a traced or a charged instruction)
     // The instruction's next extension word (high byte first): in place on
     // its fetch page, or in `words`, read through the bus before the
     // instruction starts when it is not wholly on one mapped page.

@@ -596,6 +596,18 @@ TEST_F(M68k, ChargedStepMasksThePcAndMirrorsTheStackPointer) {
     EXPECT_EQ(cpu.a[7], 0x5000u);
     EXPECT_EQ(cpu.usp, 0x5000u);
     EXPECT_EQ(cpu.ssp, STACK);
+
+    // Entered with address bits 24-31 set, the step runs the instruction at
+    // the 24-bit address and charges it as usual.
+    SetUp();
+    code({0x7005});  // MOVEQ #5,D0
+    cpu.pc = 0xAB000000 | CODE;
+    cpu.cycles = 100;
+    m68k_execute_charged(cpu, 0);
+    EXPECT_EQ(cpu.d[0], 5u);
+    EXPECT_EQ(cpu.pc, CODE + 2);
+    EXPECT_EQ(cpu.cycles, 104);
+    EXPECT_EQ(cpu.opcode, 0x7005);
 }
 
 // The base table and the handlers read their timing from one description:
