@@ -32,9 +32,14 @@ uint32_t vx_pc_vblank;
 
 namespace {
 
-// Set once a translated function has been registered: until then no step
-// needs to consult the registry, whatever rc_interpreter_only says.
-uintptr_t registry_used;
+// The number of translated functions registered: while there are none, no
+// step needs to consult the registry, whatever rc_interpreter_only says.
+unsigned registry_used;
+
+void registry_store(RcFunction& entry, RcFunction function) {
+    registry_used += static_cast<unsigned>(function != nullptr) - static_cast<unsigned>(entry != nullptr);
+    entry = function;
+}
 
 void take_interrupt(CpuState& cpu, int level) {
     if (level == 1) vx_pc_vblank = cpu.pc;
@@ -78,13 +83,11 @@ void program_register() {}
 int rc_register(uint32_t address, RcFunction function) {
     address &= 0xFFFFFF;
     if (address < 0x100000) {
-        table_p1[address / 2] = function;
-        registry_used = 1;
+        registry_store(table_p1[address / 2], function);
         return static_cast<int>(address / 2);
     }
     if (address >= 0xC00000 && address < 0xC20000) {
-        table_bios[(address - 0xC00000) / 2] = function;
-        registry_used = 1;
+        registry_store(table_bios[(address - 0xC00000) / 2], function);
         return static_cast<int>((address - 0xC00000) / 2);
     }
     return static_cast<int>(address);
@@ -152,6 +155,9 @@ RcFunction translated(const CpuState& cpu) {
 // functions may be registered. Returns whether the interpreter still runs
 // an instruction.
 [[gnu::noinline]] bool step_slow(CpuState& cpu) {
+    // The usual step leaves the pc as the processor has it: cleared here
+    // before anything looks at it (an interrupt stacks it).
+    cpu.pc &= 0xFFFFFF;
     if (rc_cycle_limit == LOOK_NOW) rc_cycle_limit = parked_limit;
     // Every frame starts here (the limit is cleared), as does every event:
     // a ROM set loaded since the fetch pages were built is picked up.
@@ -164,7 +170,6 @@ RcFunction translated(const CpuState& cpu) {
         cpu.cycles = rc_cycle_limit;
         return false;
     }
-    cpu.pc &= 0xFFFFFF;
     if (rc_trace) rc_trace(cpu);
     if (!rc_interpreter_only) {
         if (const RcFunction function = translated(cpu)) {
@@ -176,35 +181,38 @@ RcFunction translated(const CpuState& cpu) {
     return true;
 }
 
-// Whether a step has more to do than interpret one instruction (the
-// registry is looked at only while something is registered). An
+// Whether a step has more to do than interpret one instruction at the
+// board's real speed (the registry is looked at only while something is
+// registered; turbo scales the charge on the slow path). An
 // interrupt pending above the mask, or a stopped processor, needs no test
 // here: the scheduler's limit covers every raise, and the core reports the
 // instructions that lower the mask or stop (status_changed above), which
 // bring the limit forward.
 [[gnu::always_inline]] inline bool attention(const CpuState& cpu) {
-    return cpu.cycles >= rc_cycle_limit || (reinterpret_cast<uintptr_t>(rc_trace) | registry_used);
+    const uintptr_t others = registry_used | static_cast<unsigned>(cpu_turbo);
+    return cpu.cycles >= rc_cycle_limit || (reinterpret_cast<uintptr_t>(rc_trace) | others);
 }
 
-// One interpreted instruction. The core reads the opcode (ROM in place
-// through its fetch pages) and charges the expected whole cost (its base
-// count and the correction) first: the bus times the instruction's writes
-// back from its end.
-[[gnu::always_inline]] inline void interpret(CpuState& cpu) {
+// A step with more to do, then (unless it was taken by an event, a stopped
+// processor or a translated function) one interpreted instruction at the
+// speed set. The core reads the opcode (ROM in place through its fetch
+// pages) and charges the expected whole cost (its base count and the
+// correction) first: the bus times the instruction's writes back from its
+// end.
+[[gnu::noinline]] void step_attended(CpuState& cpu) {
+    if (!step_slow(cpu)) return;
     ++rc_interpreted_steps;
     m68k_execute_charged(cpu, cpu_turbo);
 }
 
-[[gnu::noinline]] void step_attended(CpuState& cpu) {
-    if (step_slow(cpu)) interpret(cpu);
-}
-
 // One runtime step; rc_run and rc_call loop over it without a call per step.
-// The usual path (no event due, not stopped, no trace, interpreter only) is
-// a few compares and the core's call, which masks the pc itself.
+// The usual path (no event due, not stopped, no trace, interpreter only,
+// real speed) is a few compares and the core's call, which leaves bits
+// 24-31 of the pc for the next step to clear.
 [[gnu::always_inline]] inline void step(CpuState& cpu) {
     if (attention(cpu)) [[unlikely]] return step_attended(cpu);
-    interpret(cpu);
+    ++rc_interpreted_steps;
+    m68k_execute_charged_back_to_back(cpu);
 }
 
 }  // namespace
@@ -226,6 +234,7 @@ int rc_call(CpuState& cpu, uint32_t target, uint32_t return_address) {
     cpu.pc = target & 0xFFFFFF;
     bus_fetch_check();
     for (;;) {
+        cpu.pc &= 0xFFFFFF;
         if (cpu.pc == return_address && cpu.a[7] == base) return 1;
         if (rc_exit || cpu.a[7] > base) return 0;
         step(cpu);

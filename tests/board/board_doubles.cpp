@@ -77,7 +77,7 @@ void define_common_ops() {
     FakeOp rts;
     rts.base = rts.used = 16;
     rts.action = [](CpuState& cpu) {
-        cpu.pc = m68k_read_memory_32(cpu.a[7]) & 0xFFFFFF;
+        cpu.pc = m68k_read_memory_32(cpu.a[7]);  // all 32 bits, as the processor keeps them
         cpu.a[7] += 4;
     };
     define_op(0x4E75, rts);
@@ -185,7 +185,8 @@ int m68k_execute(CpuState& cpu) {
     if (op->action) op->action(cpu);
     return op->used;
 }
-void m68k_execute_charged(CpuState& cpu, int turbo) {
+namespace {
+void execute_charged(CpuState& cpu, int turbo, bool mask_after) {
     cpu.pc &= 0xFFFFFF;
     const uint16_t opcode = m68k_read_memory_16(cpu.pc);
     const int base = m68k_cycles(opcode);
@@ -199,10 +200,14 @@ void m68k_execute_charged(CpuState& cpu, int turbo) {
     cpu.cycles += (used >> turbo) - (base >> turbo);
     // Like the real core: a stand-in that lowers the mask or stops says so.
     if (m68k_on_status_change && (cpu.int_mask < mask || cpu.stopped > stopped)) m68k_on_status_change(cpu);
-    cpu.pc &= 0xFFFFFF;
+    if (mask_after) cpu.pc &= 0xFFFFFF;
     if (cpu.supervisor) cpu.ssp = cpu.a[7];
     else cpu.usp = cpu.a[7];
 }
+}  // namespace
+void m68k_execute_charged(CpuState& cpu, int turbo) { execute_charged(cpu, turbo, true); }
+// Like the real core, the back-to-back step leaves bits 24-31 of the pc.
+void m68k_execute_charged_back_to_back(CpuState& cpu) { execute_charged(cpu, 0, false); }
 int rc_cycle_correction(const CpuState&, uint16_t opcode) {
     const FakeOp* op = find_op(opcode);
     return op ? op->k : 0;

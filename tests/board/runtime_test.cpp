@@ -112,6 +112,34 @@ TEST_F(Runtime, StepClearsTheHighBitsOfThePcBeforeTracingAndFetching) {
     EXPECT_EQ(vx_cpu.pc, 0xC00402u);
 }
 
+// The usual step leaves bits 24-31 of the pc as the instruction set them
+// (a jump through a register with a high byte); they are cleared before an
+// interrupt stacks the pc.
+TEST_F(Runtime, HighPcBitsLeftByAStepAreClearedBeforeAnInterruptStacksThePc) {
+    // A 16-cycle instruction that samples at 12 (TST.W abs.L's timing)
+    // stands in for the jump.
+    FakeOp jump;
+    jump.base = jump.used = 16;
+    jump.action = [](CpuState& cpu) { cpu.pc = 0xAB000000 | 0xC00500; };
+    define_op(0x4A79, jump);
+    put_bios16(0x400, 0x4E71);
+    put_bios16(0x402, 0x4A79);
+    for (uint32_t i = 0; i < 8; ++i) put_bios16(0x500 + 2 * i, 0x4E71);
+    put_bios32(0x68, 0xC00800);
+    put_bios16(0x800, 0x4E72);
+    put_bios16(0x802, 0x2700);
+    vx_cpu.pc = 0xC00400;
+    vx_cpu.int_mask = 0;
+    vx.timer_control = 0x10;
+    vx.timer_next = vx_cpu.cycles + 8;  // raised before the jump samples
+    rc_step(vx_cpu);                    // the NOP, after the due events
+    rc_step(vx_cpu);                    // the jump, on the usual path
+    ASSERT_EQ(vx_cpu.pc, 0xABC00500u);
+    for (int i = 0; i < 8 && !vx_cpu.stopped; ++i) rc_step(vx_cpu);
+    ASSERT_EQ(vx_cpu.pc, 0xC00804u) << "the level-2 handler ran";
+    EXPECT_EQ(m68k_read_memory_32(vx_cpu.a[7] + 2), 0xC00500u);
+}
+
 struct SampleCase {
     const char* name;
     uint16_t opcode;
@@ -395,21 +423,26 @@ struct CallCase {
     const char* name;
     std::vector<uint16_t> callee;
     int expected;
+    uint16_t return_high = 0x00C0;  // the high word of the stacked return address
 };
 
 TEST_F(Runtime, CallReturnsWhetherTheSubroutineCameBack) {
     const CallCase cases[] = {
         {"plain return", {0x4E71, 0x4E75}, 1},
         {"pops more than its return address", {0x588F, 0x4E75}, 0},
+        {"returns through an address with bits 24-31 set", {0x4E71, 0x4E75}, 1, 0xABC0},
     };
     for (const CallCase& c : cases) {
         SCOPED_TRACE(c.name);
         for (size_t i = 0; i < c.callee.size(); ++i) put_bios16(0x700 + 2 * i, c.callee[i]);
         vx_cpu.a[7] = 0x10F000 - 4;
-        bus_w16(0x10F000 - 4, 0x00C0);
+        bus_w16(0x10F000 - 4, c.return_high);
         bus_w16(0x10F000 - 2, 0x0410);
         rc_cycle_limit = INT64_MAX;
         EXPECT_EQ(rc_call(vx_cpu, 0xC00700, 0xC00410), c.expected);
+        if (c.expected) {
+            EXPECT_EQ(vx_cpu.pc, 0xC00410u);
+        }
     }
 }
 

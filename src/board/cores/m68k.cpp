@@ -276,17 +276,22 @@ int m68k_execute(CpuState& c) {
 
 namespace {
 
-// After every step: the program counter kept to 24 bits, and the stack
-// pointer of the current mode mirrored from A7, so that a saved machine
-// never holds a stale one.
+// The stack pointer of the current mode mirrored from A7 after every step,
+// so that a saved machine never holds a stale one. usp and ssp are
+// neighbours (pinned in board.h), so the S bit picks the field without a
+// branch.
+inline void mirror_stack_pointer(CpuState& c) {
+    static_assert(offsetof(CpuState, ssp) == offsetof(CpuState, usp) + 4);
+    std::memcpy(reinterpret_cast<char*>(&c) + offsetof(CpuState, usp) + 4 * c.supervisor, &c.a[7], sizeof c.a[7]);
+}
+
+// After a step: the program counter kept to 24 bits and the stack pointer
+// mirrored.
 inline void finish_step(CpuState& c) {
     // Mostly nothing to clear: testing first keeps the next opcode's
     // address off a second store.
     if (c.pc > ADDR) [[unlikely]] c.pc &= ADDR;
-    // usp and ssp are neighbours (pinned in board.h), so the S bit picks the
-    // field without a branch.
-    static_assert(offsetof(CpuState, ssp) == offsetof(CpuState, usp) + 4);
-    std::memcpy(reinterpret_cast<char*>(&c) + offsetof(CpuState, usp) + 4 * c.supervisor, &c.a[7], sizeof c.a[7]);
+    mirror_stack_pointer(c);
 }
 
 // With turbo, each part of the charge is shifted on its own; a correction
@@ -319,9 +324,11 @@ inline void finish_step(CpuState& c) {
     execute_charged_slow(c, pc, m68k_read_memory_16(pc & ~1u), turbo);
 }
 
-}  // namespace
-
-void m68k_execute_charged(CpuState& c, int turbo) {
+// The charged step. BackToBack is the runtime's usual step: real speed,
+// and the pc left as the processor has it (the next step's first test sends
+// bits 24-31 to the slow path, which clears them).
+template <bool BackToBack>
+[[gnu::always_inline]] inline void execute_charged(CpuState& c, int turbo) {
     const uint32_t pc = c.pc;
     // One test for an odd pc and for address bits 24-31, which the slow
     // path clears first.
@@ -346,5 +353,12 @@ void m68k_execute_charged(CpuState& c, int turbo) {
     execute<true>(c, pc, opcode, p + 2, charge.counted);
     CpuState& after = *cur.cpu;
     after.cycles += cur.clk;
-    finish_step(after);
+    if constexpr (BackToBack) mirror_stack_pointer(after);
+    else finish_step(after);
 }
+
+}  // namespace
+
+void m68k_execute_charged(CpuState& c, int turbo) { execute_charged<false>(c, turbo); }
+
+void m68k_execute_charged_back_to_back(CpuState& c) { execute_charged<true>(c, 0); }

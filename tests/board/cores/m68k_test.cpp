@@ -610,6 +610,30 @@ TEST_F(M68k, ChargedStepMasksThePcAndMirrorsTheStackPointer) {
     EXPECT_EQ(cpu.opcode, 0x7005);
 }
 
+// The back-to-back step may leave bits 24-31 of the pc as the processor has
+// them (it does for an instruction read in place); the next step clears
+// them before it fetches.
+TEST_F(M68kFetchPages, BackToBackStepLeavesHighPcBitsForTheNextStepToClear) {
+    for (const uint32_t pages : {0u, 16u}) {
+        SCOPED_TRACE(pages ? "read in place" : "read through the bus");
+        SetUp();
+        map_pages(pages);
+        code({0x4ED0});  // JMP (A0)
+        cpu.a[0] = 0xFF000000 | (CODE + 0x100);
+        m68k_write_memory_16(CODE + 0x100, 0x7005);  // MOVEQ #5,D0
+        cpu.cycles = 0;
+        m68k_execute_charged_back_to_back(cpu);
+        if (pages) {
+            EXPECT_EQ(cpu.pc, 0xFF000000 | (CODE + 0x100));
+        }
+        EXPECT_EQ(cpu.ssp, STACK);
+        m68k_execute_charged_back_to_back(cpu);
+        EXPECT_EQ(cpu.d[0], 5u);
+        EXPECT_EQ(cpu.pc, CODE + 0x102);
+        EXPECT_EQ(cpu.cycles, 8 + 4);  // JMP (An), then MOVEQ
+    }
+}
+
 // The base table and the handlers read their timing from one description:
 // every instruction whose time does not depend on its data, run where the
 // data cannot change it (registers and operands zero, addresses even, all
