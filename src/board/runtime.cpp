@@ -181,16 +181,14 @@ RcFunction translated(const CpuState& cpu) {
     return true;
 }
 
-// Whether a step has more to do than interpret one instruction at the
-// board's real speed (the registry is looked at only while something is
-// registered; turbo scales the charge on the slow path). An
+// Whether a step has more to do than interpret one instruction (the
+// registry is looked at only while something is registered). An
 // interrupt pending above the mask, or a stopped processor, needs no test
 // here: the scheduler's limit covers every raise, and the core reports the
 // instructions that lower the mask or stop (status_changed above), which
 // bring the limit forward.
 [[gnu::always_inline]] inline bool attention(const CpuState& cpu) {
-    const uintptr_t others = registry_used | static_cast<unsigned>(cpu_turbo);
-    return cpu.cycles >= rc_cycle_limit || (reinterpret_cast<uintptr_t>(rc_trace) | others);
+    return cpu.cycles >= rc_cycle_limit || (reinterpret_cast<uintptr_t>(rc_trace) | registry_used);
 }
 
 // A step with more to do, then (unless it was taken by an event, a stopped
@@ -206,13 +204,13 @@ RcFunction translated(const CpuState& cpu) {
 }
 
 // One runtime step; rc_run and rc_call loop over it without a call per step.
-// The usual path (no event due, not stopped, no trace, interpreter only,
-// real speed) is a few compares and the core's call, which leaves bits
-// 24-31 of the pc for the next step to clear.
+// The usual path (no event due, not stopped, no trace, interpreter only) is
+// a few compares and the core's call, which leaves bits 24-31 of the pc for
+// the next step to clear.
 [[gnu::always_inline]] inline void step(CpuState& cpu) {
     if (attention(cpu)) [[unlikely]] return step_attended(cpu);
     ++rc_interpreted_steps;
-    m68k_execute_charged_back_to_back(cpu);
+    m68k_execute_charged_back_to_back(cpu, cpu_turbo);
 }
 
 }  // namespace

@@ -207,7 +207,7 @@ void execute_charged(CpuState& cpu, int turbo, bool mask_after) {
 }  // namespace
 void m68k_execute_charged(CpuState& cpu, int turbo) { execute_charged(cpu, turbo, true); }
 // Like the real core, the back-to-back step leaves bits 24-31 of the pc.
-void m68k_execute_charged_back_to_back(CpuState& cpu) { execute_charged(cpu, 0, false); }
+void m68k_execute_charged_back_to_back(CpuState& cpu, int turbo) { execute_charged(cpu, turbo, false); }
 int rc_cycle_correction(const CpuState&, uint16_t opcode) {
     const FakeOp* op = find_op(opcode);
     return op ? op->k : 0;

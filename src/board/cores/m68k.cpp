@@ -324,9 +324,9 @@ inline void finish_step(CpuState& c) {
     execute_charged_slow(c, pc, m68k_read_memory_16(pc & ~1u), turbo);
 }
 
-// The charged step. BackToBack is the runtime's usual step: real speed,
-// and the pc left as the processor has it (the next step's first test sends
-// bits 24-31 to the slow path, which clears them).
+// The charged step. BackToBack, the runtime's usual step, leaves the pc as
+// the processor has it (the next step's first test sends bits 24-31 to the
+// slow path, which clears them).
 template <bool BackToBack>
 [[gnu::always_inline]] inline void execute_charged(CpuState& c, int turbo) {
     const uint32_t pc = c.pc;
@@ -361,4 +361,4 @@ template <bool BackToBack>
 
 void m68k_execute_charged(CpuState& c, int turbo) { execute_charged<false>(c, turbo); }
 
-void m68k_execute_charged_back_to_back(CpuState& c) { execute_charged<true>(c, 0); }
+void m68k_execute_charged_back_to_back(CpuState& c, int turbo) { execute_charged<true>(c, turbo); }

@@ -40,12 +40,11 @@ int m68k_execute(CpuState& cpu);
 // copied to usp or ssp.
 void m68k_execute_charged(CpuState& cpu, int turbo);
 
-// The same step at the board's real speed (turbo 0), for a host that runs
-// instructions back to back: it may leave bits 24..31 of the pc set, as the
-// processor has them, and the next step of either kind clears them before
-// it fetches. A host that looks at the pc between such steps masks it
-// itself.
-void m68k_execute_charged_back_to_back(CpuState& cpu);
+// The same step for a host that runs instructions back to back: it may
+// leave bits 24..31 of the pc set, as the processor has them, and the next
+// step of either kind clears them before it fetches. A host that looks at
+// the pc between such steps masks it itself.
+void m68k_execute_charged_back_to_back(CpuState& cpu, int turbo);
 
 // Called, when set, after the core writes the status register (MOVE, ANDI,
 // ORI, EORI to SR, RTE, STOP), after STOP and when a double fault halts the

@@ -622,12 +622,12 @@ TEST_F(M68kFetchPages, BackToBackStepLeavesHighPcBitsForTheNextStepToClear) {
         cpu.a[0] = 0xFF000000 | (CODE + 0x100);
         m68k_write_memory_16(CODE + 0x100, 0x7005);  // MOVEQ #5,D0
         cpu.cycles = 0;
-        m68k_execute_charged_back_to_back(cpu);
+        m68k_execute_charged_back_to_back(cpu, 0);
         if (pages) {
             EXPECT_EQ(cpu.pc, 0xFF000000 | (CODE + 0x100));
         }
         EXPECT_EQ(cpu.ssp, STACK);
-        m68k_execute_charged_back_to_back(cpu);
+        m68k_execute_charged_back_to_back(cpu, 0);
         EXPECT_EQ(cpu.d[0], 5u);
         EXPECT_EQ(cpu.pc, CODE + 0x102);
         EXPECT_EQ(cpu.cycles, 8 + 4);  // JMP (An), then MOVEQ
