@@ -232,7 +232,7 @@ int rc_call(CpuState& cpu, uint32_t target, uint32_t return_address) {
     cpu.pc = target & 0xFFFFFF;
     bus_fetch_check();
     for (;;) {
-        cpu.pc &= 0xFFFFFF;
+        cpu.pc &= 0xFFFFFF;  // the usual step may leave bits 24-31
         if (cpu.pc == return_address && cpu.a[7] == base) return 1;
         if (rc_exit || cpu.a[7] > base) return 0;
         step(cpu);

@@ -347,8 +347,7 @@ template <bool BackToBack>
     c.cycles = start + charge.upfront;
     // The core counts on from the base already charged. The processor is
     // found again through cur after the handler, so that this frame keeps
-    // nothing across the call (a saved register here costs more than the
-    // load).
+    // nothing across the call.
     cur.cpu = &c;
     execute<true>(c, pc, opcode, p + 2, charge.counted);
     CpuState& after = *cur.cpu;
