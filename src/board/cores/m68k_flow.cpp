@@ -162,9 +162,9 @@ void op_stop(CpuState& c, uint32_t) {
     }
     const uint16_t sr = static_cast<uint16_t>(queued_word(c));
     c.pc += 2;
-    set_sr(c, sr);
+    // Stopped first, so that the status change reports both at once.
     c.stopped = 1;
-    if (m68k_on_status_change) m68k_on_status_change(c);
+    set_sr(c, sr);
 }
 
 void op_reset(CpuState& c, uint32_t) {
