@@ -157,24 +157,6 @@ void gamepad_removed(SDL_JoystickID id) {
     }
 }
 
-void axis_motion(SDL_JoystickID id, int axis, int value) {
-    const int slot = slot_of(id);
-    if (slot < 0 || axis < 0 || axis >= SDL_GAMEPAD_AXIS_COUNT) return;
-    for (int side = 0; side < 2; ++side) {
-        const int input = AXIS_INPUT[axis][side];
-        if (input < 0) continue;
-        bool& down = axis_down[slot][input - PAD_LEFT_TRIGGER];
-        const bool beyond = side == 0 ? value < -AXIS_PRESS : value > AXIS_PRESS;
-        if (beyond && !down) {
-            down = true;
-            latch_pad(slot, input);
-            on_pad(id, input);
-        } else if (down && value >= -AXIS_RELEASE && value <= AXIS_RELEASE) {
-            down = false;
-        }
-    }
-}
-
 int key_command(int k) {
     switch (k) {
     case SDL_SCANCODE_UP: return CMD_UP;
@@ -198,52 +180,97 @@ int key_command(int k) {
     }
 }
 
-void key_down_event(const SDL_KeyboardEvent& e) {
-    pad_mode = false;
-    const int k = e.scancode;
-    const bool repeat = e.repeat;
-    const bool capturing = menu_capturing();
-    const bool editing = sounds_editing();
-    if (!repeat && !capturing && !editing && k > 0)
-        for (int p = 0; p < 2; ++p)
-            for (int a = 0; a < ACTION_COUNT; ++a)
-                if (cfg.keys[p][a] == k) latched[p][a] = true;
-    if (capturing) {
-        if (!repeat) menu_capture_key(k);
-        return;
-    }
-    if (editing) {
-        sounds_edit_key(k);
-        return;
-    }
-    int shortcut = -1;
+int shortcut_of_key(int k) {
     for (int h = 0; h < HOTKEY_COUNT && k > 0; ++h)
-        if (cfg.hotkey_keys[h] == k) {
-            shortcut = h;
-            break;
+        if (cfg.hotkey_keys[h] == k) return h;
+    return -1;
+}
+
+int shortcut_of_pad(int input) {
+    for (int h = 0; h < HOTKEY_COUNT && input >= 0; ++h)
+        if (cfg.hotkey_pads[h] == input) return h;
+    return -1;
+}
+
+}  // namespace
+
+bool input_device_event(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_EVENT_GAMEPAD_ADDED: gamepad_added(e.gdevice.which); return true;
+    case SDL_EVENT_GAMEPAD_REMOVED: gamepad_removed(e.gdevice.which); return true;
+    default: return false;
+    }
+}
+
+int input_pad_presses(const SDL_Event& e, PadPress out[2]) {
+    if (e.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN) {
+        out[0] = PadPress{e.gbutton.which, e.gbutton.button};
+        return 1;
+    }
+    if (e.type != SDL_EVENT_GAMEPAD_AXIS_MOTION) return 0;
+    // Each player's gamepad keeps its own state per direction: a direction
+    // presses once past the threshold and again only after coming back
+    // near the centre, so a stick resting on the edge sends one press.
+    const int slot = slot_of(e.gaxis.which);
+    const int axis = e.gaxis.axis;
+    if (slot < 0 || axis < 0 || axis >= SDL_GAMEPAD_AXIS_COUNT) return 0;
+    int n = 0;
+    for (int side = 0; side < 2; ++side) {
+        const int input = AXIS_INPUT[axis][side];
+        if (input < 0) continue;
+        bool& down = axis_down[slot][input - PAD_LEFT_TRIGGER];
+        const int value = e.gaxis.value;
+        const bool beyond = side == 0 ? value < -AXIS_PRESS : value > AXIS_PRESS;
+        if (beyond && !down) {
+            down = true;
+            out[n++] = PadPress{e.gaxis.which, input};
+        } else if (down && value >= -AXIS_RELEASE && value <= AXIS_RELEASE) {
+            down = false;
         }
-    if (k == SDL_SCANCODE_RETURN && (e.mod & SDL_KMOD_ALT)) shortcut = HK_FULLSCREEN;
-    if (shortcut == HK_SCREENSHOT || shortcut == HK_FULLSCREEN) {
-        // These work with menus open too; holding the keys does not repeat.
-        if (!repeat) hotkey(shortcut);
-        return;
     }
-    const int command = key_command(k);
-    menu_set_gamepad(0);
-    if (rush_prep) {
-        if (!repeat && (k == SDL_SCANCODE_ESCAPE || (k > 0 && k == cfg.hotkey_keys[HK_MENU]))) rush_prep_cancel();
-        return;
+    return n;
+}
+
+void input_latch_key(int scancode) {
+    if (scancode <= 0) return;
+    for (int p = 0; p < 2; ++p)
+        for (int a = 0; a < ACTION_COUNT; ++a)
+            if (cfg.keys[p][a] == scancode) latched[p][a] = true;
+}
+
+void input_latch_pad(uint32_t pad, int input) {
+    const int slot = slot_of(pad);
+    if (slot >= 0) latch_pad(slot, input);
+}
+
+int input_key_command(int scancode) { return key_command(scancode); }
+
+int input_pad_command(uint32_t pad, int input) {
+    if (input == PAD_BACK || input == PAD_START) {
+        // Back with Start (either order) is the way back out, as Escape is.
+        SDL_Gamepad* g = SDL_GetGamepadFromID(pad);
+        const int other = input == PAD_BACK ? PAD_START : PAD_BACK;
+        return g && SDL_GetGamepadButton(g, static_cast<SDL_GamepadButton>(other)) ? CMD_BACK : CMD_NONE;
     }
-    if (sounds_open()) {
-        if (command != CMD_NONE) sounds_navigate(command);
-        return;
-    }
-    if (menu_open()) {
-        // Repeats go on, so a held key scrolls.
-        if (command != CMD_NONE && command != CMD_SOUND_7 && command != CMD_SOUND_8) menu_navigate(command);
-        return;
-    }
-    if (repeat) return;
+    return input >= 0 && input < PAD_INPUT_COUNT ? PAD_COMMAND[input] : CMD_NONE;
+}
+
+int input_global_key(const SDL_KeyboardEvent& e) {
+    if (e.scancode == SDL_SCANCODE_RETURN && (e.mod & SDL_KMOD_ALT)) return HK_FULLSCREEN;
+    const int h = shortcut_of_key(e.scancode);
+    return h == HK_SCREENSHOT || h == HK_FULLSCREEN ? h : -1;
+}
+
+int input_global_pad(int input) {
+    const int h = shortcut_of_pad(input);
+    return h == HK_SCREENSHOT || h == HK_FULLSCREEN ? h : -1;
+}
+
+void input_game_key(const SDL_KeyboardEvent& e) {
+    const int k = e.scancode;
+    if (!e.repeat) input_latch_key(k);
+    if (e.repeat) return;
+    const int shortcut = shortcut_of_key(k);
     if (shortcut != HK_DEBUG_PANEL) {
         SDL_Event event{};
         event.type = SDL_EVENT_KEY_DOWN;
@@ -272,31 +299,15 @@ void key_down_event(const SDL_KeyboardEvent& e) {
     }
 }
 
-void mouse_event(const SDL_Event& event) {
-    if (menu_capturing() || sounds_editing()) return;
-    SDL_Event e = event;
-    if (render) SDL_ConvertEventToRenderCoordinates(render, &e);
-    if (e.type != SDL_EVENT_MOUSE_MOTION) menu_set_gamepad(0);
-    if (sounds_open()) {
-        if (e.type == SDL_EVENT_MOUSE_WHEEL && e.wheel.y != 0) sounds_navigate(e.wheel.y > 0 ? CMD_UP : CMD_DOWN);
-        if (e.type == SDL_EVENT_MOUSE_BUTTON_DOWN && e.button.button == SDL_BUTTON_RIGHT) sounds_navigate(CMD_BACK);
+void input_game_pad(uint32_t pad, int input) {
+    input_latch_pad(pad, input);
+    if (input_pad_command(pad, input) == CMD_BACK && (input == PAD_BACK || input == PAD_START)) {
+        menu_pause();
         return;
     }
-    if (!menu_open()) return;
-    switch (e.type) {
-    case SDL_EVENT_MOUSE_WHEEL: menu_mouse_wheel(e.wheel.y); break;
-    case SDL_EVENT_MOUSE_MOTION: menu_mouse_move(e.motion.x, e.motion.y); break;
-    case SDL_EVENT_MOUSE_BUTTON_DOWN:
-        if (e.button.button == SDL_BUTTON_RIGHT)
-            menu_navigate(CMD_BACK);
-        else if (e.button.button == SDL_BUTTON_LEFT)
-            menu_mouse_click(e.button.x, e.button.y);
-        break;
-    default: break;
-    }
+    const int shortcut = shortcut_of_pad(input);
+    if (shortcut >= 0) hotkey(shortcut);
 }
-
-}  // namespace
 
 void hotkey(int shortcut) {
     switch (shortcut) {
@@ -331,74 +342,6 @@ void hotkey(int shortcut) {
 void change_slot(int d) {
     cfg.slot = ((cfg.slot + d + 8) % 9 + 9) % 9 + 1;
     fe_notify(tr("Slot %d"), cfg.slot);
-}
-
-void on_pad(uint32_t id, int input) {
-    if (cfg.gamepad_hides_cursor) pad_mode = true;
-    if (menu_capturing()) {
-        menu_capture_button(input);
-        return;
-    }
-    if (sounds_editing()) return;
-    int shortcut = -1;
-    for (int h = 0; h < HOTKEY_COUNT; ++h)
-        if (cfg.hotkey_pads[h] == input) {
-            shortcut = h;
-            break;
-        }
-    if (shortcut == HK_SCREENSHOT || shortcut == HK_FULLSCREEN) {
-        hotkey(shortcut);
-        return;
-    }
-    int command = CMD_NONE;
-    bool combination = false;
-    SDL_Gamepad* pad = SDL_GetGamepadFromID(id);
-    if (pad && (input == PAD_BACK || input == PAD_START)) {
-        // Back with Start (either order) is the pause menu's combination.
-        const int other = input == PAD_BACK ? PAD_START : PAD_BACK;
-        combination = SDL_GetGamepadButton(pad, static_cast<SDL_GamepadButton>(other));
-    } else if (input >= 0 && input < PAD_INPUT_COUNT) {
-        command = PAD_COMMAND[input];
-    }
-    menu_set_gamepad(1);
-    if (rush_prep) {
-        if (command == CMD_BACK || combination) rush_prep_cancel();
-        return;
-    }
-    if (sounds_open()) {
-        if (command != CMD_NONE) sounds_navigate(command);
-        return;
-    }
-    if (menu_open()) {
-        if (combination) command = CMD_BACK;
-        if (command == CMD_SOUND_7 || command == CMD_SOUND_8) return;
-        menu_navigate(command);
-        return;
-    }
-    if (combination)
-        menu_pause();
-    else if (shortcut >= 0)
-        hotkey(shortcut);
-}
-
-bool input_event(const SDL_Event& e) {
-    switch (e.type) {
-    case SDL_EVENT_GAMEPAD_ADDED: gamepad_added(e.gdevice.which); return true;
-    case SDL_EVENT_GAMEPAD_REMOVED: gamepad_removed(e.gdevice.which); return true;
-    case SDL_EVENT_GAMEPAD_BUTTON_DOWN: {
-        const int slot = slot_of(e.gbutton.which);
-        if (slot >= 0) latch_pad(slot, e.gbutton.button);
-        on_pad(e.gbutton.which, e.gbutton.button);
-        return true;
-    }
-    case SDL_EVENT_GAMEPAD_AXIS_MOTION: axis_motion(e.gaxis.which, e.gaxis.axis, e.gaxis.value); return true;
-    case SDL_EVENT_KEY_DOWN: key_down_event(e.key); return true;
-    case SDL_EVENT_MOUSE_MOTION:
-    case SDL_EVENT_MOUSE_BUTTON_DOWN:
-    case SDL_EVENT_MOUSE_WHEEL: mouse_event(e); return true;
-    case SDL_EVENT_TEXT_INPUT: sounds_text(e.text.text); return true;
-    default: return false;
-    }
 }
 
 int hk_held(int shortcut) {

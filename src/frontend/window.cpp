@@ -40,6 +40,7 @@
 #include "frontend/prompt.h"
 #include "frontend/record.h"
 #include "frontend/runahead.h"
+#include "frontend/screens.h"
 #include "frontend/screenshot.h"
 #include "frontend/test_pages.h"
 #include "frontend/test_sessions.h"
@@ -467,11 +468,9 @@ int window_run(const LaunchOptions& options) {
                     break;
                 pad_mode = false;
                 last_mouse = SDL_GetTicksNS();
-                if (!menu_event(e)) input_event(e);
+                screens_event(e);
                 break;
-            default:
-                if (!menu_event(e)) input_event(e);
-                break;
+            default: screens_event(e); break;
             }
         }
 
@@ -502,13 +501,9 @@ int window_run(const LaunchOptions& options) {
         SDL_SetRenderDrawColor(render, 0, 0, 0, 255);
         SDL_RenderClear(render);
         const SDL_FRect picture = present_picture(out_w, out_h, !ran.booted && !rush_prep);
-        if (rush_prep) rush_prep_draw(render, out_w, out_h);
         if (cfg.boss_bar && !ran.booted && !rush_prep) bossbar_draw(render, picture);
         debug_draw(render, picture, out_w, out_h, cfg.turbo);
-        if (sounds_open())
-            sounds_draw(render, out_w, out_h);
-        else if (menu_open())
-            menu_draw(render, out_w, out_h);
+        screens_draw(render, out_w, out_h);
         if (fast) fe_notify("%s", tr("Fast forward"));
         if (focus_paused) fe_notify("%s", tr("Paused (window not active)"));
         draw_notice(out_w, out_h);

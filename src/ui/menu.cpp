@@ -106,12 +106,14 @@ void save() { fe_save_config(); }
 
 void close_menu() {
     save();
+    n_hits = 0;
     m.depth = -1;
     m.capture = -1;
 }
 
 void open_page(const MenuPage* p) {
     if (m.depth < 0 || m.depth > MENU_DEPTH - 2) return;
+    n_hits = 0;
     ++m.depth;
     m.page[m.depth] = p;
     m.selection[m.depth] = 0;
@@ -119,6 +121,7 @@ void open_page(const MenuPage* p) {
 }
 
 void only_page(const MenuPage* p, int selection) {
+    n_hits = 0;
     m.depth = 0;
     m.page[0] = p;
     m.selection[0] = selection;
@@ -128,6 +131,7 @@ void only_page(const MenuPage* p, int selection) {
 
 void show_tab(int tab) {
     last_tab = ((tab % SETTINGS_TAB_COUNT) + SETTINGS_TAB_COUNT) % SETTINGS_TAB_COUNT;
+    n_hits = 0;
     m.page[m.depth] = SETTINGS_TABS[last_tab];
     m.selection[m.depth] = 0;
     m.first[m.depth] = 0;
@@ -490,6 +494,7 @@ void menu_navigate(int command) {
     if (command == MC_BACK) {
         if (m.depth > 0) {
             --m.depth;
+            n_hits = 0;
             save();
         } else if (p == &P_PAUSE) {
             close_menu();
@@ -692,115 +697,4 @@ void menu_mouse_wheel(float y) {
         menu_navigate(y > 0 ? MC_UP : MC_DOWN);
     else
         menu_navigate(y > 0 ? MC_LEFT : MC_RIGHT);
-}
-
-namespace {
-
-int key_command(SDL_Scancode k) {
-    switch (k) {
-    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_SPACE: case SDL_SCANCODE_KP_ENTER: return MC_ACCEPT;
-    case SDL_SCANCODE_ESCAPE: return MC_BACK;
-    case SDL_SCANCODE_BACKSPACE: case SDL_SCANCODE_DELETE: return MC_CLEAR;
-    case SDL_SCANCODE_UP: return MC_UP;
-    case SDL_SCANCODE_DOWN: return MC_DOWN;
-    case SDL_SCANCODE_LEFT: return MC_LEFT;
-    case SDL_SCANCODE_RIGHT: return MC_RIGHT;
-    case SDL_SCANCODE_Q: case SDL_SCANCODE_PAGEUP: return MC_PREV_TAB;
-    case SDL_SCANCODE_E: case SDL_SCANCODE_PAGEDOWN: return MC_NEXT_TAB;
-    default: return -1;
-    }
-}
-
-int button_command(int button) {
-    switch (button) {
-    case SDL_GAMEPAD_BUTTON_SOUTH: return MC_ACCEPT;
-    case SDL_GAMEPAD_BUTTON_EAST: case SDL_GAMEPAD_BUTTON_GUIDE: return MC_BACK;
-    case SDL_GAMEPAD_BUTTON_NORTH: return MC_CLEAR;
-    case SDL_GAMEPAD_BUTTON_LEFT_SHOULDER: return MC_PREV_TAB;
-    case SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER: return MC_NEXT_TAB;
-    case SDL_GAMEPAD_BUTTON_DPAD_UP: return MC_UP;
-    case SDL_GAMEPAD_BUTTON_DPAD_DOWN: return MC_DOWN;
-    case SDL_GAMEPAD_BUTTON_DPAD_LEFT: return MC_LEFT;
-    case SDL_GAMEPAD_BUTTON_DPAD_RIGHT: return MC_RIGHT;
-    default: return -1;
-    }
-}
-
-// Left-stick directions already reported, so a held stick sends one command.
-int stick_latched[2] = {0, 0};
-
-}  // namespace
-
-bool menu_event(const SDL_Event& e) {
-    if (m.depth < 0) return false;
-    switch (e.type) {
-    case SDL_EVENT_KEY_DOWN: {
-        menu_set_gamepad(0);
-        if (m.capture >= 0) {
-            if (!e.key.repeat) menu_capture_key(e.key.scancode);
-            return true;
-        }
-        // Screenshot and fullscreen (also Alt+Return) keep working over a menu.
-        const int k = e.key.scancode;
-        if (k == cfg.hotkey_keys[HK_SCREENSHOT] || k == cfg.hotkey_keys[HK_FULLSCREEN] ||
-            (k == SDL_SCANCODE_RETURN && (e.key.mod & SDL_KMOD_ALT)))
-            return false;
-        const int c = key_command(e.key.scancode);
-        if (c >= 0) menu_navigate(c);
-        return true;
-    }
-    case SDL_EVENT_GAMEPAD_BUTTON_DOWN: {
-        menu_set_gamepad(1);
-        if (m.capture >= 0) {
-            menu_capture_button(e.gbutton.button);
-            return true;
-        }
-        SDL_Gamepad* pad = SDL_GetGamepadFromID(e.gbutton.which);
-        const bool back = e.gbutton.button == SDL_GAMEPAD_BUTTON_BACK;
-        const bool start = e.gbutton.button == SDL_GAMEPAD_BUTTON_START;
-        if (pad && ((back && SDL_GetGamepadButton(pad, SDL_GAMEPAD_BUTTON_START)) ||
-                    (start && SDL_GetGamepadButton(pad, SDL_GAMEPAD_BUTTON_BACK)))) {
-            menu_navigate(MC_BACK);
-            return true;
-        }
-        const int c = button_command(e.gbutton.button);
-        if (c >= 0) menu_navigate(c);
-        return true;
-    }
-    case SDL_EVENT_GAMEPAD_AXIS_MOTION: {
-        const int axis = e.gaxis.axis;
-        const int v = e.gaxis.value;
-        if (m.capture >= 0) {
-            if (axis == SDL_GAMEPAD_AXIS_LEFT_TRIGGER && v > 16000) menu_capture_button(PAD_LEFT_TRIGGER);
-            else if (axis == SDL_GAMEPAD_AXIS_RIGHT_TRIGGER && v > 16000) menu_capture_button(PAD_RIGHT_TRIGGER);
-            else if (axis <= SDL_GAMEPAD_AXIS_RIGHTY && (v > 16000 || v < -16000)) {
-                const int base = axis <= SDL_GAMEPAD_AXIS_LEFTY ? 28 : 32;
-                const bool vertical = axis == SDL_GAMEPAD_AXIS_LEFTY || axis == SDL_GAMEPAD_AXIS_RIGHTY;
-                menu_capture_button(base + (vertical ? (v < 0 ? 0 : 1) : (v < 0 ? 2 : 3)));
-            }
-            return true;
-        }
-        if (axis != SDL_GAMEPAD_AXIS_LEFTX && axis != SDL_GAMEPAD_AXIS_LEFTY) return true;
-        int& latch = stick_latched[axis == SDL_GAMEPAD_AXIS_LEFTY];
-        const int dirn = v > 16000 ? 1 : v < -16000 ? -1 : 0;
-        if (dirn != 0 && dirn != latch) {
-            menu_set_gamepad(1);
-            if (axis == SDL_GAMEPAD_AXIS_LEFTY) menu_navigate(dirn < 0 ? MC_UP : MC_DOWN);
-            else menu_navigate(dirn < 0 ? MC_LEFT : MC_RIGHT);
-        }
-        if (dirn == 0 || dirn != latch) latch = dirn;
-        return true;
-    }
-    case SDL_EVENT_MOUSE_MOTION: menu_mouse_move(e.motion.x, e.motion.y); return true;
-    case SDL_EVENT_MOUSE_BUTTON_DOWN:
-        menu_set_gamepad(0);
-        if (e.button.button == SDL_BUTTON_LEFT) menu_mouse_click(e.button.x, e.button.y);
-        else if (e.button.button == SDL_BUTTON_RIGHT && m.capture < 0) menu_navigate(MC_BACK);
-        return true;
-    case SDL_EVENT_MOUSE_WHEEL:
-        menu_set_gamepad(0);
-        menu_mouse_wheel(e.wheel.y);
-        return true;
-    default: return false;
-    }
 }

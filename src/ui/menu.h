@@ -90,11 +90,6 @@ void menu_mouse_click(float x, float y);
 void menu_mouse_wheel(float y);
 void menu_draw(SDL_Renderer* r, int w, int h);
 
-// Turns one SDL event into menu input while a menu is open; true when the
-// menu took it. Keys and buttons of the shortcuts that keep working over a
-// menu (screenshot, fullscreen) are left to the caller.
-bool menu_event(const SDL_Event& e);
-
 // Engine internals, shared with the page drawing and the tests.
 const MenuPage* menu_top();
 int page_ops(const MenuPage* page, int out[MENU_MAX_ITEMS]);

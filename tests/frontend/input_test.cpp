@@ -11,6 +11,7 @@
 
 #include "features/actions.h"
 #include "frontend/frontend.h"
+#include "frontend/screens.h"
 #include "frontend/input.h"
 #include "frontend/virtual_pad.h"
 #include "settings/settings.h"
@@ -38,7 +39,7 @@ protected:
     static void pump() {
         SDL_UpdateJoysticks();
         SDL_Event e;
-        while (SDL_PollEvent(&e)) input_event(e);
+        while (SDL_PollEvent(&e)) screens_event(e);
     }
     static uint8_t frame(int player = 0) {
         uint8_t bytes[2] = {}, control[2] = {};
@@ -159,7 +160,7 @@ TEST_F(Input, RememberedGamepadsTakeTheirPlayersSlot) {
     for (VirtualPad* p : {&vp[0], &vp[1], &vp[2]}) {
         e.type = SDL_EVENT_GAMEPAD_ADDED;
         e.gdevice.which = p->id;
-        input_event(e);
+        screens_event(e);
     }
     EXPECT_EQ(slot_of(vp[0]), 0);
     EXPECT_EQ(slot_of(vp[1]), -1) << "displaced with no free slot: closed";
@@ -173,12 +174,12 @@ TEST_F(Input, RememberedGamepadsTakeTheirPlayersSlot) {
     SDL_strlcpy(cfg.device[0], guid_of(vp[2]).c_str(), DEVICE_SIZE);
     for (VirtualPad* p : {&vp[0], &vp[2]}) {
         e.gdevice.which = p->id;
-        input_event(e);
+        screens_event(e);
     }
     EXPECT_EQ(slot_of(vp[2]), 0);
     EXPECT_EQ(slot_of(vp[0]), 1);
     // Announced again while already in its slot: nothing changes.
-    input_event(e);
+    screens_event(e);
     EXPECT_EQ(slot_of(vp[2]), 0);
     EXPECT_EQ(slot_of(vp[0]), 1);
 }

@@ -18,11 +18,13 @@
 #include "board/runtime.h"
 #include "features/actions.h"
 #include "frontend/frontend.h"
+#include "frontend/screens.h"
 #include "frontend/test_pages.h"
 #include "settings/settings.h"
 #include "ui/font.h"
 #include "ui/logo.h"
 #include "ui/menu.h"
+#include "ui/sounds.h"
 #include "ui/tr.h"
 
 #pragma GCC diagnostic push
@@ -87,7 +89,7 @@ protected:
     static void pump() {
         SDL_UpdateJoysticks();
         SDL_Event e;
-        while (SDL_PollEvent(&e)) menu_event(e);
+        while (SDL_PollEvent(&e)) screens_event(e);
     }
     static void key(SDL_Scancode k) {
         SDL_Event e{};
@@ -532,6 +534,7 @@ TEST_F(Menu, EveryTestPageInSpanish) {
         config_defaults(cfg);
         cfg.language = 1;
         lang_set(1);
+        sounds_close();  // the "rename" page leaves the sound test open
         menu_reset_all();
         arc = ArcadeRun{};
         ASSERT_NE(test_page_script(c.page), nullptr);

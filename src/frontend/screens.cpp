@@ -1,0 +1,185 @@
+#include "frontend/screens.h"
+
+#include <SDL3/SDL.h>
+
+#include "frontend/frame_step.h"
+#include "frontend/frontend.h"
+#include "frontend/input.h"
+#include "settings/settings.h"
+#include "ui/menu.h"
+#include "ui/sounds.h"
+
+namespace {
+
+// What reached a screen: a key (with SDL's record, for the debug keys), a
+// gamepad press, a mouse event in render coordinates, or typed text.
+struct ScreenInput {
+    enum Kind { KEY, PAD, MOUSE, TEXT } kind;
+    const SDL_Event* event;
+    PadPress press;
+};
+
+struct Screen {
+    const char* name;
+    bool (*open)();
+    bool raw;  // takes every key and press itself, shortcuts included
+    void (*input)(const ScreenInput& in);
+    void (*draw)(SDL_Renderer* r, int w, int h);
+};
+
+bool always() { return true; }
+bool menu_shown() { return menu_open() && !menu_capturing(); }
+bool capture_shown() { return menu_capturing() != 0; }
+bool sounds_shown() { return sounds_open() && !sounds_editing(); }
+bool rename_shown() { return sounds_editing() != 0; }
+bool prep_shown() { return rush_prep; }
+
+void game_input(const ScreenInput& in) {
+    if (in.kind == ScreenInput::KEY) input_game_key(in.event->key);
+    if (in.kind == ScreenInput::PAD) input_game_pad(in.press.pad, in.press.input);
+}
+
+int command_of(const ScreenInput& in) {
+    if (in.kind == ScreenInput::KEY) return input_key_command(in.event->key.scancode);
+    if (in.kind == ScreenInput::PAD) return input_pad_command(in.press.pad, in.press.input);
+    return CMD_NONE;
+}
+
+void menu_input(const ScreenInput& in) {
+    if (in.kind == ScreenInput::MOUSE) {
+        const SDL_Event& e = *in.event;
+        switch (e.type) {
+        case SDL_EVENT_MOUSE_MOTION: menu_mouse_move(e.motion.x, e.motion.y); break;
+        case SDL_EVENT_MOUSE_WHEEL: menu_mouse_wheel(e.wheel.y); break;
+        case SDL_EVENT_MOUSE_BUTTON_DOWN:
+            if (e.button.button == SDL_BUTTON_LEFT) menu_mouse_click(e.button.x, e.button.y);
+            if (e.button.button == SDL_BUTTON_RIGHT) menu_navigate(MC_BACK);
+            break;
+        default: break;
+        }
+        return;
+    }
+    // Held keys repeat, so a held arrow scrolls a long page.
+    const int c = command_of(in);
+    if (c != CMD_NONE && c != CMD_SOUND_7 && c != CMD_SOUND_8) menu_navigate(c);
+}
+
+void capture_input(const ScreenInput& in) {
+    if (in.kind == ScreenInput::KEY && !in.event->key.repeat) menu_capture_key(in.event->key.scancode);
+    if (in.kind == ScreenInput::PAD) menu_capture_button(in.press.input);
+}
+
+void sounds_input(const ScreenInput& in) {
+    if (in.kind == ScreenInput::MOUSE) {
+        const SDL_Event& e = *in.event;
+        if (e.type == SDL_EVENT_MOUSE_WHEEL && e.wheel.y != 0) sounds_navigate(e.wheel.y > 0 ? SND_UP : SND_DOWN);
+        if (e.type == SDL_EVENT_MOUSE_BUTTON_DOWN && e.button.button == SDL_BUTTON_RIGHT) sounds_navigate(SND_BACK);
+        return;
+    }
+    const int c = command_of(in);
+    if (c != CMD_NONE) sounds_navigate(c);
+}
+
+void rename_input(const ScreenInput& in) {
+    if (in.kind == ScreenInput::KEY) sounds_edit_key(in.event->key.scancode);
+    if (in.kind == ScreenInput::TEXT) sounds_text(in.event->text.text);
+}
+
+void prep_input(const ScreenInput& in) {
+    const bool key = in.kind == ScreenInput::KEY && !in.event->key.repeat;
+    const int k = key ? static_cast<int>(in.event->key.scancode) : 0;
+    if ((key && (k == SDL_SCANCODE_ESCAPE || (k > 0 && k == cfg.hotkey_keys[HK_MENU]))) ||
+        (in.kind == ScreenInput::PAD && command_of(in) == CMD_BACK))
+        rush_prep_cancel();
+}
+
+void draw_menu(SDL_Renderer* r, int w, int h) { menu_draw(r, w, h); }
+void draw_sounds(SDL_Renderer* r, int w, int h) { sounds_draw(r, w, h); }
+void draw_prep(SDL_Renderer* r, int w, int h) { rush_prep_draw(r, w, h); }
+
+// In the order they stack; a capture is drawn by its controls page, the
+// rename editor by the sound test.
+constexpr Screen SCREENS[SCREEN_KIND_COUNT] = {
+    {"game", always, false, game_input, nullptr},
+    {"menu", menu_shown, false, menu_input, draw_menu},
+    {"capture", capture_shown, true, capture_input, draw_menu},
+    {"sounds", sounds_shown, false, sounds_input, draw_sounds},
+    {"rename", rename_shown, true, rename_input, draw_sounds},
+    {"rush preparation", prep_shown, false, prep_input, draw_prep},
+};
+
+}  // namespace
+
+int screens_stack(ScreenKind out[SCREEN_KIND_COUNT]) {
+    int n = 0;
+    for (int k = 0; k < SCREEN_KIND_COUNT; ++k)
+        if (SCREENS[k].open()) out[n++] = static_cast<ScreenKind>(k);
+    return n;
+}
+
+ScreenKind screens_top() {
+    for (int k = SCREEN_KIND_COUNT - 1; k > 0; --k)
+        if (SCREENS[k].open()) return static_cast<ScreenKind>(k);
+    return SCREEN_GAME;
+}
+
+const char* screens_name(ScreenKind kind) {
+    return kind >= 0 && kind < SCREEN_KIND_COUNT ? SCREENS[kind].name : "?";
+}
+
+void screens_event(const SDL_Event& event) {
+    if (input_device_event(event)) return;
+    const Screen& top = SCREENS[screens_top()];
+    switch (event.type) {
+    case SDL_EVENT_KEY_DOWN: {
+        pad_mode = false;
+        menu_set_gamepad(0);
+        if (!top.raw) {
+            if (const int h = input_global_key(event.key); h >= 0) {
+                // Holding the keys does not repeat them.
+                if (!event.key.repeat) hotkey(h);
+                return;
+            }
+        }
+        top.input(ScreenInput{ScreenInput::KEY, &event, {}});
+        return;
+    }
+    case SDL_EVENT_GAMEPAD_BUTTON_DOWN:
+    case SDL_EVENT_GAMEPAD_AXIS_MOTION: {
+        PadPress presses[2];
+        const int n = input_pad_presses(event, presses);
+        for (int i = 0; i < n; ++i) {
+            if (cfg.gamepad_hides_cursor) pad_mode = true;
+            menu_set_gamepad(1);
+            // A press may open or close a screen: each goes to the one on
+            // top when it is handled.
+            const Screen& now = SCREENS[screens_top()];
+            if (!now.raw) {
+                if (const int h = input_global_pad(presses[i].input); h >= 0) {
+                    hotkey(h);
+                    continue;
+                }
+            }
+            now.input(ScreenInput{ScreenInput::PAD, &event, presses[i]});
+        }
+        return;
+    }
+    case SDL_EVENT_MOUSE_MOTION:
+    case SDL_EVENT_MOUSE_BUTTON_DOWN:
+    case SDL_EVENT_MOUSE_WHEEL: {
+        // The pages lay out their items in render coordinates.
+        SDL_Event e = event;
+        if (render) SDL_ConvertEventToRenderCoordinates(render, &e);
+        if (e.type != SDL_EVENT_MOUSE_MOTION) menu_set_gamepad(0);
+        top.input(ScreenInput{ScreenInput::MOUSE, &e, {}});
+        return;
+    }
+    case SDL_EVENT_TEXT_INPUT: top.input(ScreenInput{ScreenInput::TEXT, &event, {}}); return;
+    default: return;
+    }
+}
+
+void screens_draw(SDL_Renderer* renderer, int w, int h) {
+    const Screen& top = SCREENS[screens_top()];
+    if (top.draw) top.draw(renderer, w, h);
+}
