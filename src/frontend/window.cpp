@@ -42,6 +42,7 @@
 #include "frontend/runahead.h"
 #include "frontend/screens.h"
 #include "frontend/screenshot.h"
+#include "frontend/test_crawl.h"
 #include "frontend/test_pages.h"
 #include "frontend/test_sessions.h"
 #include "settings/settings.h"
@@ -508,7 +509,7 @@ int window_run(const LaunchOptions& options) {
         if (focus_paused) fe_notify("%s", tr("Paused (window not active)"));
         draw_notice(out_w, out_h);
 
-        if (test.frames > 0) test_page_step(test.page, test_iteration);
+        if (test.frames > 0 && !test_crawl_step(test.page, test_iteration)) test_page_step(test.page, test_iteration);
         if (test.frames > 0 && ++test_iteration == test.frames) {
             if (std::strcmp(test.page, "screenshot") == 0) screenshot();
             save_test_picture();
@@ -528,6 +529,7 @@ int window_run(const LaunchOptions& options) {
 
     // Shutdown: the player's files first, then everything in reverse order.
     if (test.frames > 0) test_page_end(test.page);
+    if (test.frames > 0) test_crawl_end();
     sounds_close();
     if (rush_prep) bossrush_prepare_cancel();
     rush_prep = false;

@@ -15,6 +15,7 @@
 #include "frontend/input.h"
 #include "frontend/virtual_pad.h"
 #include "settings/settings.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -139,6 +140,46 @@ TEST_F(Input, StickPressesOnceUntilBackNearTheCentre) {
         pump();
         EXPECT_EQ(cfg.slot, slots[i]) << "after the stick at " << path[i];
     }
+}
+
+// In a menu the gamepad goes the same way as in the game: the shortcuts
+// that work everywhere still work, a press hides the cursor, and each
+// player's stick has its own press-and-return state.
+TEST_F(Input, MenusTakeTheGamepadsThroughTheSameRoute) {
+    cfg.hotkey_pads[HK_FULLSCREEN] = SDL_GAMEPAD_BUTTON_LEFT_STICK;
+    cfg.gamepad_hides_cursor = 1;
+    ASSERT_TRUE(vp[0].attach(1));
+    ASSERT_TRUE(vp[1].attach(2));
+    pump();
+    menu_pause();
+    pad_mode = false;
+    const int full = cfg.fullscreen;
+    vp[0].button(SDL_GAMEPAD_BUTTON_LEFT_STICK, true);
+    pump();
+    EXPECT_NE(cfg.fullscreen, full) << "the fullscreen button works over a menu";
+    EXPECT_TRUE(menu_open());
+    EXPECT_EQ(m.selection[0], 0);
+    EXPECT_TRUE(pad_mode) << "a press in a menu hides the cursor";
+
+    struct Step {
+        int pad;
+        int16_t y;
+        int selection;
+    };
+    const Step steps[] = {
+        {0, 30000, 1},  // pad 1 down: one item
+        {1, 30000, 2},  // pad 2 down while pad 1 is held: its own press
+        {0, 12000, 2},  // pad 1 eases off, short of the centre
+        {0, 30000, 2},  // and back to the edge: the same press
+        {0, 0, 2},      // home
+        {0, 30000, 3},  // a new press
+    };
+    for (const Step& s : steps) {
+        vp[s.pad].axis(SDL_GAMEPAD_AXIS_LEFTY, s.y);
+        pump();
+        EXPECT_EQ(m.selection[0], s.selection) << "pad " << s.pad + 1 << " at " << s.y;
+    }
+    menu_reset_all();
 }
 
 TEST_F(Input, RememberedGamepadsTakeTheirPlayersSlot) {

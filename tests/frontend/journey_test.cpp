@@ -1,0 +1,115 @@
+// Journeys a player takes through the real windowed program (SDL's
+// offscreen window, events pushed into SDL's queue, the stand-in game): the
+// menu crawl with keys, a gamepad and the mouse in both languages, and the
+// paths between the menus and the game that cross more than one screen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using run_program::quote;
+using run_program::RunResult;
+using run_program::run_tarn;
+using run_program::slurp;
+using run_program::spit;
+
+const std::string DATE = "2026-12-15-12-00-00-2";
+
+// One windowed run of the stand-in game with its own preferences folder.
+struct Journey {
+    fs::path dir, prefs;
+
+    explicit Journey(const std::string& name) : dir(run_program::scratch("journey_" + name)), prefs(dir / "prefs") {
+        fs::create_directories(prefs);
+    }
+    RunResult run(long iterations, const std::string& page, const std::string& env = "") const {
+        const std::string mode = std::to_string(iterations) + "," + (dir / "shot.png").string() + "," + page;
+        return run_tarn(dir, "QW_PREF=" + quote(prefs.string() + "/") + " QW_WINDOW_TEST=" + quote(mode) + " " + env,
+                        {TARN_STANDIN_DIR, "--date", DATE});
+    }
+    // Key presses, "iteration:scancode", pushed into SDL's queue as typed.
+    RunResult keys(long iterations, const std::string& presses) const {
+        return run(iterations, "keys", "QW_TEST_KEYS=" + quote(presses));
+    }
+};
+
+struct CrawlCase {
+    const char* input;
+    const char* language;
+};
+
+class Crawl : public ::testing::TestWithParam<CrawlCase> {};
+
+// Every page reachable from the start screen and from the pause menu, with
+// one kind of input: Back returns where it came from, moving changes the
+// picture, and nothing hidden under the top screen reacts.
+TEST_P(Crawl, EveryPageAndBack) {
+    const CrawlCase c = GetParam();
+    const Journey j(std::string("crawl_") + c.input + "_" + c.language);
+    spit(j.prefs / "tarn.ini", std::string("[game]\nstart_screen=1\n[system]\nlanguage=") + c.language + "\n");
+    const fs::path report = j.dir / "crawl.txt";
+    const RunResult r = j.run(4000, std::string("crawl-") + c.input, "QW_CRAWL_REPORT=" + quote(report.string()));
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string text = slurp(report);
+    EXPECT_EQ(text.find("FAIL"), std::string::npos) << text;
+    EXPECT_NE(text.find("done\n"), std::string::npos) << text;
+    // The pages that must have been reached, twice where both the start
+    // screen and the pause menu lead to them.
+    for (const char* page : {"visit START\n", "visit GAME MODES\n", "visit MISSION MODE\n", "visit RECORDS\n",
+                             "visit CHEATS\n", "visit DEBUG\n", "visit PAUSE\n", "visit SAVES\n"})
+        EXPECT_NE(text.find(page), std::string::npos) << page << text;
+    size_t sounds = 0, settings = 0;
+    for (size_t at = 0; (at = text.find("visit sound test", at)) != std::string::npos; ++at) ++sounds;
+    for (size_t at = 0; (at = text.find("(settings)", at)) != std::string::npos; ++at) ++settings;
+    EXPECT_EQ(sounds, 2u) << text;
+    EXPECT_EQ(settings, 2u) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, Crawl,
+                         ::testing::Values(CrawlCase{"keys", "en"}, CrawlCase{"pad", "en"}, CrawlCase{"mouse", "en"},
+                                           CrawlCase{"keys", "es"}, CrawlCase{"pad", "es"},
+                                           CrawlCase{"mouse", "es"}),
+                         [](const ::testing::TestParamInfo<CrawlCase>& i) {
+                             return std::string(i.param.input) + "_" + i.param.language;
+                         });
+
+// Scancodes the journeys type.
+constexpr int RETURN = 40, ESCAPE = 41, RIGHT = 79, DOWN = 81, P = 19, F5 = 62, F8 = 65;
+
+std::string at(long iteration, int scancode) { return std::to_string(iteration) + ":" + std::to_string(scancode); }
+
+// Play, pause, save to slot 3 through the menus, quit; start again, load
+// slot 3 through the menus: the machine is the one that was saved (saving
+// it again at once, paused, gives the same file).
+TEST(Journey, SaveToSlotThreeQuitStartAgainAndLoadIt) {
+    const Journey j("slot3");
+    spit(j.prefs / "tarn.ini", "[game]\nstart_screen=1\n");
+    // Start screen: Play. Then the pause menu: Saves, slot 1 -> 3, Save.
+    const std::string first = at(5, RETURN) + "," + at(200, ESCAPE) + "," + at(202, DOWN) + "," + at(204, RETURN) +
+                              "," + at(206, RIGHT) + "," + at(208, RIGHT) + "," + at(210, RETURN);
+    const RunResult a = j.keys(230, first);
+    ASSERT_EQ(a.code, 0) << a.err;
+    ASSERT_TRUE(fs::exists(j.prefs / "state_3.bin")) << a.err;
+    EXPECT_FALSE(fs::exists(j.prefs / "state_1.bin"));
+    EXPECT_NE(slurp(j.prefs / "tarn.ini").find("slot=3"), std::string::npos) << "the slot is remembered";
+    const std::string saved = slurp(j.prefs / "state_3.bin");
+
+    // Start again without the start screen; the pause menu: Saves, Load
+    // (slot 3); in the same moment pause, move to slot 4 and quick-save.
+    spit(j.prefs / "tarn.ini", slurp(j.prefs / "tarn.ini") + "\n[game]\nstart_screen=0\n");
+    const std::string second = at(20, ESCAPE) + "," + at(22, DOWN) + "," + at(24, RETURN) + "," + at(26, DOWN) +
+                               "," + at(28, RETURN) + "," + at(28, P) + "," + at(28, F8) + "," + at(28, F5);
+    const RunResult b = j.keys(40, second);
+    ASSERT_EQ(b.code, 0) << b.err;
+    ASSERT_TRUE(fs::exists(j.prefs / "state_4.bin")) << b.err;
+    EXPECT_TRUE(slurp(j.prefs / "state_4.bin") == saved) << "the loaded machine is the saved one";
+}
+
+}  // namespace
