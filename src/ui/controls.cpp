@@ -16,6 +16,9 @@
 
 namespace {
 
+// The other player's keys on the keyboard picture: the player's colour, faint.
+constexpr uint8_t OTHER_PLAYER_ALPHA = 90;
+
 struct Key {
     int scancode;
     float x, y, w;
@@ -145,7 +148,7 @@ void keyboard_picture(float x, float top, float w, float avail, int id) {
         switch (use) {
         case 1: ui_rect(R, kx, ky, kw, kh, UI_ACCENT); text = UI_DARK; break;
         case 2: ui_rect(R, kx, ky, kw, kh, UI_SHORTCUT); text = UI_DARK; break;
-        case 3: ui_rect(R, kx, ky, kw, kh, UI_ACCENT, 90); text = UI_LIGHT; break;
+        case 3: ui_rect(R, kx, ky, kw, kh, UI_ACCENT, OTHER_PLAYER_ALPHA); text = UI_LIGHT; break;
         default: ui_rect(R, kx, ky, kw, kh, UI_UNBOUND); ui_outline(R, kx, ky, kw, kh, 1, UI_SEPARATOR); break;
         }
         if (chosen && k.scancode == chosen)
@@ -363,7 +366,7 @@ void controls_panel(SDL_Renderer* r, float x, float y, float w, float h, int id)
         ui_rect(R, x + 18, by, w - 36, 40, UI_DARK);
         ui_outline(R, x + 18, by, w - 36, 40, 1, UI_SEPARATOR);
         const char* lbl = ui_upper(label(id));
-        ui_text(R, 0, 18, 0, x + 30, by + 20, ui_ink(UI_LIGHT), lbl);
+        const float lw = ui_text(R, 0, 18, 0, x + 30, by + 20, ui_ink(UI_LIGHT), lbl);
         const char* text = nullptr;
         if (gamepad) {
             text = pad_label(selected_pad(id));
@@ -371,18 +374,23 @@ void controls_panel(SDL_Renderer* r, float x, float y, float w, float h, int id)
             text = SDL_GetScancodeName(static_cast<SDL_Scancode>(k));
         }
         const bool none = !text || !*text;
-        ui_text_right(R, 3, 16, 0, x + w - 30, by + 20, ui_ink(none ? UI_DISABLED : UI_LIGHT), none ? "—" : text);
+        if (none) text = "—";
+        // A long name ("Stick derecho a la izquierda") is drawn smaller
+        // rather than over the label.
+        const float size = ui_fit_size(3, 16, 0, text, w - 60 - lw - 16);
+        ui_text_right(R, 3, size, 0, x + w - 30, by + 20, ui_ink(none ? UI_DISABLED : UI_LIGHT), text);
     }
     // Legend above the foot.
     const float ly = y + h - foot - 14;
     float lx = x + 18;
-    auto swatch = [&](UiRgb c, const char* text) {
-        ui_rect(R, lx, ly - 5, 10, 10, c);
+    // Each swatch is drawn as the keys it explains are.
+    auto swatch = [&](UiRgb c, uint8_t alpha, const char* text) {
+        ui_rect(R, lx, ly - 5, 10, 10, c, alpha);
         lx += 16 + ui_text(R, 2, 12, 0, lx + 16, ly, ui_ink(UI_SECONDARY), text) + 18;
     };
-    swatch(UI_ACCENT, player);
-    swatch(UI_SHORTCUT, tr("Shortcut"));
-    if (!gamepad) swatch(UI_ACCENT, tr("Other player"));
+    swatch(UI_ACCENT, 255, player);
+    swatch(UI_SHORTCUT, 255, tr("Shortcut"));
+    if (!gamepad) swatch(UI_ACCENT, OTHER_PLAYER_ALPHA, tr("Other player"));
     const float top = y + 64;
     const float avail = ly - 20 - top;
     if (gamepad) {

@@ -326,6 +326,11 @@ float ui_text_right(SDL_Renderer *r, int font, float size, float spacing, float 
     return ui_text(r, font, size, spacing, x - w, y, colour, text);
 }
 
+float ui_fit_size(int font, float size, float spacing, const char *text, float width) {
+    const float tw = ui_text_width(font, size, spacing, text);
+    return tw > width && tw > 0 && width > 0 ? size * width / tw : size;
+}
+
 float ui_text_width(int font, float size, float spacing, const char *text) {
     if (!text || !ready || !valid_font(font)) return 0.0f;
     float s = render_scale(renderer);

@@ -40,6 +40,8 @@ float ui_text_centered(SDL_Renderer *r, int font, float size, float spacing, flo
 float ui_text_right(SDL_Renderer *r, int font, float size, float spacing, float x, float y,
                     uint32_t colour, const char *text);
 float ui_text_width(int font, float size, float spacing, const char *text);
+// The size at which the text fits in `width`: `size` when it already does.
+float ui_fit_size(int font, float size, float spacing, const char *text, float width);
 
 // Upper-case labels with a drop shadow, in font 2; capitals 7 x scale tall.
 char *font_upper(const char *text, char *buffer, size_t size);

@@ -25,6 +25,9 @@ namespace {
 
 SDL_Renderer* R = nullptr;
 float VW = 960, VH = 720;
+// Text under about 9 pixels is hard to read: the smallest scale of the
+// pages.
+constexpr float MENU_MIN_SCALE = 0.5f;
 
 void hazard(float H) {
     ui_rect(R, 0, 0, 12, H, UI_DARK);
@@ -115,13 +118,16 @@ const char* binding_text(int id) {
     return n ? n : "";
 }
 
-void binding_box(int id, float right, float cy, bool selected) {
+// The box of a row's binding, right-aligned; a long name is drawn smaller so
+// that the box ends `room` before the row's right edge at most.
+void binding_box(int id, float right, float cy, bool selected, float room) {
     const bool capturing = m.capture == id;
     const char* text = capturing ? tr(menu_top() == &P_GAMEPAD ? "Press a button…" : "Press a key…")
                                  : binding_text(id);
     const bool none = !text || !text[0];
     if (none) text = "—";
-    const float tw = ui_text_width(3, 15, 0, text);
+    const float size = ui_fit_size(3, 15, 0, text, room - 14 - 24);
+    const float tw = ui_text_width(3, size, 0, text);
     const float bw = tw + 24, x = right - 14 - bw, y = cy - 13;
     if (capturing) {
         ui_rect(R, x, y, bw, 26, (SDL_GetTicks() / 400) % 2 ? UI_BAR : UI_DARK);
@@ -137,7 +143,7 @@ void binding_box(int id, float right, float cy, bool selected) {
     // file) is marked so the player can see which rows to fix.
     if (!capturing && binding_conflict(id)) ui_outline(R, x - 2, y - 2, bw + 4, 30, 2, UI_CONFLICT);
     const UiRgb c = capturing ? UI_ACCENT : none ? UI_DISABLED : UI_LIGHT;
-    ui_text(R, 3, 15, 0, x + 12, cy, ui_ink(c), text);
+    ui_text(R, 3, size, 0, x + 12, cy, ui_ink(c), text);
 }
 
 bool opens_page(int id) {
@@ -206,10 +212,11 @@ void draw_list(const MenuPage* p, const int* ids, int n) {
             ui_rect(R, 64, y, list_w, h, UI_DARK, 150);
             ui_rect(R, 64, y + h - 1, list_w, 1, UI_ROW_SEP);
         }
-        ui_text(R, selected ? 3 : 2, lsize, 0, 82, cy, ui_ink(selected ? UI_DARK : UI_LIGHT), label(id));
+        const float lw =
+            ui_text(R, selected ? 3 : 2, lsize, 0, 82, cy, ui_ink(selected ? UI_DARK : UI_LIGHT), label(id));
         const float right = 64 + list_w - 18;
         if (is_binding(id)) {
-            binding_box(id, 64 + list_w, cy, selected);
+            binding_box(id, 64 + list_w, cy, selected, 64 + list_w - (82 + lw + 12));
             continue;
         }
         if (opens_page(id)) {
@@ -309,9 +316,7 @@ void resume_card(const ResumeInfo& info, float x, float y, float w) {
     ui_rect(R, x, y, w, h, UI_PANEL, 240);
     ui_outline(R, x, y, w, h, 1, UI_SEPARATOR);
     const char* title = ui_upper(tr("Game in progress"));
-    float size = 20;
-    const float tw = ui_text_width(0, size, 0, title);
-    if (tw > w - 36) size = 20 * (w - 36) / tw;
+    const float size = ui_fit_size(0, 20, 0, title, w - 36);
     ui_text(R, 0, size, 0, x + 18, y + 26, ui_ink(UI_ACCENT), title);
     const char* saved = tr("Autosaved");
     const float sw = ui_text_width(2, 14, 0, saved);
@@ -541,16 +546,26 @@ void bottom_bar(const MenuPage* p, const int* ids, int n) {
         menu_add_hit(x, cy - 25, cw + 8 + lw, 50, 3, hints[i].command, 0);
         x += cw + 8 + lw + 28;
     }
-    ui_text_right(R, 2, 14, 1, VW - 40, cy, ui_ink(UI_SECONDARY),
-                  ui_upper(game_profile.title ? game_profile.title : ""));
+    // The game's name, where the hints leave room for it.
+    const char* name = ui_upper(game_profile.title ? game_profile.title : "");
+    if (x - 28 + 24 <= VW - 40 - ui_text_width(2, 14, 1, name))
+        ui_text_right(R, 2, 14, 1, VW - 40, cy, ui_ink(UI_SECONDARY), name);
 }
 
 }  // namespace
 
 void menu_draw(SDL_Renderer* r, int w, int h) {
     if (m.depth < 0 || !r) return;
-    const float K = std::min(w / 960.0f, h / 720.0f);
-    if (!(K > 0)) return;
+    // The pages are laid out for 960 x 720. A small window keeps the text
+    // readable: the page is laid out in the larger space that leaves, as far
+    // as the page's rows still fit (the lists scroll, the cards need 448).
+    const MenuPage* shown = menu_top();
+    int shown_ids[MENU_MAX_ITEMS];
+    const int rows = page_ops(shown, shown_ids);
+    float need = 448;
+    if (shown->layout == 0) need = (shown == &P_START ? 236 : 176) + rows * 52.0f + 66;
+    const float K = std::max(std::min(w / 960.0f, h / 720.0f), std::min(MENU_MIN_SCALE, h / need));
+    if (!(K > 0) || w <= 0 || h <= 0) return;
     R = r;
     menu_scale = K;
     VW = w / K;

@@ -53,7 +53,7 @@ class Crawl : public ::testing::TestWithParam<CrawlCase> {};
 TEST_P(Crawl, EveryPageAndBack) {
     const CrawlCase c = GetParam();
     const Journey j(std::string("crawl_") + c.input + "_" + c.language);
-    spit(j.prefs / "tarn.ini", std::string("[game]\nstart_screen=1\n[system]\nlanguage=") + c.language + "\n");
+    spit(j.prefs / "tarn.ini", std::string("[game]\nstart_screen=1\nlanguage=") + c.language + "\n");
     const fs::path report = j.dir / "crawl.txt";
     const RunResult r = j.run(4000, std::string("crawl-") + c.input, "QW_CRAWL_REPORT=" + quote(report.string()));
     ASSERT_EQ(r.code, 0) << r.err;
