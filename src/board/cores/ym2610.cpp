@@ -176,4 +176,7 @@ void ym_state_load(const uint8_t* in) {
     std::memcpy(&chip, in, sizeof chip);
     // States saved before the tremolo rested at its full depth hold 0 there.
     if (!chip.lfo_on) chip.lfo_am = 126;
+    // States saved when the LFO stepped every divider samples hold a count
+    // of 0 .. divider - 1, which reads as the sub-counter as it is: their
+    // next step comes one sample late, the chip's cadence after it.
 }

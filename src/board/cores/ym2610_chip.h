@@ -102,6 +102,7 @@ struct Chip {
     uint8_t lfo_am;    // 0..126
     int8_t lfo_pm;     // -7..7
     uint8_t eg_div;    // the envelope runs every third sample
+    // The LFO's sub-counter below lfo_step: 0 .. the rate's divider.
     uint32_t lfo_count;
     uint32_t eg_count;
     uint16_t special_fnum[3];  // channel 3 special mode: S1, S2, S3

@@ -54,9 +54,16 @@ constexpr EgTable make_eg_table() {
 
 constexpr EgTable EG = make_eg_table();
 
-// Samples per LFO step (128 steps per LFO cycle): 3.98, 5.56, 6.02, 6.37,
-// 6.88, 9.63, 48.1 and 72.2 Hz.
-constexpr uint32_t LFO_PERIOD[8] = {109, 78, 72, 68, 63, 45, 9, 6};
+// The LFO's dividers by rate. The LFO is one counter: the 7-bit step above
+// an 8-bit sub-counter that moves once per sample. When the sub-counter has
+// reached the divider, the counter also gets 0x101 minus the sub-counter, so
+// the step moves on and the sub-counter starts again at 2, not 0. The first
+// step after the LFO is switched on thus comes divider + 1 samples in, and
+// every later one divider - 1 samples after the last. Over its 128 steps the
+// LFO really cycles at 4.02, 5.64, 6.11, 6.48, 7.00, 9.86, 54.3 and 86.8 Hz,
+// faster than the 3.98, 5.56, 6.02, 6.37, 6.88, 9.63, 48.1 and 72.2 Hz the
+// datasheet gives for dividers of whole samples per step.
+constexpr uint32_t LFO_DIVIDER[8] = {109, 78, 72, 68, 63, 45, 9, 6};
 // Tremolo depth by AMS: 0, 1.4, 5.9 and 11.8 dB at the LFO's peak (126 units).
 constexpr uint8_t AM_SHIFT[4] = {8, 3, 1, 0};
 // Vibrato: the chip adds to the F-number (counted in halves) two shifted
@@ -208,9 +215,18 @@ inline int32_t op_out(uint32_t phase, int32_t mod, uint32_t atten) {
 }
 
 void lfo_tick() {
-    if (!chip.lfo_on || ++chip.lfo_count < LFO_PERIOD[chip.lfo_rate]) return;
-    chip.lfo_count = 0;
-    uint8_t step = chip.lfo_step = (chip.lfo_step + 1) & 127;
+    if (!chip.lfo_on) return;
+    uint32_t sub = chip.lfo_count;
+    if (sub < LFO_DIVIDER[chip.lfo_rate]) {
+        chip.lfo_count = sub + 1;
+        return;
+    }
+    // The sample's increment and the added 0x101 - sub carry into the step
+    // and leave 2 below it. (A rate changed to a smaller divider while the
+    // sub-counter is past it steps at once.)
+    uint32_t counter = ((uint32_t{chip.lfo_step} << 8) | sub) + 1 + (0x101 - sub);
+    chip.lfo_count = counter & 0xFF;
+    uint8_t step = chip.lfo_step = static_cast<uint8_t>((counter >> 8) & 127);
     chip.lfo_am = am_level(step);
     // Vibrato follows a 32-step triangle: up to +7, back, down to -7, back.
     int q = step >> 2, pos = q & 7, pm;

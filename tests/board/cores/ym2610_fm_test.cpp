@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "board/cores/ym2610.h"
 #include "board/cores/ym2610_chip.h"
@@ -216,7 +217,9 @@ class Ym2610FmTremolo : public Ym2610Fm, public ::testing::WithParamInterface<Tr
 
 TEST_P(Ym2610FmTremolo, DepthFollowsAms) {
     const TremoloCase& c = GetParam();
-    fake_ym::write(0, 0x22, 0x08 | 7);  // LFO on, 72.2 Hz
+    // LFO on, 9.86 Hz: 44 samples per step, so that some windows lie wholly
+    // at the triangle's top and some at its bottom (reached at sample 2817).
+    fake_ym::write(0, 0x22, 0x08 | 5);
     ymt::sine(1, CREST_FNUM, CREST_BLOCK, Op{.am = 1});
     ymt::ch_write(1, 0xB4, static_cast<uint8_t>(0xC0 | (c.ams << 4)));
     auto att = ymt::attenuation(render(768 * 4, 0), CREST_WINDOW);
@@ -239,7 +242,7 @@ TEST_F(Ym2610Fm, TremoloSkipsOperatorsWithoutAm) {
 
 class Ym2610FmLfoRate : public Ym2610Fm, public ::testing::WithParamInterface<std::pair<int, double>> {};
 
-TEST_P(Ym2610FmLfoRate, CyclesAtTheTableFrequency) {
+TEST_P(Ym2610FmLfoRate, CyclesAtTheChipsFrequency) {
     auto [rate, hz] = GetParam();
     fake_ym::write(0, 0x22, static_cast<uint8_t>(0x08 | rate));
     ymt::sine(1, CREST_FNUM, CREST_BLOCK, Op{.am = 1});
@@ -249,13 +252,15 @@ TEST_P(Ym2610FmLfoRate, CyclesAtTheTableFrequency) {
     auto att = ymt::attenuation(x, CREST_WINDOW);
     std::vector<int32_t> a(att.begin(), att.end());
     double f = ymt::frequency(a) / CREST_WINDOW;
-    EXPECT_NEAR(f, hz, hz * 0.01);
+    EXPECT_NEAR(f, hz, hz * 0.001);
 }
 
+// A step every divider - 1 samples, 128 steps a cycle: faster than the
+// datasheet's 3.98, 5.56, 6.02, 6.37, 6.88, 9.63, 48.1 and 72.2 Hz.
 INSTANTIATE_TEST_SUITE_P(Rates, Ym2610FmLfoRate,
-                         ::testing::Values(std::pair{0, 3.98}, std::pair{1, 5.56}, std::pair{2, 6.02},
-                                           std::pair{3, 6.37}, std::pair{4, 6.88}, std::pair{5, 9.63},
-                                           std::pair{6, 48.1}, std::pair{7, 72.2}));
+                         ::testing::Values(std::pair{0, 4.019}, std::pair{1, 5.637}, std::pair{2, 6.113},
+                                           std::pair{3, 6.478}, std::pair{4, 7.000}, std::pair{5, 9.864},
+                                           std::pair{6, 54.25}, std::pair{7, 86.81}));
 
 class Ym2610FmVibrato : public Ym2610Fm, public ::testing::WithParamInterface<std::pair<int, double>> {};
 
@@ -279,6 +284,68 @@ TEST_P(Ym2610FmVibrato, SwingFollowsPms) {
 INSTANTIATE_TEST_SUITE_P(Depths, Ym2610FmVibrato,
                          ::testing::Values(std::pair{0, 0.0}, std::pair{4, 14.0}, std::pair{5, 20.0},
                                            std::pair{6, 40.0}, std::pair{7, 80.0}));
+
+// The samples after a register sequence at which the LFO's first, second and
+// tenth steps land. The sub-counter below the step runs from 0 to the
+// divider, and on the sample after that the step moves on and the
+// sub-counter starts again at 2: the first step comes divider + 1 samples
+// after the LFO is switched on, each later one divider - 1 samples after the
+// one before (the tenth at 10 x divider - 8). Switched off, the LFO holds the
+// counter at 0, so switching it on again starts over.
+TEST_F(Ym2610Fm, LfoStepsLandOnTheChipsSamples) {
+    struct Case {
+        const char* name;
+        int rate;
+        int off_after;  // samples run before the LFO is switched off and on again (0: not)
+        int first, second, tenth;
+    } cases[] = {
+        {"rate 0", 0, 0, 110, 218, 1082},
+        {"rate 7", 7, 0, 7, 12, 52},
+        {"rate 0, off and on again", 0, 300, 110, 218, 1082},
+        {"rate 7, off and on again", 7, 30, 7, 12, 52},
+    };
+    for (const Case& c : cases) {
+        fake_ym::power_on();
+        const uint8_t on = static_cast<uint8_t>(0x08 | c.rate);
+        fake_ym::write(0, 0x22, on);
+        if (c.off_after) {
+            render(c.off_after, 0);
+            ASSERT_NE(ym::chip.lfo_step, 0) << c.name;
+            fake_ym::write(0, 0x22, static_cast<uint8_t>(c.rate));
+            render(50, 0);
+            EXPECT_EQ(ym::chip.lfo_step, 0) << c.name;
+            EXPECT_EQ(ym::chip.lfo_am, 126) << c.name;
+            fake_ym::write(0, 0x22, on);
+        }
+        std::vector<int> steps;  // the sample (counted from 1) of each step
+        for (int n = 1; steps.size() < 10 && n <= 2000; ++n) {
+            const uint8_t before = ym::chip.lfo_step;
+            render(1, 0);
+            if (ym::chip.lfo_step != before) {
+                EXPECT_EQ(ym::chip.lfo_step, (before + 1) & 127) << c.name;
+                steps.push_back(n);
+            }
+        }
+        ASSERT_EQ(steps.size(), 10u) << c.name;
+        EXPECT_EQ(steps[0], c.first) << c.name;
+        EXPECT_EQ(steps[1], c.second) << c.name;
+        EXPECT_EQ(steps[9], c.tenth) << c.name;
+    }
+}
+
+TEST_F(Ym2610Fm, LfoRateLoweredBelowTheSubCounterStepsAtOnce) {
+    // The sub-counter never runs past the divider, whatever the order of
+    // the writes: past the new divider it steps on the next sample.
+    fake_ym::write(0, 0x22, 0x08 | 0);
+    render(100, 0);
+    ASSERT_EQ(ym::chip.lfo_step, 0);
+    fake_ym::write(0, 0x22, 0x08 | 7);
+    render(1, 0);
+    EXPECT_EQ(ym::chip.lfo_step, 1);
+    EXPECT_EQ(ym::chip.lfo_count, 2u);
+    render(5, 0);
+    EXPECT_EQ(ym::chip.lfo_step, 2);
+}
 
 TEST_F(Ym2610Fm, LfoOffLeavesPitchAndLevelSteady) {
     fake_ym::write(0, 0x22, 0x07);  // rate set, LFO off
@@ -544,12 +611,14 @@ TEST_F(Ym2610Fm, TremoloStartsAtFullDepthAndFalls) {
         ymt::sine(1, CREST_FNUM, CREST_BLOCK, Op{.am = 1});
         ymt::ch_write(1, 0xB4, 0xF0);
         auto att = ymt::attenuation(render(CREST_WINDOW * 24, 0), CREST_WINDOW);
-        // (A window's loudest sample is its last: two LFO steps into it.)
+        // (A window's loudest sample is its last: the first window's is two
+        // LFO steps in, at samples 7 and 12.)
         EXPECT_NEAR(att[0], c.falls ? 122 : 126, 2) << int(c.lfo);
         if (c.falls) {
-            // 6 samples per LFO step, 2 units per step: 16 samples take 5 units.
+            // A step every 5 samples from then on, 2 units per step: window
+            // 10 ends on sample 176, 34 steps (68 units) in.
             EXPECT_LT(att[4], att[0] - 15);
-            EXPECT_NEAR(att[10], att[0] - 2 * (CREST_WINDOW * 10 / 6.0), 6);
+            EXPECT_NEAR(att[10], 126 - 68, 2);
         } else {
             EXPECT_NEAR(att.back(), 126, 3);
         }
