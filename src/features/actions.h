@@ -62,6 +62,8 @@ void fe_dev_menu();
 // Quick save and load in the slot cfg.slot (1-9), "state_%d.bin".
 void fe_state_save();
 void fe_state_load();
+// Whether the slot (1-9) holds a saved game.
+bool fe_slot_used(int slot);
 
 // Machine snapshot files of the slots and the resume point: the snapshot
 // followed by a trailer naming the game program it was taken with, so a

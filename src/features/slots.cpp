@@ -97,6 +97,13 @@ int fe_snapshot_read(const char* path) {
     return vx_state_load(bytes.data(), length) == 0 ? 0 : -2;
 }
 
+bool fe_slot_used(int slot) {
+    const int s = clamp_slot(slot);
+    legacy_rename(s);
+    uint64_t size = 0;
+    return path_kind(slot_path("state_%d.bin", s).c_str(), &size) == PathKind::file && size > 0;
+}
+
 void fe_state_save() {
     const int slot = clamp_slot(cfg.slot);
     if (arc.active) {

@@ -28,7 +28,8 @@ struct Screen {
 };
 
 bool always() { return true; }
-bool menu_shown() { return menu_open() && !menu_capturing(); }
+bool menu_shown() { return menu_open() && !menu_capturing() && !menu_confirming(); }
+bool confirm_shown() { return menu_confirming(); }
 bool capture_shown() { return menu_capturing() != 0; }
 bool sounds_shown() { return sounds_open() && !sounds_editing(); }
 bool rename_shown() { return sounds_editing() != 0; }
@@ -69,6 +70,19 @@ void capture_input(const ScreenInput& in) {
     if (in.kind == ScreenInput::PAD) menu_capture_button(in.press.input);
 }
 
+void confirm_input(const ScreenInput& in) {
+    if (in.kind == ScreenInput::MOUSE) {
+        const SDL_Event& e = *in.event;
+        if (e.type == SDL_EVENT_MOUSE_MOTION) menu_confirm_mouse(e.motion.x, e.motion.y, false);
+        if (e.type == SDL_EVENT_MOUSE_BUTTON_DOWN && e.button.button == SDL_BUTTON_LEFT)
+            menu_confirm_mouse(e.button.x, e.button.y, true);
+        if (e.type == SDL_EVENT_MOUSE_BUTTON_DOWN && e.button.button == SDL_BUTTON_RIGHT) menu_confirm_answer(false);
+        return;
+    }
+    const int c = command_of(in);
+    if (c != CMD_NONE) menu_confirm_navigate(c);
+}
+
 void sounds_input(const ScreenInput& in) {
     if (in.kind == ScreenInput::MOUSE) {
         const SDL_Event& e = *in.event;
@@ -103,6 +117,7 @@ constexpr Screen SCREENS[SCREEN_KIND_COUNT] = {
     {"game", always, false, game_input, nullptr},
     {"menu", menu_shown, false, menu_input, draw_menu},
     {"capture", capture_shown, true, capture_input, draw_menu},
+    {"confirm", confirm_shown, false, confirm_input, draw_menu},
     {"sounds", sounds_shown, false, sounds_input, draw_sounds},
     {"rename", rename_shown, true, rename_input, draw_sounds},
     {"rush preparation", prep_shown, false, prep_input, draw_prep},

@@ -1,6 +1,6 @@
 // The screens a player can be in and the one route every event takes to
 // them. From the bottom: the game, the menu pages, a binding capture over a
-// controls page, the sound test, its rename editor, and the Boss Rush
+// controls page, a confirmation card over a page, the sound test, its rename editor, and the Boss Rush
 // preparation. Each screen opens over the one it was opened from, so the
 // stack is read from the screens' own state: nothing has to be kept in step.
 //
@@ -20,6 +20,7 @@ enum ScreenKind : int {
     SCREEN_GAME,
     SCREEN_MENU,
     SCREEN_CAPTURE,
+    SCREEN_CONFIRM,
     SCREEN_SOUNDS,
     SCREEN_RENAME,
     SCREEN_RUSH_PREP,

@@ -104,10 +104,32 @@ bool visible(int id) {
 
 void save() { fe_save_config(); }
 
+// A game runs under the menu: it was opened from the game, not from the
+// start screen or a game's results.
+bool game_in_progress() { return m.depth >= 0 && m.page[0] == &P_PAUSE; }
+
+// What throws away play asks first: quitting or going back to the start
+// screen during a game, a reset, saving over a used slot, loading over a
+// game in progress.
+bool needs_confirmation(int id) {
+    switch (id) {
+    case 7:
+    case 8: return game_in_progress();
+    case 98: return true;
+    case 2: return fe_slot_used(cfg.slot);
+    case 3: return game_in_progress() && fe_slot_used(cfg.slot);
+    default: return false;
+    }
+}
+
+// Set while a confirmed item runs, so it does not ask again.
+bool answering = false;
+
 void close_menu() {
     save();
     n_hits = 0;
     m.depth = -1;
+    m.confirm = -1;
     m.capture = -1;
 }
 
@@ -122,6 +144,7 @@ void open_page(const MenuPage* p) {
 
 void only_page(const MenuPage* p, int selection) {
     n_hits = 0;
+    m.confirm = -1;
     m.depth = 0;
     m.page[0] = p;
     m.selection[0] = selection;
@@ -196,7 +219,7 @@ const MenuPage P_SYSTEM = page("SYSTEM", I_SYSTEM, 1, 1);
 const MenuPage* const SETTINGS_TABS[SETTINGS_TAB_COUNT] = {&P_VIDEO, &P_AUDIO,   &P_GAME,
                                                            &P_KEYBOARD, &P_GAMEPAD, &P_SYSTEM};
 
-MenuState m = {{}, {}, {}, -1, -1, 0};
+MenuState m = {{}, {}, {}, -1, -1, 0, -1, 0};
 MenuHit hits[MENU_MAX_HITS];
 int n_hits = 0;
 float menu_scale = 1.0f;
@@ -220,7 +243,7 @@ int page_ops(const MenuPage* p, int out[MENU_MAX_ITEMS]) {
 }
 
 void menu_reset_all() {
-    m = MenuState{{}, {}, {}, -1, -1, 0};
+    m = MenuState{{}, {}, {}, -1, -1, 0, -1, 0};
     n_hits = 0;
     last_tab = bind_player = cheat_player = cheat_vehicle = 0;
     cheat_weapon = 5;
@@ -243,6 +266,30 @@ void menu_arcade_results() {
 bool menu_open() { return m.depth >= 0; }
 bool menu_game_runs() { return m.depth >= 0 && m.page[0] == &P_START; }
 int menu_capturing() { return m.capture >= 0; }
+
+bool menu_confirming() { return m.depth >= 0 && m.confirm >= 0; }
+
+void menu_confirm_answer(bool yes) {
+    const int id = m.confirm;
+    m.confirm = -1;
+    n_hits = 0;
+    if (!yes || id < 0) return;
+    answering = true;
+    do_action(id, 0);
+    answering = false;
+}
+
+void menu_confirm_navigate(int command) {
+    switch (command) {
+    case MC_LEFT:
+    case MC_RIGHT:
+    case MC_UP:
+    case MC_DOWN: m.confirm_yes = !m.confirm_yes; break;
+    case MC_ACCEPT: menu_confirm_answer(m.confirm_yes != 0); break;
+    case MC_BACK: menu_confirm_answer(false); break;
+    default: break;
+    }
+}
 void menu_set_gamepad(int on) { gamepad_hints = on ? 1 : 0; }
 
 int form_index() {
@@ -284,6 +331,12 @@ void bind_defaults() {
 }
 
 void do_action(int id, int dir) {
+    if (dir == 0 && !answering && needs_confirmation(id)) {
+        m.confirm = id;
+        m.confirm_yes = 0;
+        n_hits = 0;
+        return;
+    }
     const int d = dir == 0 ? 1 : dir;
     const uint64_t notice_before = notice_until;
     if ((dir == 0 && id >= 103 && id <= 108) || (dir == 0 && id == 114) ||
@@ -697,4 +750,11 @@ void menu_mouse_wheel(float y) {
         menu_navigate(y > 0 ? MC_UP : MC_DOWN);
     else
         menu_navigate(y > 0 ? MC_LEFT : MC_RIGHT);
+}
+
+void menu_confirm_mouse(float x, float y, bool click) {
+    const MenuHit* h = hit_at(x, y);
+    if (!h || h->kind != 4) return;
+    m.confirm_yes = h->index;
+    if (click) menu_confirm_answer(h->index != 0);
 }

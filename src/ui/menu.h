@@ -48,6 +48,8 @@ struct MenuState {
     int depth;
     int capture;
     uint64_t capture_deadline;  // SDL ticks, ms
+    int confirm;      // the item waiting for Yes or No, -1 none
+    int confirm_yes;  // 1 while Yes is chosen (No is the default)
 };
 extern MenuState m;
 
@@ -79,6 +81,11 @@ void menu_arcade_results();
 bool menu_open();
 bool menu_game_runs();
 int menu_capturing();
+// The confirmation card over a page: whether one is up, and its answer.
+bool menu_confirming();
+void menu_confirm_navigate(int command);
+void menu_confirm_answer(bool yes);
+void menu_confirm_mouse(float x, float y, bool click);
 void menu_set_gamepad(int on);
 void menu_navigate(int command);
 void menu_capture_key(int scancode);

@@ -514,6 +514,46 @@ struct Hint {
     int command;
 };
 
+// The confirmation card over the page: the question, what it costs, and
+// Yes and No (No chosen first). Only its buttons answer the mouse.
+void confirm_card() {
+    n_hits = 0;
+    ui_rect(R, 0, 0, VW, VH, UI_DARK, 160);
+    const int id = m.confirm;
+    char question[160];
+    const char* cost = tr("The game in progress is lost.");
+    switch (id) {
+    case 8: std::snprintf(question, sizeof question, "%s", tr("Quit the game?")); break;
+    case 7: std::snprintf(question, sizeof question, "%s", tr("Back to the start screen?")); break;
+    case 98:
+        std::snprintf(question, sizeof question, "%s", tr("Reset the machine?"));
+        cost = tr("Like switching the machine off and on");
+        break;
+    case 2:
+        std::snprintf(question, sizeof question, tr("Save over slot %d?"), cfg.slot);
+        cost = tr("The game saved there is replaced.");
+        break;
+    default: std::snprintf(question, sizeof question, tr("Load slot %d?"), cfg.slot); break;
+    }
+    const float w = 560, h = 212, x = (VW - w) / 2, y = (VH - 56 - h) / 2;
+    ui_rect(R, x, y, w, h, UI_PANEL, 250);
+    ui_outline(R, x, y, w, h, 1, UI_SEPARATOR);
+    ui_rect(R, x, y, w, 3, UI_ACCENT);
+    const float size = ui_fit_size(0, 26, 0, question, w - 48);
+    ui_text(R, 0, size, 0, x + 24, y + 44, ui_ink(UI_LIGHT), question);
+    wrap(16, x + 24, y + 84, w - 48, 22, ui_ink(UI_SECONDARY), cost);
+    const char* names[2] = {tr("No"), tr("Yes")};
+    for (int answer = 1; answer >= 0; --answer) {
+        const float bw = 150, bx = answer ? x + w - 24 - 2 * bw - 16 : x + w - 24 - bw, by = y + h - 66;
+        const bool chosen = (m.confirm_yes != 0) == (answer != 0);
+        ui_rect(R, bx, by, bw, 44, chosen ? UI_ACCENT : UI_DARK);
+        if (!chosen) ui_outline(R, bx, by, bw, 44, 1, UI_SEPARATOR);
+        ui_text_centered(R, 3, 18, 0, bx + bw / 2, by + 22, ui_ink(chosen ? UI_DARK : UI_LIGHT),
+                         ui_upper(names[answer]));
+        menu_add_hit(bx, by, bw, 44, 4, answer, 0);
+    }
+}
+
 void bottom_bar(const MenuPage* p, const int* ids, int n) {
     ui_rect(R, 0, VH - 56, VW, 56, UI_BAR);
     ui_rect(R, 0, VH - 56, VW, 2, UI_ACCENT);
@@ -590,5 +630,6 @@ void menu_draw(SDL_Renderer* r, int w, int h) {
     default: draw_list(p, ids, n); break;
     }
     bottom_bar(p, ids, n);
+    if (m.confirm >= 0) confirm_card();
     SDL_SetRenderScale(r, 1, 1);
 }

@@ -83,7 +83,16 @@ INSTANTIATE_TEST_SUITE_P(Inputs, Crawl,
 // Scancodes the journeys type.
 constexpr int RETURN = 40, ESCAPE = 41, RIGHT = 79, DOWN = 81, P = 19, F5 = 62, F8 = 65;
 
-std::string at(long iteration, int scancode) { return std::to_string(iteration) + ":" + std::to_string(scancode); }
+// QW_TEST_KEYS's list: "iteration:scancode" pairs, comma separated.
+std::string presses(std::initializer_list<std::pair<long, int>> list) {
+    std::string text;
+    for (const auto& [iteration, scancode] : list) {
+        if (!text.empty()) text.push_back(',');
+        text.append(std::to_string(iteration)).push_back(':');
+        text.append(std::to_string(scancode));
+    }
+    return text;
+}
 
 // Play, pause, save to slot 3 through the menus, quit; start again, load
 // slot 3 through the menus: the machine is the one that was saved (saving
@@ -92,8 +101,8 @@ TEST(Journey, SaveToSlotThreeQuitStartAgainAndLoadIt) {
     const Journey j("slot3");
     spit(j.prefs / "tarn.ini", "[game]\nstart_screen=1\n");
     // Start screen: Play. Then the pause menu: Saves, slot 1 -> 3, Save.
-    const std::string first = at(5, RETURN) + "," + at(200, ESCAPE) + "," + at(202, DOWN) + "," + at(204, RETURN) +
-                              "," + at(206, RIGHT) + "," + at(208, RIGHT) + "," + at(210, RETURN);
+    const std::string first = presses(
+        {{5, RETURN}, {200, ESCAPE}, {202, DOWN}, {204, RETURN}, {206, RIGHT}, {208, RIGHT}, {210, RETURN}});
     const RunResult a = j.keys(230, first);
     ASSERT_EQ(a.code, 0) << a.err;
     ASSERT_TRUE(fs::exists(j.prefs / "state_3.bin")) << a.err;
@@ -102,14 +111,53 @@ TEST(Journey, SaveToSlotThreeQuitStartAgainAndLoadIt) {
     const std::string saved = slurp(j.prefs / "state_3.bin");
 
     // Start again without the start screen; the pause menu: Saves, Load
-    // (slot 3); in the same moment pause, move to slot 4 and quick-save.
+    // (slot 3), which asks first over a game in progress: Yes; in the same
+    // moment pause, move to slot 4 and quick-save.
     spit(j.prefs / "tarn.ini", slurp(j.prefs / "tarn.ini") + "\n[game]\nstart_screen=0\n");
-    const std::string second = at(20, ESCAPE) + "," + at(22, DOWN) + "," + at(24, RETURN) + "," + at(26, DOWN) +
-                               "," + at(28, RETURN) + "," + at(28, P) + "," + at(28, F8) + "," + at(28, F5);
-    const RunResult b = j.keys(40, second);
+    const std::string second = presses({{20, ESCAPE},
+                                        {22, DOWN},
+                                        {24, RETURN},
+                                        {26, DOWN},
+                                        {28, RETURN},
+                                        {30, RIGHT},
+                                        {32, RETURN},
+                                        {32, P},
+                                        {32, F8},
+                                        {32, F5}});
+    const RunResult b = j.keys(44, second);
     ASSERT_EQ(b.code, 0) << b.err;
     ASSERT_TRUE(fs::exists(j.prefs / "state_4.bin")) << b.err;
     EXPECT_TRUE(slurp(j.prefs / "state_4.bin") == saved) << "the loaded machine is the saved one";
+}
+
+// Quit during a game asks first, with No chosen: the program goes on until
+// the player answers Yes.
+TEST(Journey, QuitDuringAGameWaitsForYes) {
+    const std::string to_quit =
+        presses({{10, ESCAPE}, {12, DOWN}, {13, DOWN}, {14, DOWN}, {15, DOWN}, {16, DOWN}, {18, RETURN}});
+    struct Case {
+        const char* name;
+        const char* folder;
+        std::string then;
+        bool still_running;
+    };
+    const Case cases[] = {
+        {"unanswered", "unanswered", "", true},
+        {"Return takes the default No", "return", presses({{20, RETURN}}), true},
+        {"Escape is No", "escape", presses({{20, ESCAPE}}), true},
+        {"Yes", "yes", presses({{20, RIGHT}, {22, RETURN}}), false},
+    };
+    for (const Case& c : cases) {
+        const Journey j(std::string("quit_") + c.folder);
+        spit(j.prefs / "tarn.ini", "[game]\nstart_screen=0\n");
+        std::string all = to_quit;
+        if (!c.then.empty()) all.append(",").append(c.then);
+        const RunResult r = j.keys(30, all);
+        EXPECT_EQ(r.code, 0) << c.name << ": " << r.err;
+        // The test mode saves its picture after its last iteration, which
+        // a program that quit never reaches.
+        EXPECT_EQ(fs::exists(j.dir / "shot.png"), c.still_running) << c.name;
+    }
 }
 
 }  // namespace
