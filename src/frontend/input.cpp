@@ -231,6 +231,8 @@ int input_pad_presses(const SDL_Event& e, PadPress out[2]) {
     return n;
 }
 
+int input_pad_player(uint32_t pad) { return slot_of(pad); }
+
 void input_latch_key(int scancode) {
     if (scancode <= 0) return;
     for (int p = 0; p < 2; ++p)

@@ -56,6 +56,9 @@ int input_global_pad(int input);
 void input_game_key(const SDL_KeyboardEvent& event);
 void input_game_pad(uint32_t pad, int input);
 
+// The player (0 or 1) whose gamepad this is, or -1.
+int input_pad_player(uint32_t pad);
+
 // Samples both players' controls for one player-controlled frame.
 void input_frame(uint8_t player[2], uint8_t control[2]);
 

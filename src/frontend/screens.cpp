@@ -165,7 +165,8 @@ void screens_event(const SDL_Event& event) {
         const int n = input_pad_presses(event, presses);
         for (int i = 0; i < n; ++i) {
             if (cfg.gamepad_hides_cursor) pad_mode = true;
-            menu_set_gamepad(1);
+            const int player = input_pad_player(presses[i].pad);
+            menu_set_gamepad_type(SDL_GetGamepadTypeForID(presses[i].pad), player >= 0 ? cfg.style[player] : 0);
             // A press may open or close a screen: each goes to the one on
             // top when it is handled.
             const Screen& now = SCREENS[screens_top()];

@@ -290,7 +290,29 @@ void menu_confirm_navigate(int command) {
     default: break;
     }
 }
-void menu_set_gamepad(int on) { gamepad_hints = on ? 1 : 0; }
+void menu_set_gamepad(int on) {
+    if (!on) gamepad_hints = HINTS_KEYS;
+    else if (gamepad_hints == HINTS_KEYS) gamepad_hints = HINTS_XBOX;
+}
+
+void menu_set_gamepad_type(int sdl_type, int style) {
+    switch (style) {
+    case 2: gamepad_hints = HINTS_PLAYSTATION; return;
+    case 3: gamepad_hints = HINTS_NINTENDO; return;
+    case 1: gamepad_hints = HINTS_XBOX; return;
+    default: break;  // automatic, or an arcade stick: as the pad names itself
+    }
+    switch (sdl_type) {
+    case SDL_GAMEPAD_TYPE_PS3:
+    case SDL_GAMEPAD_TYPE_PS4:
+    case SDL_GAMEPAD_TYPE_PS5: gamepad_hints = HINTS_PLAYSTATION; break;
+    case SDL_GAMEPAD_TYPE_NINTENDO_SWITCH_PRO:
+    case SDL_GAMEPAD_TYPE_NINTENDO_SWITCH_JOYCON_LEFT:
+    case SDL_GAMEPAD_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT:
+    case SDL_GAMEPAD_TYPE_NINTENDO_SWITCH_JOYCON_PAIR: gamepad_hints = HINTS_NINTENDO; break;
+    default: gamepad_hints = HINTS_XBOX; break;
+    }
+}
 
 int form_index() {
     const int current = cheats_form(cheat_player);

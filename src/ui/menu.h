@@ -71,6 +71,9 @@ extern int cheat_weapon;
 extern int cheat_vehicle;
 extern int cheat_lives;
 extern int arc_choice;
+// How the bottom bar names the controls: the keyboard's keys, or the face
+// and shoulder buttons of the gamepad family used last.
+enum : int { HINTS_KEYS, HINTS_XBOX, HINTS_PLAYSTATION, HINTS_NINTENDO };
 extern int gamepad_hints;
 
 // Closes the menu and puts every menu global back to its start-up value.
@@ -87,6 +90,10 @@ void menu_confirm_navigate(int command);
 void menu_confirm_answer(bool yes);
 void menu_confirm_mouse(float x, float y, bool click);
 void menu_set_gamepad(int on);
+// The gamepad used last: its SDL type, and the player's chosen button style
+// (0 automatic, 1 Xbox, 2 PlayStation, 3 Nintendo, 4 arcade); a chosen
+// family wins over the type.
+void menu_set_gamepad_type(int sdl_type, int style);
 void menu_navigate(int command);
 void menu_capture_key(int scancode);
 void menu_capture_button(int pad_input);

@@ -38,7 +38,62 @@ void hazard(float H) {
     }
 }
 
+// The face buttons' colours of each family: south, east, west, north.
+constexpr UiRgb XBOX_FACE[4] = {{96, 176, 64}, {208, 64, 48}, {48, 112, 208}, {232, 184, 0}};
+constexpr UiRgb PS_FACE[4] = {{96, 144, 224}, {224, 72, 72}, {216, 120, 200}, {64, 184, 144}};
+
+// A face button of the gamepad family in use, named as the Xbox layout
+// names it ("A" south, "B" east, "X" west, "Y" north): the family's own
+// letter or symbol, in its colour.
+float face_cap(float x, float cy, int face) {
+    const float cx = x + 13;
+    if (gamepad_hints == HINTS_PLAYSTATION) {
+        ui_disc(R, cx, cy, 13, UI_DARK, 16);
+        ui_disc(R, cx, cy, 11, UI_LIGHT, 16);
+        const UiRgb c = PS_FACE[face];
+        const float r = 5.5f;
+        switch (face) {
+        case 0:
+            ui_line(R, cx - r, cy - r, cx + r, cy + r, 2.5f, c);
+            ui_line(R, cx - r, cy + r, cx + r, cy - r, 2.5f, c);
+            break;
+        case 1:
+            ui_disc(R, cx, cy, r + 1, c, 16);
+            ui_disc(R, cx, cy, r - 1.5f, UI_LIGHT, 16);
+            break;
+        case 2: ui_outline(R, cx - r, cy - r, 2 * r, 2 * r, 2.5f, c); break;
+        default: {
+            const SDL_FPoint t[3] = {{cx, cy - r - 1}, {cx + r + 1, cy + r - 0.5f}, {cx - r - 1, cy + r - 0.5f}};
+            ui_fan(R, t, 3, c);
+            break;
+        }
+        }
+        return 26;
+    }
+    // Nintendo's layout puts B south, A east, Y west, X north.
+    static constexpr const char* NINTENDO[4] = {"B", "A", "Y", "X"};
+    static constexpr const char* XBOX[4] = {"A", "B", "X", "Y"};
+    const bool nin = gamepad_hints == HINTS_NINTENDO;
+    ui_disc(R, cx, cy, 13, nin ? UI_LIGHT : XBOX_FACE[face], 16);
+    ui_text_centered(R, 3, 14, 0, cx, cy, ui_ink(UI_DARK), nin ? NINTENDO[face] : XBOX[face]);
+    return 26;
+}
+
+// The shoulder buttons' names of the family in use.
+const char* shoulder_name(const char* xbox) {
+    const bool both = std::strcmp(xbox, "LB RB") == 0, left = std::strcmp(xbox, "LB") == 0;
+    if (gamepad_hints == HINTS_PLAYSTATION) return both ? "L1 R1" : left ? "L1" : "R1";
+    if (gamepad_hints == HINTS_NINTENDO) return both ? "L R" : left ? "L" : "R";
+    return xbox;
+}
+
 float keycap(float x, float cy, const char* text) {
+    if (gamepad_hints != HINTS_KEYS) {
+        static constexpr const char* FACES = "ABXY";
+        if (text[0] && !text[1] && std::strchr(FACES, text[0]))
+            return face_cap(x, cy, static_cast<int>(std::strchr(FACES, text[0]) - FACES));
+        if (text[0] == 'L' || text[0] == 'R') text = shoulder_name(text);
+    }
     if (std::strcmp(text, "^v") == 0) {
         ui_rect(R, x, cy - 13, 34, 26, UI_LIGHT);
         ui_arrow(R, x + 11, cy, 10, 1, UI_DARK);

@@ -18,6 +18,7 @@
 #include "board/runtime.h"
 #include "features/actions.h"
 #include "frontend/frontend.h"
+#include "frontend/input.h"
 #include "frontend/screens.h"
 #include "frontend/test_pages.h"
 #include "settings/settings.h"
@@ -370,6 +371,67 @@ TEST_F(Menu, GamepadCaptureWithVirtualPad) {
 }
 
 // A settings file can bind one key twice; the rows say so.
+// The bottom bar names the buttons of the gamepad used last, in its
+// family's colours, and the keys again once a key is pressed.
+TEST_F(Menu, BottomBarNamesTheButtonsOfThePadInUse) {
+    ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_GAMEPAD)) << SDL_GetError();
+    // Pixels of the bar's button caps in a colour.
+    auto bar_pixels = [](SDL_Color c) {
+        SDL_Surface* shot = SDL_RenderReadPixels(ren, nullptr);
+        SDL_Surface* rgba = shot ? SDL_ConvertSurface(shot, SDL_PIXELFORMAT_RGBA32) : nullptr;
+        int count = 0;
+        for (int y = H - 56; rgba && y < H; ++y)
+            for (int x = 0; x < 400; ++x) {
+                const auto* p = static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch + x * 4;
+                count += std::abs(p[0] - c.r) + std::abs(p[1] - c.g) + std::abs(p[2] - c.b) < 24;
+            }
+        SDL_DestroySurface(rgba);
+        SDL_DestroySurface(shot);
+        return count;
+    };
+    const SDL_Color ps_cross{96, 144, 224, 255}, xbox_a{96, 176, 64, 255};
+    struct Case {
+        const char* name;
+        uint16_t vendor, product;
+        SDL_Color shown, not_shown;
+    };
+    const Case cases[] = {
+        {"PlayStation 4 pad", 0x054C, 0x09CC, ps_cross, xbox_a},
+        {"Xbox One pad", 0x045E, 0x02EA, xbox_a, ps_cross},
+    };
+    for (const Case& c : cases) {
+        SDL_VirtualJoystickDesc d;
+        SDL_INIT_INTERFACE(&d);
+        d.type = SDL_JOYSTICK_TYPE_GAMEPAD;
+        d.vendor_id = c.vendor;
+        d.product_id = c.product;
+        d.naxes = SDL_GAMEPAD_AXIS_COUNT;
+        d.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
+        d.button_mask = (1u << SDL_GAMEPAD_BUTTON_COUNT) - 1;
+        d.axis_mask = (1u << SDL_GAMEPAD_AXIS_COUNT) - 1;
+        d.name = c.name;
+        const SDL_JoystickID id = SDL_AttachVirtualJoystick(&d);
+        SDL_Joystick* joy = id ? SDL_OpenJoystick(id) : nullptr;
+        ASSERT_NE(joy, nullptr) << SDL_GetError();
+        pump();
+        menu_pause();
+        SDL_SetJoystickVirtualButton(joy, SDL_GAMEPAD_BUTTON_DPAD_DOWN, true);
+        pump();
+        SDL_SetJoystickVirtualButton(joy, SDL_GAMEPAD_BUTTON_DPAD_DOWN, false);
+        pump();
+        draw();
+        EXPECT_GT(bar_pixels(c.shown), 20) << c.name;
+        EXPECT_EQ(bar_pixels(c.not_shown), 0) << c.name;
+        key(SDL_SCANCODE_DOWN);
+        draw();
+        EXPECT_EQ(bar_pixels(c.shown), 0) << c.name << ": the keys once a key is used";
+        SDL_CloseJoystick(joy);
+        SDL_DetachVirtualJoystick(id);
+        pump();
+    }
+    input_close();
+}
+
 TEST_F(Menu, CollidingBindingsAreMarked) {
     struct Case {
         const char* name;
