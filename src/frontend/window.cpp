@@ -305,6 +305,66 @@ void update_cursor(uint64_t now, uint64_t last_mouse, bool& shown) {
         SDL_HideCursor();
 }
 
+// Where the window opens: where it was left, when the display it was on is
+// still there and the place still overlaps it; otherwise the size of the
+// scale setting, sized for the display's content scale (a 200 % display
+// gets a window twice as many pixels wide) and centred on the primary
+// display.
+struct WindowPlace {
+    int x, y, w, h;
+    bool maximized;
+};
+
+WindowPlace window_place() {
+    int count = 0;
+    SDL_DisplayID* displays = SDL_GetDisplays(&count);
+    SDL_DisplayID found = 0;
+    for (int i = 0; displays && i < count && cfg.window_display[0] && cfg.window_w > 0; ++i) {
+        const char* name = SDL_GetDisplayName(displays[i]);
+        SDL_Rect bounds{};
+        if (!name || std::strcmp(name, cfg.window_display) != 0 || !SDL_GetDisplayBounds(displays[i], &bounds))
+            continue;
+        const SDL_Rect saved{cfg.window_x, cfg.window_y, cfg.window_w, cfg.window_h};
+        if (SDL_HasRectIntersection(&saved, &bounds)) found = displays[i];
+    }
+    SDL_free(displays);
+    if (found)
+        return {cfg.window_x, cfg.window_y, std::max(cfg.window_w, 320), std::max(cfg.window_h, 224),
+                cfg.window_maximized != 0};
+    const SDL_DisplayID primary = SDL_GetPrimaryDisplay();
+    float content = primary ? SDL_GetDisplayContentScale(primary) : 1.0f;
+    if (!(content >= 1.0f && content <= 4.0f)) content = 1.0f;
+    const int scale = std::clamp(cfg.scale, 1, 16);
+    int w = static_cast<int>((cfg.aspect == 1 ? 320 * scale : 896 * scale / 3) * content);
+    int h = static_cast<int>(224 * scale * content);
+    SDL_Rect usable{};
+    if (primary && SDL_GetDisplayUsableBounds(primary, &usable) && usable.w > 0 && usable.h > 0 &&
+        (w > usable.w || h > usable.h)) {
+        const float fit = std::min(float(usable.w) / w, float(usable.h) / h);
+        w = std::max(320, static_cast<int>(w * fit));
+        h = std::max(224, static_cast<int>(h * fit));
+    }
+    return {static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(primary)),
+            static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(primary)), w, h, cfg.window_maximized != 0};
+}
+
+// Keeps the window's place in the settings while it is a plain window (a
+// maximised or fullscreen window keeps the place it will come back to).
+void window_track() {
+    if (!window) return;
+    const SDL_WindowFlags f = SDL_GetWindowFlags(window);
+    if (!(f & SDL_WINDOW_FULLSCREEN)) cfg.window_maximized = (f & SDL_WINDOW_MAXIMIZED) != 0;
+    if (f & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) return;
+    int x = 0, y = 0, w = 0, h = 0;
+    if (!SDL_GetWindowPosition(window, &x, &y) || !SDL_GetWindowSize(window, &w, &h) || w <= 0 || h <= 0) return;
+    cfg.window_x = x;
+    cfg.window_y = y;
+    cfg.window_w = w;
+    cfg.window_h = h;
+    const char* name = SDL_GetDisplayName(SDL_GetDisplayForWindow(window));
+    SDL_strlcpy(cfg.window_display, name ? name : "", sizeof cfg.window_display);
+}
+
 void shutdown_sdl() {
     input_close();
     logo_destroy();
@@ -385,15 +445,27 @@ int window_run(const LaunchOptions& options) {
         std::fprintf(stderr, "Could not create %s\n", options.fingerprints);
     if (options.record) record_start(options.record, nullptr, snapshot);
 
-    const int scale = std::clamp(cfg.scale, 1, 16);
-    const int win_w = cfg.aspect == 1 ? 320 * scale : 896 * scale / 3;
-    if (!SDL_CreateWindowAndRenderer(vx_game().title, win_w, 224 * scale, SDL_WINDOW_RESIZABLE, &window, &render)) {
-        std::fprintf(stderr, "SDL_CreateWindowAndRenderer: %s\n", SDL_GetError());
+    const WindowPlace place = window_place();
+    SDL_WindowFlags window_flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY;
+    if (place.maximized) window_flags |= SDL_WINDOW_MAXIMIZED;
+    const SDL_PropertiesID props = SDL_CreateProperties();
+    SDL_SetStringProperty(props, SDL_PROP_WINDOW_CREATE_TITLE_STRING, vx_game().title);
+    SDL_SetNumberProperty(props, SDL_PROP_WINDOW_CREATE_X_NUMBER, place.x);
+    SDL_SetNumberProperty(props, SDL_PROP_WINDOW_CREATE_Y_NUMBER, place.y);
+    SDL_SetNumberProperty(props, SDL_PROP_WINDOW_CREATE_WIDTH_NUMBER, place.w);
+    SDL_SetNumberProperty(props, SDL_PROP_WINDOW_CREATE_HEIGHT_NUMBER, place.h);
+    SDL_SetNumberProperty(props, SDL_PROP_WINDOW_CREATE_FLAGS_NUMBER, window_flags);
+    window = SDL_CreateWindowWithProperties(props);
+    SDL_DestroyProperties(props);
+    render = window ? SDL_CreateRenderer(window, nullptr) : nullptr;
+    if (!window || !render) {
+        std::fprintf(stderr, "Could not open the window: %s\n", SDL_GetError());
         vx_roms_free(vx_roms);
         SDL_Quit();
         return 1;
     }
     SDL_SetWindowMinimumSize(window, 320, 224);
+    window_track();
     sounds_init(window, pref_file("sounds.ini").c_str());
     if (vx_trace) {
         const char* name = SDL_GetRendererName(render);
@@ -455,7 +527,13 @@ int window_run(const LaunchOptions& options) {
                 if (focus_paused) audio_pause(false);
                 focus_paused = false;
                 break;
-            case SDL_EVENT_WINDOW_DISPLAY_CHANGED: read_hz(); break;
+            case SDL_EVENT_WINDOW_DISPLAY_CHANGED:
+                read_hz();
+                window_track();
+                break;
+            case SDL_EVENT_WINDOW_MOVED:
+            case SDL_EVENT_WINDOW_RESIZED:
+            case SDL_EVENT_WINDOW_RESTORED: window_track(); break;
             case SDL_EVENT_WINDOW_ENTER_FULLSCREEN:
             case SDL_EVENT_WINDOW_LEAVE_FULLSCREEN:
                 cfg.fullscreen = e.type == SDL_EVENT_WINDOW_ENTER_FULLSCREEN;
@@ -539,6 +617,7 @@ int window_run(const LaunchOptions& options) {
     record_stop();
     record_fingerprints_close();
     if (!options.empty_sram && prefs_writable) save_sram();
+    window_track();
     if (prefs_writable) fe_save_config();
     if (vx_trace) {
         std::fprintf(vx_trace, "pacing: monitor %.2f Hz, vsync %d, %.2f loops/s, %.3f emulated frames/s\n", hz,

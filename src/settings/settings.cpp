@@ -196,6 +196,16 @@ void read_video(Settings& s, std::string_view k, std::string_view v) {
     else if (is_key(k, "integer_scale")) set_boolean(s.integer_scale, v);
     else if (is_key(k, "crt")) set_name(s.crt, v, CRT_NAME);
     else if (is_key(k, "crt_curve")) set_boolean(s.crt_curve, v);
+    else if (is_key(k, "window_x")) set_number(s.window_x, v, -100000, 100000);
+    else if (is_key(k, "window_y")) set_number(s.window_y, v, -100000, 100000);
+    else if (is_key(k, "window_width")) set_number(s.window_w, v, 0, 100000);
+    else if (is_key(k, "window_height")) set_number(s.window_h, v, 0, 100000);
+    else if (is_key(k, "window_maximized")) set_boolean(s.window_maximized, v);
+    else if (is_key(k, "window_display")) set_text(s.window_display, sizeof s.window_display, v);
+    else if (is_key(k, "text_size")) {
+        set_number(s.text_size, v, 100, 150);
+        s.text_size = s.text_size >= 150 ? 150 : s.text_size >= 125 ? 125 : 100;
+    }
 }
 
 void read_game(Settings& s, std::string_view k, std::string_view v) {
@@ -363,6 +373,7 @@ PadInput pad_input_from_name(const char* name) {
 void config_defaults(Settings& s) {
     std::memset(&s, 0, sizeof s);
     s.scale = 3;
+    s.text_size = 100;
     s.vsync = 1;
     s.crt_curve = 1;
     s.volume = 100;
@@ -453,8 +464,14 @@ std::string config_format(const Settings& s) {
            s.integer_scale);
     append(o,
            "; crt: CRT effect, off, arcade (aperture grille), tv (slot mask) or soft (lines only)\ncrt=%s\n"
-           "; crt_curve: 1 = the CRT effect's screen is curved\ncrt_curve=%d\n\n",
+           "; crt_curve: 1 = the CRT effect's screen is curved\ncrt_curve=%d\n",
            name_of(CRT_NAME, s.crt), s.crt_curve);
+    append(o,
+           "; the window as it was left (width 0: the size of `scale`), and on which display\n"
+           "window_x=%d\nwindow_y=%d\nwindow_width=%d\nwindow_height=%d\nwindow_maximized=%d\nwindow_display=%s\n",
+           s.window_x, s.window_y, s.window_w, s.window_h, s.window_maximized,
+           line_text(s.window_display, sizeof s.window_display).c_str());
+    append(o, "; text_size: the menus' text, 100, 125 or 150 (percent)\ntext_size=%d\n\n", s.text_size);
     append(o, "[audio]\nvolume=%d\n\n", s.volume);
     append(o, "[game]\n; turbo: 0 = like the original (with slowdown), 1 = 68000 at 2x, 2 = at 4x\n");
     append(o, "turbo=%d\nslot=%d\nroms=%s\n", s.turbo, s.slot, line_text(s.roms, sizeof s.roms).c_str());

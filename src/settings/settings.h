@@ -105,6 +105,12 @@ struct Settings {
     int32_t integer_scale;  // boolean
     int32_t crt;            // CRT_NAME
     int32_t crt_curve;      // boolean
+    // The window as it was left: its place, size (0: not known yet), the
+    // display it was on and whether it was maximised.
+    int32_t window_x, window_y, window_w, window_h;
+    int32_t window_maximized;  // boolean
+    char window_display[64];   // the display's name
+    int32_t text_size;         // the menus' text, percent: 100, 125 or 150
     int32_t volume;         // 0..100
     int32_t turbo;          // 0..2: 68000 at 1x, 2x, 4x
     int32_t slot;           // 1..9

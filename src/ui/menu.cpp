@@ -42,7 +42,7 @@ constexpr int I_KEYBOARD[] = {66, 67, 95, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79
                               82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94};
 constexpr int I_GAMEPAD[] = {66, 67, 68, 69, 95, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81,
                              82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94};
-constexpr int I_SYSTEM[] = {50, 65, 46, 45, 49};
+constexpr int I_SYSTEM[] = {50, 121, 65, 46, 45, 49};
 
 template <size_t N>
 constexpr MenuPage page(const char* title, const int (&items)[N], int layout, int tabbed) {
@@ -451,6 +451,12 @@ void do_action(int id, int dir) {
     case 63: cfg.autofire[1] = cyc(cfg.autofire[1], 3, d); break;
     case 64: cfg.autofire_per_second = cyc(cfg.autofire_per_second, 3, d); break;
     case 65: cfg.start_screen = !cfg.start_screen; break;
+    case 121: {
+        static constexpr int SIZES[3] = {100, 125, 150};
+        const int now = cfg.text_size >= 150 ? 2 : cfg.text_size >= 125 ? 1 : 0;
+        cfg.text_size = SIZES[cyc(now, 3, d)];
+        break;
+    }
     case 66: bind_player = !bind_player; break;
     case 67: fe_cycle_gamepad(bind_player, d); break;
     case 68: {

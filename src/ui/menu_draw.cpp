@@ -659,7 +659,11 @@ void menu_draw(SDL_Renderer* r, int w, int h) {
     const int rows = page_ops(shown, shown_ids);
     float need = 448;
     if (shown->layout == 0) need = (shown == &P_START ? 236 : 176) + rows * 52.0f + 66;
-    const float K = std::max(std::min(w / 960.0f, h / 720.0f), std::min(MENU_MIN_SCALE, h / need));
+    float K = std::max(std::min(w / 960.0f, h / 720.0f), std::min(MENU_MIN_SCALE, h / need));
+    // Larger text: as far as the page still fits the window's height and
+    // leaves the width its row needs (the settings tabs: 900 units).
+    const float larger = K * std::clamp(cfg.text_size, 100, 150) / 100.0f;
+    K = std::max(K, std::min({larger, h / need, w / (shown->tabbed ? 900.0f : 640.0f)}));
     if (!(K > 0) || w <= 0 || h <= 0) return;
     R = r;
     menu_scale = K;

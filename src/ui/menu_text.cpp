@@ -2,6 +2,7 @@
 // and its help line. Texts are English literals passed through tr when shown.
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "board/runtime.h"
 #include "features/debug.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr const char* LABEL[121] = {
+constexpr const char* LABEL[122] = {
     "Play", "Continue", "Save game", "Load game", "Settings", "Music and sounds", "Extras",
     "Back to start screen", "Quit", "Game modes", "Saves", "Continue", "Arcade", "Mission", "Boss Rush",
     "Score", "Time", "Continues used", "Best score", "Bosses defeated", "Best time", "Back to start screen",
@@ -32,8 +33,8 @@ constexpr const char* LABEL[121] = {
     "Service menu", "Reset the machine", "Cheats", "Debug", "Start mission", "Player", "Weapon", "Vehicle",
     "Give 99 bombs", "Set lives", "Soldier", "Form", "Invincible", "Infinite bombs", "Infinite ammo",
     "D kills all enemies", "Developer mode", "Open developer menu (F4)", "Collision boxes", "Game info",
-    "Ground lines", "CPU load meter", "PA point", "Pause anywhere"};
-static_assert(sizeof LABEL / sizeof LABEL[0] == 121);
+    "Ground lines", "CPU load meter", "PA point", "Pause anywhere", "Text size"};
+static_assert(sizeof LABEL / sizeof LABEL[0] == 122);
 
 struct Help {
     int id;
@@ -91,6 +92,7 @@ constexpr Help HELP[] = {
     {63, "Own button: B / G on the keyboard, RB on the gamepad"},
     {64, "Shots per second of the autofire"},
     {65, "Show this menu when the game opens"},
+    {121, "The size of the menus' text"},
     {66, "The game controls of player 1 or 2; the shortcuts are shared by both"},
     {67, "Which of the connected gamepads this player uses; remembered for next time"},
     {68, "Four gamepad setups, each with its buttons and type. The one you choose with a gamepad connected loads "
@@ -125,7 +127,7 @@ const char* label(int id) {
         std::snprintf(buffer, sizeof buffer, tr("Mission %d"), (id - 27) % 8 + 1);
         return buffer;
     }
-    if (id < 0 || id > 120 || !LABEL[id]) return "?";
+    if (id < 0 || id >= static_cast<int>(std::size(LABEL)) || !LABEL[id]) return "?";
     return tr(LABEL[id]);
 }
 
@@ -203,6 +205,7 @@ void value(int id, char* out, size_t size) {
     case 55: put(yes_no(cfg.scanlines)); return;
     case 57: put(yes_no(cfg.crt_curve)); return;
     case 65: put(yes_no(cfg.start_screen)); return;
+    case 121: std::snprintf(out, size, "%d %%", cfg.text_size); return;
     case 44: std::snprintf(out, size, "x%d", cfg.scale); return;
     case 48:
         if (cfg.runahead == 0) put(tr("Off"));

@@ -322,6 +322,8 @@ constexpr TrPair TABLE[] = {
     // Values.
     {"Infinite", "Infinitas"},
     {"Cleared!", "¡Superado!"},
+    {"Text size", "Tamaño del texto"},
+    {"The size of the menus' text", "El tamaño del texto de los menús"},
     {"Yes", "Sí"},
     {"No", "No"},
     {"Quit the game?", "¿Salir del juego?"},

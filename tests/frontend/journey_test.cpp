@@ -130,6 +130,47 @@ TEST(Journey, SaveToSlotThreeQuitStartAgainAndLoadIt) {
     EXPECT_TRUE(slurp(j.prefs / "state_4.bin") == saved) << "the loaded machine is the saved one";
 }
 
+// The window opens where it was left when that display is still there, and
+// at the size of the scale setting, centred, when it is not.
+TEST(Journey, TheWindowOpensWhereItWasLeft) {
+    const Journey j("window_place");
+    spit(j.prefs / "tarn.ini", "[game]\nstart_screen=0\n");
+    ASSERT_EQ(j.run(3, "play").code, 0);
+    const std::string first = slurp(j.prefs / "tarn.ini");
+    const size_t at = first.find("window_display=");
+    ASSERT_NE(at, std::string::npos) << first;
+    const std::string display = first.substr(at + 15, first.find('\n', at) - at - 15);
+    ASSERT_FALSE(display.empty()) << "the display's name is kept";
+
+    struct Case {
+        const char* name;
+        std::string display;
+        int w, h;
+        const char* place;
+    };
+    const Case cases[] = {
+        {"the same display", display, 700, 500, "window_x=40\nwindow_y=30\n"},
+        {"a display that is gone", "Gone", 896, 672, nullptr},
+    };
+    for (const Case& c : cases) {
+        spit(j.prefs / "tarn.ini", "[video]\nwindow_x=40\nwindow_y=30\nwindow_width=700\nwindow_height=500\n"
+                                   "window_display=" + c.display + "\n[game]\nstart_screen=0\n");
+        ASSERT_EQ(j.run(3, "play").code, 0) << c.name;
+        const std::string png = slurp(j.dir / "shot.png");
+        ASSERT_GT(png.size(), 24u) << c.name;
+        const auto be32 = [&](size_t o) {
+            return (uint8_t(png[o]) << 24) | (uint8_t(png[o + 1]) << 16) | (uint8_t(png[o + 2]) << 8) | uint8_t(png[o + 3]);
+        };
+        EXPECT_EQ(be32(16), c.w) << c.name;
+        EXPECT_EQ(be32(20), c.h) << c.name;
+        const std::string after = slurp(j.prefs / "tarn.ini");
+        if (c.place)
+            EXPECT_NE(after.find(c.place), std::string::npos) << c.name << after;
+        else
+            EXPECT_EQ(after.find("window_x=40\n"), std::string::npos) << c.name << ": centred";
+    }
+}
+
 // Quit during a game asks first, with No chosen: the program goes on until
 // the player answers Yes.
 TEST(Journey, QuitDuringAGameWaitsForYes) {

@@ -432,6 +432,27 @@ TEST_F(Menu, BottomBarNamesTheButtonsOfThePadInUse) {
     input_close();
 }
 
+// The text-size setting enlarges the pages at once, as far as they fit.
+TEST_F(Menu, TextSizeEnlargesThePages) {
+    open(&P_EXTRAS);
+    float scale[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        cfg.text_size = i ? 150 : 100;
+        draw();
+        scale[i] = menu_scale;
+    }
+    EXPECT_FLOAT_EQ(scale[0], 1.0f);
+    EXPECT_FLOAT_EQ(scale[1], 1.5f);
+    // Chosen on the System tab, it cycles 100, 125, 150.
+    open(&P_SYSTEM);
+    cfg.text_size = 100;
+    select(121);
+    for (const int want : {125, 150, 100}) {
+        menu_navigate(MC_RIGHT);
+        EXPECT_EQ(cfg.text_size, want);
+    }
+}
+
 TEST_F(Menu, CollidingBindingsAreMarked) {
     struct Case {
         const char* name;
@@ -506,7 +527,7 @@ TEST_F(Menu, ItemTexts) {
     EXPECT_STREQ(b, "0:00:00");
     EXPECT_STREQ(label(27), "Mission 1");
     EXPECT_STREQ(label(42), "Mission 8");
-    EXPECT_STREQ(label(121), "?");
+    EXPECT_STREQ(label(122), "?");
     EXPECT_STREQ(label(71), "Up");
     EXPECT_STREQ(label(94), "Developer menu");
     cfg.volume = 50;
