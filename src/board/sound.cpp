@@ -25,7 +25,6 @@
 SoundBoard s;
 
 int vx_audio_enabled;
-void (*vx_on_sound_command)(uint8_t);
 uint32_t vx_notes[4];
 uint8_t ym_addr[2];
 
@@ -53,6 +52,12 @@ constexpr int64_t FIRST_SAMPLE_TICK = 439;
 
 // The last reply value written to the --trace file.
 int traced_reply = -1;
+
+// The sound-command listeners, a fixed array so that a command costs no
+// allocation.
+VxSoundListener listeners[VX_SOUND_LISTENERS] = {};
+int listener_count = 0;
+int listeners_held = 0;
 bool ym_constructed = false;
 
 // ---- Z80 register access ---------------------------------------------------
@@ -577,7 +582,37 @@ void vx_sound_command(uint8_t byte, int64_t t) {
     s.command = byte;
     s.command_pending = 1;
     s.command_fresh_until = vx_cpu.cycles + COMMAND_FRESH_CYCLES;
-    if (vx_on_sound_command) vx_on_sound_command(byte);
+    if (listeners_held == 0)
+        for (int i = 0; i < listener_count; ++i) listeners[i](byte);
+}
+
+int vx_sound_listen(VxSoundListener listener) {
+    if (!listener) return -1;
+    if (vx_sound_listening(listener)) return 0;
+    if (listener_count == VX_SOUND_LISTENERS) return -1;
+    listeners[listener_count++] = listener;
+    return 0;
+}
+
+void vx_sound_unlisten(VxSoundListener listener) {
+    for (int i = 0; i < listener_count; ++i)
+        if (listeners[i] == listener) {
+            for (int k = i + 1; k < listener_count; ++k) listeners[k - 1] = listeners[k];
+            listeners[--listener_count] = nullptr;
+            return;
+        }
+}
+
+int vx_sound_listening(VxSoundListener listener) {
+    for (int i = 0; i < listener_count; ++i)
+        if (listeners[i] == listener) return 1;
+    return 0;
+}
+
+void vx_sound_listeners_hold() { ++listeners_held; }
+
+void vx_sound_listeners_release() {
+    if (listeners_held > 0) --listeners_held;
 }
 
 uint8_t vx_sound_reply() {

@@ -13,8 +13,22 @@ struct StateStream;
 
 // Samples go into the ring only while this is set; the chip runs either way.
 extern int vx_audio_enabled;
-// Called with every command byte the 68000 sends (none by default).
-extern void (*vx_on_sound_command)(uint8_t command);
+// Listeners of the command bytes the 68000 sends to the sound board. The
+// board owns the list and calls every listener, in the order they were
+// added, with every byte; a module adds its own listener and can take away
+// only that one, so no module can silence another's. While the listeners
+// are held (frames run ahead of the player, or hidden runs of the machine)
+// none is called.
+using VxSoundListener = void (*)(uint8_t command);
+inline constexpr int VX_SOUND_LISTENERS = 8;
+// 0 once `listener` is in the list (adding it again does nothing); -1 when
+// it is null or the list is full.
+int vx_sound_listen(VxSoundListener listener);
+void vx_sound_unlisten(VxSoundListener listener);
+int vx_sound_listening(VxSoundListener listener);
+// Holds nest: the listeners hear again after as many releases as holds.
+void vx_sound_listeners_hold();
+void vx_sound_listeners_release();
 
 // Sound events counted since start-up, for diagnostics.
 enum : int { VX_NOTE_FM = 0, VX_NOTE_SSG = 1, VX_NOTE_ADPCM_A = 2, VX_NOTE_ADPCM_B = 3 };

@@ -58,6 +58,8 @@ void fe_machine_reset() {
     std::memcpy(vx.backup_ram, kept, sizeof kept);
     power_on_frame = vx.frame_counter;
     boot_until = cfg.fast_boot ? power_on_frame + game_profile.boot_frames : 0;
+    // A Mission-mode game ends with the machine it ran on.
+    mission_game = 0;
     records_reset_tracking();
     bossbar_reset();
     fe_notify("%s", tr("Machine reset"));
@@ -149,7 +151,9 @@ bool anyone_playing() { return player_playing(0) || player_playing(1); }
 }  // namespace
 
 bool fe_resume_due_ok() {
-    if (!resume_writes || arc.active || menu_game_runs() || !anyone_playing()) return false;
+    // The resume point is the player's own game: Arcade mode, a Boss Rush
+    // and the game its preparation plays never write it.
+    if (!resume_writes || arc.active || rush_prep || menu_game_runs() || !anyone_playing()) return false;
     // With a recognised game, only during one of its missions (not after
     // the last one, where the ending runs).
     if (profile_supported() && game_profile.mission_address &&

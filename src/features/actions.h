@@ -66,10 +66,13 @@ void fe_state_load();
 bool fe_slot_used(int slot);
 
 // Machine snapshot files of the slots and the resume point: the snapshot
-// followed by a trailer naming the game program it was taken with, so a
-// file of other game files is refused instead of loaded into the wrong
-// program. Reading: 0 loaded; -1 missing or empty; -2 refused (size, magic,
-// version, checksum or program), the machine unchanged.
+// followed by a trailer naming the game program it was taken with (the
+// SHA-256 of the whole program), so a file of other game files is refused
+// instead of loaded into the wrong program. Reading: 0 loaded; -1 missing
+// or empty; -2 refused (size, magic, version, checksum or program); -3 an
+// older file that names the program by its first MiB only, while this
+// program is longer, so whether it fits cannot be told. The machine is
+// unchanged unless the result is 0.
 int fe_snapshot_write(const char* path);
 int fe_snapshot_read(const char* path);
 
@@ -101,7 +104,8 @@ void fe_mission_start(int mission);
 // The Arcade rules after each player-controlled frame.
 void fe_arcade_frame();
 // Whether a resume point may be written now (a player in a mission, not
-// Arcade mode, not behind the start menu, writes allowed).
+// Arcade mode, Boss Rush or its preparation, not behind the start menu,
+// writes allowed).
 bool fe_resume_due_ok();
 
 // Gamepads: the one the player uses (or the other player's when the player

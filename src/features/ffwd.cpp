@@ -6,6 +6,7 @@
 
 #include "board/board.h"
 #include "board/rtc.h"
+#include "board/sound.h"
 #include "board/state.h"
 #include "board/timing.h"
 #include "features/cheats.h"
@@ -224,6 +225,10 @@ int ffwd_choose(const int64_t frames[5], uint64_t played) {
 
 void ffwd_begin(const RushState* targets, int count) {
     ffwd_end();
+    // The run plays a game of its own on the machine: what listens to the
+    // player's game (the rumble, the sound test's recent list) hears none
+    // of it.
+    vx_sound_listeners_hold();
     r.saved_dips = cheats_dips;
     r.saved_devmode = cheats_devmode;
     r.run = targets;
@@ -270,6 +275,7 @@ void ffwd_end() {
         cheats_start_mission_once = -1;
         cheats_mission_from = 0;
         cheats_apply();
+        vx_sound_listeners_release();
     }
     r.run = nullptr;
 }

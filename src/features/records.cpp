@@ -37,6 +37,7 @@ struct Records {
     uint32_t start_score = 0;
     int clean = 0;
     int turbo_used = 0;
+    int loaded = 0;  // the running game was loaded
     int in_game_was = 0;
     char file[PATH_SIZE] = {};
     uint64_t min_frames = MIN_FRAMES;
@@ -61,7 +62,7 @@ void begin(int m) {
     st.cur = m;
     st.start_frame = vx.frame_counter;
     st.start_score = score_now();
-    st.clean = clean_now() ? 1 : 0;
+    st.clean = clean_now() && !st.loaded ? 1 : 0;
     st.turbo_used = cpu_turbo != 0 ? 1 : 0;
 }
 
@@ -195,9 +196,15 @@ int records_frame(MissionResult& result) {
 
 void records_invalidate() { st.clean = 0; }
 
+void records_state_loaded() {
+    st.loaded = 1;
+    st.clean = 0;
+}
+
 void records_reset_tracking() {
     st.cur = -1;
     st.in_game_was = 0;
+    st.loaded = 0;
 }
 
 int records_arcade(uint32_t score, int mission) {
@@ -226,6 +233,7 @@ int records_rush(int defeated, uint32_t frames, int cleared) {
 int records_mission_has(int n) { return n >= 1 && n <= RECORD_MISSIONS ? static_cast<int>(st.best[n - 1].has) : 0; }
 uint32_t records_mission_frames(int n) { return n >= 1 && n <= RECORD_MISSIONS ? st.best[n - 1].frames : 0; }
 uint32_t records_mission_score(int n) { return n >= 1 && n <= RECORD_MISSIONS ? st.best[n - 1].score : 0; }
+int records_arcade_has() { return st.arcade_has; }
 uint32_t records_arcade_score() { return st.arcade_has ? st.arcade_score : 0; }
 int records_arcade_mission() { return st.arcade_has ? st.arcade_mission : 0; }
 uint32_t records_rush_frames() { return st.rush_frames; }

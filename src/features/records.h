@@ -20,15 +20,23 @@ void records_load(const char* path);
 // After every emulated frame: 1 with `result` filled when a mission just
 // ended, else 0.
 int records_frame(MissionResult& result);
-// The mission being timed stops counting (a state was loaded, a cheat used).
+// The mission being timed stops counting (a cheat used, the developer menu
+// opened); the next mission counts again.
 void records_invalidate();
-// Forgets the mission being timed (reset, back to the start screen).
+// A saved game or the resume point was loaded: a loaded game never sets a
+// record, so nothing counts, whatever mission it goes on to, until the
+// machine is reset.
+void records_state_loaded();
+// Forgets the mission being timed and a loaded game (reset, back to the
+// start screen, a Mission-mode start).
 void records_reset_tracking();
 int records_arcade(uint32_t score, int mission);
 int records_rush(int defeated, uint32_t frames, int cleared);
 int records_mission_has(int n);
 uint32_t records_mission_frames(int n);
 uint32_t records_mission_score(int n);
+// Whether an Arcade game has ended since the records began.
+int records_arcade_has();
 uint32_t records_arcade_score();
 int records_arcade_mission();
 uint32_t records_rush_frames();

@@ -1,16 +1,13 @@
 #include "features/rumble.h"
-#include "ui/sounds.h"
 
 #include <SDL3/SDL.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "board/sound.h"
 
 RumbleSound rumble_recent[RUMBLE_RECENT_MAX];
 int rumble_recent_count = 0;
-uint8_t rumble_choice[RUMBLE_MODE_MAX][256];
 uint8_t rumble_last_mode = RUMBLE_NO_MODE;
 
 namespace {
@@ -30,6 +27,7 @@ constexpr uint8_t FIRST_SOUND = 0x20;
 
 SDL_Gamepad* const* pads = nullptr;
 int pad_count = 0;
+RumbleChoices choices = nullptr;
 int percent = 0;
 const RumbleEffect* pending = nullptr;
 uint64_t busy_until = 0;
@@ -74,14 +72,20 @@ void rumble_reset() {
     busy_low = 0;
     rumble_last_mode = RUMBLE_NO_MODE;
     rumble_recent_count = 0;
-    std::memset(rumble_choice, RUMBLE_AUTO, sizeof rumble_choice);
 }
 
 void rumble_init(SDL_Gamepad* const* pad_array, int count) {
     pads = pad_array;
     pad_count = count;
     rumble_reset();
-    vx_on_sound_command = rumble_on_command;
+    vx_sound_listen(rumble_on_command);
+}
+
+void rumble_choices(RumbleChoices lookup) { choices = lookup; }
+
+int rumble_builtin(uint8_t mode, uint8_t command) {
+    const int i = mode_index(mode);
+    return i >= 0 && CLASSIC_MODES[i].kind == KIND_EFFECTS && builtin(command) ? 1 : 0;
 }
 
 void rumble_strength(int p) { percent = std::clamp(p, 0, 100); }
@@ -95,13 +99,15 @@ void rumble_on_command(uint8_t c) {
         rumble_last_mode = RUMBLE_NO_MODE;
         return;
     }
-    if (c < FIRST_SOUND || sounds_open() || rumble_last_mode == RUMBLE_NO_MODE) return;
+    // The sound test holds the board's listeners while it plays, so only
+    // the game's own sounds arrive here.
+    if (c < FIRST_SOUND || rumble_last_mode == RUMBLE_NO_MODE) return;
     remember(rumble_last_mode, c);
 
     const int i = mode_index(rumble_last_mode);
     const Kind kind = CLASSIC_MODES[i].kind;
     if (kind == KIND_MUSIC) return;
-    const uint8_t choice = rumble_choice[i][c];
+    const int choice = choices ? choices(rumble_last_mode, c) : RUMBLE_AUTO;
     const RumbleEffect* effect = nullptr;
     if (choice == RUMBLE_AUTO) {
         if (kind == KIND_EFFECTS) effect = builtin(c);
@@ -118,7 +124,7 @@ void rumble_frame() {
     if (!pending) return;
     const RumbleEffect effect = *pending;
     pending = nullptr;
-    if (percent <= 0 || sounds_open()) return;
+    if (percent <= 0) return;
     const uint64_t now = SDL_GetTicksNS();
     // A stronger rumble still running is not cut short by a weaker one.
     if (now < busy_until && busy_low > effect.low) return;

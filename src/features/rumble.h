@@ -24,24 +24,31 @@ struct RumbleSound {
     uint8_t command;
 };
 
-// The recent sounds, most recent first, and the player's choice per mode
-// (index into the mode table) and command; the sound test reads and edits
-// them.
+// The recent sounds, most recent first.
 extern RumbleSound rumble_recent[RUMBLE_RECENT_MAX];
 extern int rumble_recent_count;
-extern uint8_t rumble_choice[RUMBLE_MODE_MAX][256];
 // The sound mode the game selected last (RUMBLE_NO_MODE: none).
 extern uint8_t rumble_last_mode;
 
-// Keeps the pad array (one handle per player, may hold nulls) and installs
-// the sound-command observer on the board.
+// The player's choice for a sound, by the sound driver's mode byte and the
+// command: RUMBLE_AUTO, or 0-3 (off, light, medium, strong). The module
+// that keeps the choices (the sound test) hands this lookup over.
+using RumbleChoices = int (*)(uint8_t mode, uint8_t command);
+
+// Keeps the pad array (one handle per player, may hold nulls) and listens
+// to the board's sound commands.
 void rumble_init(SDL_Gamepad* const* pads, int count);
+// Where the player's choices are read; without a lookup every sound is
+// automatic.
+void rumble_choices(RumbleChoices lookup);
 // Global strength 0..100 (0: no rumble).
 void rumble_strength(int percent);
-// The board's sound-command observer.
+// The board's sound-command listener.
 void rumble_on_command(uint8_t command);
+// Whether the sound rumbles by itself when the player has made no choice
+// (an effect of the built-in table).
+int rumble_builtin(uint8_t mode, uint8_t command);
 // After each player-controlled frame: plays the frame's strongest effect.
 void rumble_frame();
-// Forgets the pending effect, the running one, the mode, the recent list
-// and the choices.
+// Forgets the pending effect, the running one, the mode and the recent list.
 void rumble_reset();

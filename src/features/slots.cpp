@@ -33,10 +33,15 @@
 
 namespace {
 
-// After the snapshot: this tag and the SHA-256 of the game program the
-// machine was running.
-constexpr char PROGRAM_TAG[8] = {'Q', 'W', 'P', 'R', 'O', 'G', '0', '1'};
-constexpr size_t TRAILER = sizeof PROGRAM_TAG + sizeof vx_roms.program_digest;
+// After the snapshot: this tag and the SHA-256 of the whole game program
+// the machine was running.
+constexpr char PROGRAM_TAG[8] = {'Q', 'W', 'P', 'R', 'O', 'G', '0', '2'};
+// Older files name the program by the digest of its first MiB only.
+constexpr char FIRST_MIB_TAG[8] = {'Q', 'W', 'P', 'R', 'O', 'G', '0', '1'};
+constexpr size_t FIRST_MIB = 1u << 20;
+constexpr size_t DIGEST = sizeof vx_roms.program_sha256;
+constexpr size_t TRAILER = sizeof PROGRAM_TAG + DIGEST;
+static_assert(sizeof vx_roms.program_digest == DIGEST);
 // Far above any snapshot; a bigger file is not one.
 constexpr uint64_t MAX_SNAPSHOT = 64u << 20;
 constexpr uint32_t RESUME_EVERY = 3551;
@@ -72,7 +77,7 @@ int fe_snapshot_write(const char* path) {
         return -1;
     }
     std::memcpy(bytes + size, PROGRAM_TAG, sizeof PROGRAM_TAG);
-    std::memcpy(bytes + size + sizeof PROGRAM_TAG, vx_roms.program_digest, sizeof vx_roms.program_digest);
+    std::memcpy(bytes + size + sizeof PROGRAM_TAG, vx_roms.program_sha256, DIGEST);
     const int r = write_file_atomic(path, bytes, size + TRAILER);
     std::free(bytes);
     return r;
@@ -88,11 +93,20 @@ int fe_snapshot_read(const char* path) {
     size_t length = bytes.size();
     // A bare snapshot (as the headless runner writes) carries no program
     // tag and is taken as it is.
-    if (length >= TRAILER && std::memcmp(bytes.data() + length - TRAILER, PROGRAM_TAG, sizeof PROGRAM_TAG) == 0) {
-        if (std::memcmp(bytes.data() + length - sizeof vx_roms.program_digest, vx_roms.program_digest,
-                        sizeof vx_roms.program_digest) != 0)
-            return -2;
-        length -= TRAILER;
+    if (length >= TRAILER) {
+        const uint8_t* tag = bytes.data() + length - TRAILER;
+        const uint8_t* digest = tag + sizeof PROGRAM_TAG;
+        if (std::memcmp(tag, PROGRAM_TAG, sizeof PROGRAM_TAG) == 0) {
+            if (std::memcmp(digest, vx_roms.program_sha256, DIGEST) != 0) return -2;
+            length -= TRAILER;
+        } else if (std::memcmp(tag, FIRST_MIB_TAG, sizeof FIRST_MIB_TAG) == 0) {
+            // The digest of the first MiB tells another program apart, and
+            // names a program that fits in it; a longer one may differ past
+            // it, which that digest cannot tell.
+            if (std::memcmp(digest, vx_roms.program_digest, DIGEST) != 0) return -2;
+            if (vx_roms.program.size() > FIRST_MIB) return -3;
+            length -= TRAILER;
+        }
     }
     return vx_state_load(bytes.data(), length) == 0 ? 0 : -2;
 }
@@ -129,12 +143,16 @@ void fe_state_load() {
         fe_notify(tr("Slot %d is empty"), slot);
         return;
     }
+    if (r == -3) {
+        fe_notify(tr("Slot %d was saved by an older version of the port and cannot be checked"), slot);
+        return;
+    }
     if (r != 0) {
         fe_notify(tr("Slot %d is from another port version"), slot);
         return;
     }
     boot_until = 0;
-    records_invalidate();
+    records_state_loaded();
     bossbar_reset();
     fe_notify(tr("State loaded from slot %d"), slot);
 }
@@ -160,12 +178,17 @@ int fe_resume_available() {
 }
 
 int fe_resume() {
-    if (fe_snapshot_read(pref_file("resume.bin").c_str()) != 0) {
+    const int r = fe_snapshot_read(pref_file("resume.bin").c_str());
+    if (r == -3) {
+        fe_notify("%s", tr("The last game was saved by an older version of the port and cannot be continued"));
+        return 0;
+    }
+    if (r != 0) {
         fe_notify("%s", tr("Could not continue the last game"));
         return 0;
     }
     boot_until = 0;
-    records_invalidate();
+    records_state_loaded();
     bossbar_reset();
     return 1;
 }

@@ -582,6 +582,7 @@ void describe(const GameManifest& game, RomSet& set, int source, int verified) {
     set.verified = verified;
     char text[65];
     sha256(set.program.data(), std::min(set.program.size(), GOG_DIGEST_SPAN), set.program_digest);
+    sha256(set.program.data(), set.program.size(), set.program_sha256);
     hex_string(set.program_digest, 32, text);
     if (game.gog_program_sha256 && *game.gog_program_sha256 && std::strcmp(text, game.gog_program_sha256) == 0)
         set.program_identity = 1;

@@ -28,6 +28,7 @@ struct RomSet {
     int program_identity = 0;  // 0 unknown, 1 GOG release, 2 arcade
     int verified = 0;
     uint8_t program_digest[32] = {};  // SHA-256 of the program's first MiB, file byte order
+    uint8_t program_sha256[32] = {};  // SHA-256 of the whole program, file byte order
     uint8_t bios_digest[32] = {};     // SHA-256 of the BIOS, file byte order
 };
 

@@ -20,28 +20,26 @@ namespace {
 struct HostHooks {
     uint32_t hook_word;
     void (*vblank_ack)();
-    void (*sound_command)(uint8_t);
     void (*before_input_read)(uint32_t);
     int audio_enabled;
 };
 
 HostHooks silence_hooks() {
-    const HostHooks saved{vx_hook_word, vx_on_vblank_ack, vx_on_sound_command, vx_before_input_read,
-                          vx_audio_enabled};
+    const HostHooks saved{vx_hook_word, vx_on_vblank_ack, vx_before_input_read, vx_audio_enabled};
     vx_hook_word = 0;
     vx_on_vblank_ack = nullptr;
-    vx_on_sound_command = nullptr;
     vx_before_input_read = nullptr;
     vx_audio_enabled = 0;
+    vx_sound_listeners_hold();
     return saved;
 }
 
 void restore_hooks(const HostHooks& saved) {
     vx_hook_word = saved.hook_word;
     vx_on_vblank_ack = saved.vblank_ack;
-    vx_on_sound_command = saved.sound_command;
     vx_before_input_read = saved.before_input_read;
     vx_audio_enabled = saved.audio_enabled;
+    vx_sound_listeners_release();
 }
 
 // The snapshot of the present and the future picture; made once and kept,

@@ -218,6 +218,19 @@ void test_page_step(const char* page, long iteration) {
     }
 }
 
+namespace {
+
+constexpr int RUMBLES_KEPT = 64;
+TestRumble rumbles[RUMBLES_KEPT];
+int rumble_count = 0;
+
+bool felt(void*, Uint16 low, Uint16 high) {
+    if (rumble_count < RUMBLES_KEPT) rumbles[rumble_count++] = {low, high};
+    return true;
+}
+
+}  // namespace
+
 SDL_JoystickID test_pad_attach() {
     SDL_VirtualJoystickDesc desc;
     SDL_INIT_INTERFACE(&desc);
@@ -225,5 +238,11 @@ SDL_JoystickID test_pad_attach() {
     desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
     desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
     desc.name = "Test pad";
+    desc.Rumble = felt;
     return SDL_AttachVirtualJoystick(&desc);
+}
+
+int test_pad_rumbles(const TestRumble** calls) {
+    *calls = rumbles;
+    return rumble_count;
 }

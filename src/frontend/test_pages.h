@@ -16,3 +16,9 @@ bool test_page_running();
 
 // Plugs in a new virtual gamepad named "Test pad" (0 when SDL refuses).
 SDL_JoystickID test_pad_attach();
+
+// What the test pads' motors were told, in order (the first 64 calls).
+struct TestRumble {
+    Uint16 low, high;
+};
+int test_pad_rumbles(const TestRumble** calls);

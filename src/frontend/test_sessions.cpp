@@ -58,7 +58,8 @@ void release_pad() {
 // The pages that play: the start screen, when it is on, closes first, as it
 // does when the player picks the same thing from it.
 bool plays(const char* page) {
-    for (const char* name : {"debugpanel", "autoplay", "arcaderun", "rushrun", "continue", "quicksave", "quickload"})
+    for (const char* name :
+         {"debugpanel", "autoplay", "arcaderun", "rushrun", "continue", "quicksave", "quickload", "soundrumble"})
         if (is(page, name)) return true;
     return std::strncmp(page, "playmission", 11) == 0;
 }
@@ -76,6 +77,29 @@ void test_page_iteration(const char* page, long iteration) {
             sounds_navigate(SND_DOWN);
             sounds_navigate(SND_ACCEPT);
             if (is(page, "rename")) sounds_navigate(SND_RENAME);
+        }
+    } else if (is(page, "soundrumble")) {
+        // The sound test: "strong" for the new-game effect, which has no
+        // rumble of its own; then a game, which plays it; at QW_TEST_AT the
+        // sound test again, on its list of the sounds played.
+        if (iteration == 1) {
+            test_pad_attach();
+            sounds_show();
+        }
+        if (iteration == 2) {
+            for (int i = 0; i < 4 && sounds_tab() != 1; ++i) sounds_navigate(SND_NEXT_TAB);
+            SoundPair pair{};
+            for (int i = 0; i < 256 && selected(pair) && !(pair.mode == 0x10 && pair.command == 0x30); ++i)
+                sounds_navigate(SND_DOWN);
+            for (int i = 0; i < 4; ++i) sounds_navigate(SND_RUMBLE);
+        }
+        if (iteration == 3) {
+            sounds_navigate(SND_BACK);
+            fe_play();
+        }
+        if (iteration == later) {
+            sounds_show();
+            for (int i = 0; i < 4 && sounds_tab() != 3; ++i) sounds_navigate(SND_NEXT_TAB);
         }
     } else if (is(page, "debugpanel")) {
         // The panel over a running game, with every view.
@@ -128,6 +152,20 @@ void test_page_end(const char* page) {
         std::printf("rush: preparing %d, running %d, boss %d of %d, defeated %d\nbossbar: %s\nnotice: %s\n",
                     rush_prep ? 1 : 0, bossrush_running(), bossrush_current() + 1, bossrush_total(),
                     bossrush_defeated(), bossbar_describe(), notice);
+        std::fflush(stdout);
+    }
+    if (is(page, "soundrumble")) {
+        const TestRumble* calls = nullptr;
+        const int n = test_pad_rumbles(&calls);
+        for (int i = 0; i < n; ++i) std::printf("rumble: %u %u\n", calls[i].low, calls[i].high);
+        std::printf("recent: %d\n", sounds_recent_count());
+        std::fflush(stdout);
+    }
+    if (is(page, "keys")) {
+        // Where the key presses left the player when the window closed.
+        report("end");
+        std::printf("modes: arcade %d, rush %d, preparing %d, mission game %d\n", arc.active, arc.rush,
+                    rush_prep ? 1 : 0, mission_game);
         std::fflush(stdout);
     }
     if (is(page, "quicksave") || is(page, "quickload") || is(page, "autoplay") || is(page, "arcaderun") ||

@@ -83,23 +83,30 @@ constexpr int PLACE_COUNT = 16;
 constexpr size_t SRAM_SIZE = sizeof vx.backup_ram;
 
 // QW_WINDOW_TEST: after `frames` iterations the picture goes to `path` and
-// the program quits; `page` names the screen to open first.
+// the program quits; `page` names the screen to open first. With
+// QW_TEST_TEXT set, the texts of the last picture go to the standard output
+// as well, one "text: " line each.
 struct TestMode {
     long frames = 0;
     char path[1024] = {};
     char page[16] = {};
+    bool text = false;
 };
 
 // Test page "keys": QW_TEST_KEYS lists "iteration:scancode" pairs (comma
 // separated); each key press is pushed into SDL's queue at the start of its
-// iteration, as the keyboard would.
+// iteration, as the keyboard would. "first-last:scancode" presses the key
+// at every iteration from first to last, as a key held down plays.
 void push_test_keys(long iteration) {
     const char* list = std::getenv("QW_TEST_KEYS");
     for (const char* at = list; at && *at;) {
-        long when = 0;
+        long when = 0, last = 0;
         int scancode = 0, used = 0;
-        if (std::sscanf(at, "%ld:%d%n", &when, &scancode, &used) != 2) break;
-        if (when == iteration) {
+        if (std::sscanf(at, "%ld-%ld:%d%n", &when, &last, &scancode, &used) != 3) {
+            if (std::sscanf(at, "%ld:%d%n", &when, &scancode, &used) != 2) break;
+            last = when;
+        }
+        if (iteration >= when && iteration <= last) {
             SDL_Event e{};
             e.type = SDL_EVENT_KEY_DOWN;
             e.key.scancode = static_cast<SDL_Scancode>(scancode);
@@ -227,11 +234,17 @@ const char* load_state_at_start() {
         std::fprintf(stderr, "QW_LOAD_STATE: %s cannot be read; normal start\n", path);
         return nullptr;
     }
+    if (r == -3) {
+        std::fprintf(stderr, "QW_LOAD_STATE: %s was saved by an older version, which cannot tell whether it "
+                     "fits this game program; normal start\n", path);
+        return nullptr;
+    }
     if (r != 0) {
         std::fprintf(stderr, "QW_LOAD_STATE: %s is not a state of this version; normal start\n", path);
         return nullptr;
     }
     boot_until = 0;
+    records_state_loaded();
     return path;
 }
 
@@ -252,6 +265,18 @@ void parse_test_mode() {
     if (!text) return;
     if (std::sscanf(text, "%ld,%1023[^,],%15s", &test.frames, test.path, test.page) < 1) test.frames = 0;
     if (test.frames > 0) no_wait = true;
+    test.text = test.frames > 0 && std::getenv("QW_TEST_TEXT") != nullptr;
+}
+
+void print_test_text() {
+    const char* at = ui_text_log();
+    while (*at) {
+        const char* end = std::strchr(at, '\n');
+        const int n = static_cast<int>(end ? end - at : std::strlen(at));
+        std::printf("text: %.*s\n", n, at);
+        at += n + (end ? 1 : 0);
+    }
+    std::fflush(stdout);
 }
 
 void save_test_picture() {
@@ -282,13 +307,6 @@ void draw_notice(int w, int h) {
     SDL_RenderFillRect(render, &line);
     ui_text(render, 2, 16, 0.5f, x + 18, y + 19, 0xFFD8E6EC, notice);
     SDL_SetRenderScale(render, 1, 1);
-}
-
-// Every sound command the game sends: the rumble and the sound test's list
-// of recent sounds both hear it.
-void sound_command_seen(uint8_t command) {
-    rumble_on_command(command);
-    sounds_observe(command);
 }
 
 void update_cursor(uint64_t now, uint64_t last_mouse, bool& shown) {
@@ -436,7 +454,8 @@ int window_run(const LaunchOptions& options) {
         const std::string names = pref_file("sounds.ini"), old = pref_file("sonidos.ini");
         if (path_kind(names.c_str()) == PathKind::none && path_kind(old.c_str()) == PathKind::file)
             SDL_RenamePath(old.c_str(), names.c_str());
-        vx_on_sound_command = sound_command_seen;
+        // The sound test's list of the sounds the game played last.
+        vx_sound_listen(sounds_observe);
     }
     progress_load(pref_file("progress.ini").c_str());
     records_load(pref_file("records.ini").c_str());
@@ -482,6 +501,7 @@ int window_run(const LaunchOptions& options) {
 
     if (vx_audio_enabled) audio_open(cfg.volume);
     rumble_init(pads, 2);
+    rumble_choices(sounds_rumble);
     rumble_strength(cfg.rumble);
 
     auto key_name = [](int scancode) {
@@ -577,6 +597,7 @@ int window_run(const LaunchOptions& options) {
 
         int out_w = 0, out_h = 0;
         SDL_GetRenderOutputSize(render, &out_w, &out_h);
+        if (test.text) ui_text_log_start();
         SDL_SetRenderDrawColor(render, 0, 0, 0, 255);
         SDL_RenderClear(render);
         const SDL_FRect picture = present_picture(out_w, out_h, !ran.booted && !rush_prep);
@@ -606,13 +627,16 @@ int window_run(const LaunchOptions& options) {
     const double seconds = std::max(double(SDL_GetTicksNS() - start) / 1e9, 1e-9);
 
     // Shutdown: the player's files first, then everything in reverse order.
+    if (test.text) print_test_text();
     if (test.frames > 0) test_page_end(test.page);
     if (test.frames > 0) test_crawl_end();
     sounds_close();
+    // The last resume point first, while Arcade mode or a Boss Rush
+    // preparation still runs: those never write it.
+    if (fe_resume_due_ok()) resume_save();
     if (rush_prep) bossrush_prepare_cancel();
     rush_prep = false;
     fe_arcade_stop();
-    if (fe_resume_due_ok()) resume_save();
     fe_resume_thumbnail_drop();
     record_stop();
     record_fingerprints_close();

@@ -82,6 +82,22 @@ int builds;
 // Slot of each U+00A0-U+00FF and EXTRA code point, decided once per font.
 short upper_slot[UI_FONT_COUNT][LATIN1_SLOTS + EXTRA_COUNT];
 
+// The texts drawn since ui_text_log_start, one a line; what does not fit is
+// left out.
+constexpr std::size_t TEXT_LOG_SIZE = 32768;
+char text_log[TEXT_LOG_SIZE];
+std::size_t text_log_used;
+bool text_log_on;
+
+void log_text(const char *text) {
+    const std::size_t n = std::strlen(text);
+    if (text_log_used + n + 2 > TEXT_LOG_SIZE) return;
+    std::memcpy(text_log + text_log_used, text, n);
+    text_log_used += n;
+    text_log[text_log_used++] = '\n';
+    text_log[text_log_used] = 0;
+}
+
 void drop_atlases() {
     for (int i = 0; i < n_cache; i++) {
         if (cache[i].texture) SDL_DestroyTexture(cache[i].texture);
@@ -285,6 +301,7 @@ float ui_cap_height(int font, float size) {
 float ui_text(SDL_Renderer *r, int font, float size, float spacing, float x, float y,
               uint32_t colour, const char *text) {
     if (!text || !ready || !valid_font(font)) return 0.0f;
+    if (text_log_on) log_text(text);
     remember(r);
     float s = render_scale(r);
     Atlas *a = atlas(font, size, s);
@@ -313,6 +330,14 @@ float ui_text(SDL_Renderer *r, int font, float size, float spacing, float x, flo
     }
     return (end - start) / s;
 }
+
+void ui_text_log_start() {
+    text_log_on = true;
+    text_log_used = 0;
+    text_log[0] = 0;
+}
+
+const char *ui_text_log() { return text_log; }
 
 float ui_text_centered(SDL_Renderer *r, int font, float size, float spacing, float x, float y,
                        uint32_t colour, const char *text) {
@@ -384,7 +409,11 @@ float font_text(SDL_Renderer *r, float x, float y, float scale, int ink, const c
     const float size = label_size(scale);
     const float spacing = 0.5f * scale;
     const float shadow = 0.6f * scale;
+    // The shadow is no text of its own for the log.
+    const bool logging = text_log_on;
+    text_log_on = false;
     ui_text(r, UI_FONT_SEMIBOLD, size, spacing, x + shadow, y + 4.0f * scale + shadow, 0xAA000000u, up);
+    text_log_on = logging;
     return ui_text(r, UI_FONT_SEMIBOLD, size, spacing, x, y + 4.0f * scale, INKS[ink], up);
 }
 

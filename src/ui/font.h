@@ -43,6 +43,12 @@ float ui_text_width(int font, float size, float spacing, const char *text);
 // The size at which the text fits in `width`: `size` when it already does.
 float ui_fit_size(int font, float size, float spacing, const char *text, float width);
 
+// The window's test mode reads what a picture says: after ui_text_log_start
+// every text drawn is kept, one a line, in drawing order (in a fixed buffer;
+// texts past its end are left out).
+void ui_text_log_start();
+const char *ui_text_log();
+
 // Upper-case labels with a drop shadow, in font 2; capitals 7 x scale tall.
 char *font_upper(const char *text, char *buffer, size_t size);
 float font_text(SDL_Renderer *r, float x, float y, float scale, int ink, const char *text);

@@ -129,10 +129,9 @@ int logo_generate(std::vector<uint32_t>& out, int& w, int& h) {
     if (!state) return -1;
     const int turbo = cpu_turbo;
     const int audio = vx_audio_enabled;
-    void (*hook)(uint8_t) = vx_on_sound_command;
     cpu_turbo = 0;
     vx_audio_enabled = 0;
-    vx_on_sound_command = nullptr;
+    vx_sound_listeners_hold();
     vx_power_on();
 
     bool found = false;
@@ -157,7 +156,7 @@ int logo_generate(std::vector<uint32_t>& out, int& w, int& h) {
 
     cpu_turbo = turbo;
     vx_audio_enabled = audio;
-    vx_on_sound_command = hook;
+    vx_sound_listeners_release();
     vx_state_load(state, state_size);
     std::free(state);
     return result;

@@ -442,6 +442,25 @@ void padlock(float cx, float cy, float scale) {
     ui_rect(R, cx - bw / 2, cy - bh / 2 + 3 * scale, bw, bh, UI_DISABLED);
 }
 
+// The record a mode card shows in its box; false when there is none.
+bool mode_record(int id, char* out, size_t size) {
+    if (id == 12) {
+        if (!records_supported() || !records_arcade_has()) return false;
+        std::snprintf(out, size, "%u", records_arcade_score());
+        return true;
+    }
+    if (id == 14) {
+        if (records_rush_frames() != 0) {
+            records_time_text(records_rush_frames(), out, size);
+            return true;
+        }
+        if (records_rush_defeated() == 0) return false;
+        std::snprintf(out, size, "%d / %d", records_rush_defeated(), bossrush_total());
+        return true;
+    }
+    return false;
+}
+
 void breadcrumb(const char* text) { ui_text_right(R, 2, 14, 2, VW - 64, 74, ui_ink(UI_SECONDARY), ui_upper(text)); }
 
 void mode_cards(const MenuPage* p, const int* ids, int n) {
@@ -506,6 +525,13 @@ void mode_cards(const MenuPage* p, const int* ids, int n) {
                  tr("Complete the game in Arcade or Mission mode to unlock it."));
         else
             wrap(15, x + 20, 404, cw - 40, 22, ui_ink(UI_SECONDARY), tr(help_en(id)));
+        char record[64];
+        if (mode_record(id, record, sizeof record)) {
+            ui_rect(R, x + 20, 518, cw - 40, 42, UI_DARK, 245);
+            ui_outline(R, x + 20, 518, cw - 40, 42, 1, UI_SEPARATOR);
+            ui_text(R, 2, 13, 2, x + 34, 539, ui_ink(UI_SECONDARY), ui_upper(tr("Record")));
+            ui_text_right(R, 3, 18, 0, x + cw - 34, 539, ui_ink(UI_LIGHT), record);
+        }
         if (selected) ui_outline(R, x, y, cw, 440, 3, UI_ACCENT);
         else ui_outline(R, x, y, cw, 440, 1, UI_SEPARATOR);
     }
@@ -548,10 +574,15 @@ void mission_cards(const MenuPage* p, const int* ids, int n) {
     if (records_supported()) {
         ui_rect(R, 330, 472, 1, 72, UI_SEPARATOR);
         ui_rect(R, 530, 472, 1, 72, UI_SEPARATOR);
+        char score[24] = "-", time[32] = "-";
+        if (records_mission_has(k + 1)) {
+            std::snprintf(score, sizeof score, "%u", records_mission_score(k + 1));
+            records_time_text(records_mission_frames(k + 1), time, sizeof time);
+        }
         ui_text(R, 2, 13, 2, 350, 488, ui_ink(UI_SECONDARY), ui_upper(tr("Best score")));
-        ui_text(R, 3, 18, 0, 350, 524, ui_ink(UI_LIGHT), "-");
+        ui_text(R, 3, 18, 0, 350, 524, ui_ink(UI_LIGHT), score);
         ui_text(R, 2, 13, 2, 550, 488, ui_ink(UI_SECONDARY), ui_upper(tr("Best time")));
-        ui_text(R, 3, 18, 0, 550, 524, ui_ink(UI_LIGHT), "-");
+        ui_text(R, 3, 18, 0, 550, 524, ui_ink(UI_LIGHT), time);
         tx = 730;
     }
     if (VW - 64 - tx - 48 >= 240) {

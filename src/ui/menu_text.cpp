@@ -180,7 +180,14 @@ void value(int id, char* out, size_t size) {
             time_text(arc.frames_played, out, size);
         return;
     case 17: std::snprintf(out, size, "%d", arc.continues_used); return;
-    case 18: case 25: case 26: put("-"); return;
+    case 18: case 25:
+        if (!records_arcade_has()) put("-");
+        else std::snprintf(out, size, "%u", records_arcade_score());
+        return;
+    case 26:
+        if (records_arcade_mission() <= 0) put("-");
+        else std::snprintf(out, size, tr("Mission %d"), records_arcade_mission());
+        return;
     case 20: case 23:
         if (records_rush_frames() == 0) put("-");
         else records_time_text(records_rush_frames(), out, size);
@@ -286,7 +293,14 @@ void value(int id, char* out, size_t size) {
     default: break;
     }
     if (id >= 27 && id <= 34) {
-        put("-");
+        const int k = id - 26;
+        if (!records_mission_has(k)) {
+            put("-");
+            return;
+        }
+        char time[32];
+        records_time_text(records_mission_frames(k), time, sizeof time);
+        std::snprintf(out, size, "%s  ·  %u", time, records_mission_score(k));
         return;
     }
     if ((id >= 109 && id <= 112) || (id >= 115 && id <= 120)) {

@@ -12,6 +12,7 @@
 #include "board/sound.h"
 #include "board/state.h"
 #include "features/profile.h"
+#include "features/rumble.h"
 #include "files/fileio.h"
 #include "ui/font.h"
 #include "ui/tr.h"
@@ -452,6 +453,9 @@ void sounds_show() {
     st.snapshot = vx_state_save(&st.snapshot_size);
     if (!st.snapshot) return;
     st.open = 1;
+    // The sounds played here are not the game's: nothing that listens to
+    // the game (the rumble, the recent list) hears them.
+    vx_sound_listeners_hold();
     st.playing = 0;
     st.saved_mode = st.last_mode;
     queue_stop();
@@ -464,6 +468,7 @@ void sounds_close() {
     st.playing = 0;
     st.pending_count = 0;
     vx_state_load(st.snapshot, st.snapshot_size);
+    vx_sound_listeners_release();
     st.last_mode = st.saved_mode;
     std::free(st.snapshot);
     st.snapshot = nullptr;
@@ -696,6 +701,8 @@ void sounds_draw(SDL_Renderer* r, int w, int h) {
             const int choice = sounds_rumble(p.mode, p.command);
             if (choice <= 3)
                 font_text(r, x0 + 372, y, 1, 1, tr(VIB_NAME[choice]));
+            else if (rumble_builtin(p.mode, p.command))
+                font_text(r, x0 + 372, y, 1, 2, tr("auto"));
             else
                 font_text(r, x0 + 372, y, 1, 2, "-");
         }

@@ -142,7 +142,11 @@ void vx_video_init() { vx.timer_next = -1; }
 
 // ---- sound board ----
 int vx_audio_enabled;
-void (*vx_on_sound_command)(uint8_t);
+int vx_sound_listen(VxSoundListener) { return 0; }
+void vx_sound_unlisten(VxSoundListener) {}
+int vx_sound_listening(VxSoundListener) { return 0; }
+void vx_sound_listeners_hold() {}
+void vx_sound_listeners_release() {}
 void vx_sound_init() {}
 void vx_sound_reset() { ++sound_resets; }
 void vx_sound_until(int64_t t) {

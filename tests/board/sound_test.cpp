@@ -32,10 +32,7 @@ protected:
         vx_sound_only_advance(2000);  // the driver's start-up
         std::fill(std::begin(vx_notes), std::end(vx_notes), 0u);
     }
-    void TearDown() override {
-        vx_on_sound_command = nullptr;
-        vx_trace = nullptr;
-    }
+    void TearDown() override { vx_trace = nullptr; }
 };
 
 // Puts the 68000's scheduler far away so late reply reads cannot sync.
@@ -142,13 +139,52 @@ TEST_F(SoundDriver, ReplyReadsSyncOnlyWhileTheCommandIsFresh) {
     EXPECT_EQ(s.z80_time, 2 * (t + 1290) / 6 * 6);
 }
 
-TEST_F(SoundDriver, CommandCallbackSeesEveryByte) {
-    static std::vector<uint8_t> seen;
+// Every listener hears every byte, in the order they were added; none can
+// take another's place, and a hold silences them all until released.
+TEST_F(SoundDriver, EveryListenerHearsEveryByte) {
+    static std::vector<int> seen;
     seen.clear();
-    vx_on_sound_command = [](uint8_t b) { seen.push_back(b); };
+    const VxSoundListener first = [](uint8_t b) { seen.push_back(b); };
+    const VxSoundListener second = [](uint8_t b) { seen.push_back(0x100 | b); };
+    ASSERT_EQ(vx_sound_listen(first), 0);
+    ASSERT_EQ(vx_sound_listen(second), 0);
+    EXPECT_EQ(vx_sound_listen(first), 0) << "a listener added twice hears once";
     send(0x01);
     send(0x7E);
-    EXPECT_EQ(seen, (std::vector<uint8_t>{0x01, 0x7E}));
+    EXPECT_EQ(seen, (std::vector<int>{0x01, 0x101, 0x7E, 0x17E}));
+
+    seen.clear();
+    vx_sound_listeners_hold();
+    vx_sound_listeners_hold();
+    send(0x02);
+    vx_sound_listeners_release();
+    send(0x03);
+    vx_sound_listeners_release();
+    send(0x04);
+    EXPECT_EQ(seen, (std::vector<int>{0x04, 0x104})) << "holds nest";
+
+    seen.clear();
+    vx_sound_unlisten(first);
+    send(0x05);
+    EXPECT_EQ(seen, (std::vector<int>{0x105})) << "taking one away leaves the other";
+    EXPECT_FALSE(vx_sound_listening(first));
+    vx_sound_unlisten(second);
+
+    // The list is fixed: past its size a listener is refused, not swapped in.
+    static int heard[VX_SOUND_LISTENERS + 1];
+    std::fill(std::begin(heard), std::end(heard), 0);
+    const VxSoundListener many[VX_SOUND_LISTENERS + 1] = {
+        [](uint8_t) { ++heard[0]; }, [](uint8_t) { ++heard[1]; }, [](uint8_t) { ++heard[2]; },
+        [](uint8_t) { ++heard[3]; }, [](uint8_t) { ++heard[4]; }, [](uint8_t) { ++heard[5]; },
+        [](uint8_t) { ++heard[6]; }, [](uint8_t) { ++heard[7]; }, [](uint8_t) { ++heard[8]; }};
+    static_assert(VX_SOUND_LISTENERS == 8);
+    for (int i = 0; i < VX_SOUND_LISTENERS; ++i) EXPECT_EQ(vx_sound_listen(many[i]), 0);
+    EXPECT_EQ(vx_sound_listen(many[VX_SOUND_LISTENERS]), -1);
+    EXPECT_EQ(vx_sound_listen(nullptr), -1);
+    send(0x06);
+    for (int i = 0; i < VX_SOUND_LISTENERS; ++i) EXPECT_EQ(heard[i], 1) << i;
+    EXPECT_EQ(heard[VX_SOUND_LISTENERS], 0);
+    for (VxSoundListener l : many) vx_sound_unlisten(l);
 }
 
 TEST_F(SoundDriver, ChannelsReachTheRightSpeakers) {

@@ -52,15 +52,16 @@ void prepare() {
         if (f == 5 || f == 120 || f == 239) take_seed();
     }
     static bool mid_frame = false;
-    vx_on_sound_command = [](uint8_t) {
+    const VxSoundListener take = [](uint8_t) {
         if (!mid_frame) {
             mid_frame = true;
             take_seed();
         }
     };
+    vx_sound_listen(take);
     vx.inputs.player[0] = 0x10;
     for (int f = 0; f < 30 && !mid_frame; ++f) vx_run_frame();
-    vx_on_sound_command = nullptr;
+    vx_sound_unlisten(take);
 }
 
 }  // namespace

@@ -75,13 +75,14 @@ protected:
             }
             if (f % 20 == 0) taken.push_back(save());
         }
-        vx_on_sound_command = [](uint8_t) {
+        const VxSoundListener take = [](uint8_t) {
             if (!mid_frame) taken.push_back(save());
             mid_frame = true;
         };
+        vx_sound_listen(take);
         vx.inputs.player[0] = 0x10;
         for (int f = 0; f < 30 && !mid_frame; ++f) vx_run_frame();
-        vx_on_sound_command = nullptr;
+        vx_sound_unlisten(take);
         vx.inputs.player[0] = 0;
         taken.push_back(save());
     }

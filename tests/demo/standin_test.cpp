@@ -77,7 +77,6 @@ class Standin : public standin::Game {
 protected:
     void TearDown() override {
         vx_audio_enabled = 0;
-        vx_on_sound_command = nullptr;
     }
 
     // One coin and start at the title: player 1 in mission 1.
@@ -486,7 +485,7 @@ bool has_pair(uint8_t mode, uint8_t command) {
 TEST_F(Standin, SoundCommandsAndTheirEffects) {
     at_title();
     sent.clear();
-    vx_on_sound_command = record_command;
+    vx_sound_listen(record_command);
     press(COIN);
     press(START);
     vx.inputs.player[0] = RIGHT | A;
@@ -497,7 +496,7 @@ TEST_F(Standin, SoundCommandsAndTheirEffects) {
     set8(PLAY_STATE, 2);
     set8(P.player_objects[0] + 0x31, 2);  // the continue countdown's last frames
     run(10);
-    vx_on_sound_command = nullptr;
+    vx_sound_unlisten(record_command);
     EXPECT_TRUE(has_pair(0x00, 0x20)) << "mission tune";
     EXPECT_TRUE(has_pair(0x10, 0x8C)) << "shot";
     EXPECT_TRUE(has_pair(0x10, 0x21)) << "explosion";

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "board/sound.h"
 #include "board/state.h"
 #include "features/cheats.h"
 #include "features/ffwd.h"
@@ -116,6 +117,24 @@ TEST_F(FfwdGame, FindsEveryBossAndTheSameStateTwice) {
         else
             EXPECT_TRUE(first == std::vector<uint8_t>(state, state + size)) << "the same state from the same seed";
     }
+}
+
+// The automatic player's game is not the player's: no sound-command
+// listener hears it, and they hear the machine again once the run ends.
+TEST_F(FfwdGame, TheRunIsNotHeardByTheListeners) {
+    static int heard = 0;
+    heard = 0;
+    const VxSoundListener count = [](uint8_t) { ++heard; };
+    ASSERT_EQ(vx_sound_listen(count), 0);
+    RushState target = P.rush_states[0];
+    target.section = 15;
+    ffwd_begin(&target, 1);
+    ASSERT_EQ(finish(4000), 1);
+    EXPECT_EQ(heard, 0) << "the coin, the new game and the shots of the run";
+    ffwd_end();
+    vx_sound_command(0x10, vx_cpu.cycles);
+    EXPECT_EQ(heard, 1);
+    vx_sound_unlisten(count);
 }
 
 }  // namespace

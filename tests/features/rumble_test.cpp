@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/board.h"
 #include "board/sound.h"
 #include "features/rumble.h"
 #include "frontend/virtual_pad.h"
@@ -15,6 +16,14 @@
 namespace {
 
 using Motors = std::pair<uint16_t, uint16_t>;
+
+// The player's choices as the sound test would hand them over.
+int chosen[256][256];
+int choice_of(uint8_t mode, uint8_t command) { return chosen[mode][command]; }
+void all_automatic() {
+    for (auto& row : chosen)
+        for (int& c : row) c = RUMBLE_AUTO;
+}
 
 class Rumble : public ::testing::Test {
 protected:
@@ -24,19 +33,24 @@ protected:
         handles[0] = SDL_OpenGamepad(pad.id);
         ASSERT_NE(handles[0], nullptr);
         rumble_init(handles, 2);
+        all_automatic();
+        rumble_choices(choice_of);
         rumble_strength(100);
     }
     void TearDown() override {
-        vx_on_sound_command = nullptr;
+        vx_sound_unlisten(rumble_on_command);
+        rumble_choices(nullptr);
         SDL_CloseGamepad(handles[0]);
         pad.detach();
         SDL_Quit();
     }
-    // One emulated frame in which the game sends these commands.
+    // One emulated frame in which the game sends these commands, as the
+    // board hands them to its listeners.
     static void frame(std::initializer_list<uint8_t> commands) {
-        for (uint8_t c : commands) vx_on_sound_command(c);
+        for (uint8_t c : commands) send(c);
         rumble_frame();
     }
+    static void send(uint8_t c) { vx_sound_command(c, vx_cpu.cycles); }
 
     VirtualPad pad;
     SDL_Gamepad* handles[2] = {};
@@ -47,7 +61,7 @@ TEST_F(Rumble, SoundCommandsToMotors) {
         const char* name;
         std::vector<uint8_t> commands;
         int strength;
-        int choice_mode, choice;  // a player's choice, or -1
+        int choice_mode, choice;  // a player's choice for command 0x22 in this mode byte, or -1
         std::vector<Motors> felt;
     };
     const Case cases[] = {
@@ -57,18 +71,21 @@ TEST_F(Rumble, SoundCommandsToMotors) {
         {"the stop command forgets the mode", {0x10, 0x03, 0x22}, 100, -1, 0, {}},
         {"control codes are no sounds", {0x10, 0x1F}, 100, -1, 0, {}},
         {"voices only by choice", {0x11, 0x22}, 100, -1, 0, {}},
-        {"a voice chosen medium", {0x11, 0x22}, 100, 2, 2, {{36864, 28672}}},
-        {"an effect switched off", {0x10, 0x22}, 100, 1, 0, {}},
-        {"an effect chosen light", {0x10, 0x22}, 100, 1, 1, {{8192, 16384}}},
+        {"a voice chosen medium", {0x11, 0x22}, 100, 0x11, 2, {{36864, 28672}}},
+        {"an effect switched off", {0x10, 0x22}, 100, 0x10, 0, {}},
+        {"an effect chosen light", {0x10, 0x22}, 100, 0x10, 1, {{8192, 16384}}},
+        {"a choice for the voice leaves the effect alone", {0x10, 0x22}, 100, 0x11, 0, {{65535, 40960}}},
+        {"music chosen strong still never rumbles", {0x00, 0x22}, 100, 0x00, 3, {}},
         {"an effect without a built-in entry", {0x10, 0x30}, 100, -1, 0, {}},
         {"strength 0", {0x10, 0x22}, 0, -1, 0, {}},
     };
     for (const Case& c : cases) {
         rumble_reset();
         rumble_strength(c.strength);
-        if (c.choice_mode >= 0) rumble_choice[c.choice_mode][0x22] = static_cast<uint8_t>(c.choice);
+        all_automatic();
+        if (c.choice_mode >= 0) chosen[c.choice_mode][0x22] = c.choice;
         pad.rumbles.clear();
-        for (uint8_t cmd : c.commands) vx_on_sound_command(cmd);
+        for (uint8_t cmd : c.commands) send(cmd);
         rumble_frame();
         EXPECT_EQ(pad.rumbles, c.felt) << c.name;
         SDL_RumbleGamepad(handles[0], 0, 0, 0);  // stop it before the next case
@@ -103,6 +120,21 @@ TEST_F(Rumble, RecentSoundsMostRecentFirst) {
     EXPECT_EQ(rumble_recent[1].command, 0x4F);
     EXPECT_EQ(rumble_recent[RUMBLE_RECENT_MAX - 1].command, 0x40) << "and is not listed twice";
     EXPECT_EQ(rumble_last_mode, 0x10);
+}
+
+}  // namespace
+
+namespace {
+
+// The sound test shows "auto" for the sounds the built-in table makes
+// rumble when the player has not chosen: effects only.
+TEST(RumbleTable, BuiltInEffectsOnly) {
+    const struct {
+        uint8_t mode, command;
+        int builtin;
+    } cases[] = {{0x10, 0x22, 1}, {0x10, 0x8C, 1}, {0x10, 0x30, 0}, {0x11, 0x22, 0}, {0x00, 0x22, 0}, {0x42, 0x22, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(rumble_builtin(c.mode, c.command), c.builtin) << std::hex << int(c.mode) << " " << int(c.command);
 }
 
 }  // namespace

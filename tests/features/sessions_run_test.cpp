@@ -190,6 +190,29 @@ TEST(SessionsRun, ASlotSavedInOneRunLoadsInTheNext) {
     EXPECT_NE(r.out.find("notice: Slot 1 is from another port version\n"), std::string::npos) << r.out;
 }
 
+// A slot names the whole game program: a copy of the stand-in changed past
+// its first MiB (where the game's own identity ends) refuses it.
+TEST(SessionsRun, ASlotOfAProgramChangedPastItsFirstMibIsRefused) {
+    const fs::path dir = scratch("slot_changed");
+    const fs::path changed = dir / "changed";
+    fs::create_directories(changed);
+    for (const auto& e : fs::directory_iterator(TARN_STANDIN_DIR)) {
+        if (e.path().filename() != "tarn_program.bin") fs::create_symlink(e.path(), changed / e.path().filename());
+    }
+    std::string program = slurp(fs::path(TARN_STANDIN_DIR) / "tarn_program.bin");
+    ASSERT_GT(program.size(), size_t{3} << 20);
+    program[size_t{3} << 20] ^= 0x5A;
+    spit(changed / "tarn_program.bin", program);
+
+    spit(dir / "tarn.ini", EXACT_INI);
+    RunResult r = run_tarn(dir, window_env(dir, 12, "quicksave") + " QW_TEST_AT=10", {TARN_STANDIN_DIR});
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_FALSE(report(r.out, "saved").empty()) << r.out;
+    r = run_tarn(dir, window_env(dir, 3, "quickload") + " QW_TEST_AT=1", {changed.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("notice: Slot 1 is from another port version\n"), std::string::npos) << r.out;
+}
+
 TEST(SessionsRun, HeadlessSoundTestCheck) {
     const fs::path dir = scratch("test_sounds");
     const RunResult r =

@@ -5,6 +5,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,7 @@
 #include "frontend/frame_step.h"
 #include "frontend/frontend.h"
 #include "settings/settings.h"
+#include "ui/menu.h"
 #include "ui/sounds.h"
 #include "ui/tr.h"
 
@@ -290,7 +292,7 @@ TEST_F(Sessions, TurboOrALoadedStateSpoilsOnlyTheMissionItTouched) {
     EXPECT_EQ(r.turbo_used, 1u);
     EXPECT_EQ(records_mission_has(1), 0);
 
-    // Mission 2 starts clean; a loaded state spoils it, mission 3 is clean.
+    // Mission 2 starts clean; a cheat spoils it, mission 3 is clean.
     records_invalidate();
     fake_frame(2, 1, 4000);
     ASSERT_EQ(records_frame(r), 1);
@@ -311,6 +313,45 @@ TEST_F(Sessions, TurboOrALoadedStateSpoilsOnlyTheMissionItTouched) {
         ASSERT_EQ(records_frame(r), 1);
         EXPECT_EQ(r.clean, 0u) << which;
     }
+}
+
+// A saved game loaded in another mission is timed on from the middle of
+// that mission: it must not count as clean there, nor in any mission it goes
+// on to, until the machine is reset and a new game begins.
+TEST_F(Sessions, AGameLoadedInAnotherMissionNeverSetsARecord) {
+    records_load((dir / "records.ini").string().c_str());
+    start_game();
+    cfg.slot = 4;
+    poke(P.mission_address, 3);  // the slot holds a game in mission 4
+    fe_state_save();
+    MissionResult r{};
+    fake_frame(0, 1);
+    EXPECT_EQ(records_frame(r), 0);  // mission 1 is timed
+    fe_state_load();
+    ASSERT_STREQ(notice, "State loaded from slot 4");
+    struct Step {
+        int mission;  // 0-based, as the game keeps it
+        uint64_t frames;
+        int result;
+        uint32_t completed;
+    };
+    const Step loaded[] = {{3, 1, 0, 0}, {4, 4000, 1, 4}, {5, 4000, 1, 5}};
+    for (const Step& step : loaded) {
+        fake_frame(step.mission, 1, step.frames);
+        ASSERT_EQ(records_frame(r), step.result) << step.mission;
+        if (!step.result) continue;
+        EXPECT_EQ(r.mission, step.completed);
+        EXPECT_EQ(r.clean, 0u) << "mission " << step.completed << " of a loaded game";
+        EXPECT_EQ(records_mission_has(static_cast<int>(step.completed)), 0);
+    }
+    // A reset ends the loaded game: the next one counts again.
+    fe_reset();
+    fake_frame(0, 1);
+    records_frame(r);
+    fake_frame(1, 1, 4000);
+    ASSERT_EQ(records_frame(r), 1);
+    EXPECT_EQ(r.clean, 1u);
+    EXPECT_EQ(records_mission_has(1), 1);
 }
 
 TEST_F(Sessions, RecordsFileForgivesBadLinesAndKeepsArcadeAndRush) {
@@ -471,6 +512,76 @@ TEST_F(Sessions, TheResumePointKeepsItsSummaryAndRefusesADamagedSnapshot) {
     resume_writes = false;
 }
 
+// The resume point is the player's own game: Arcade mode, a Boss Rush, the
+// game a Boss Rush preparation plays and the game behind the start screen
+// never write it.
+TEST_F(Sessions, OnlyThePlayersOwnGameWritesTheResumePoint) {
+    start_game();
+    resume_writes = true;
+    const struct {
+        const char* what;
+        int arcade, preparing, start_screen;
+        bool due;
+    } cases[] = {
+        {"the free game", 0, 0, 0, true},
+        {"Arcade mode", 1, 0, 0, false},
+        {"a Boss Rush preparation", 0, 1, 0, false},
+        {"behind the start screen", 0, 0, 1, false},
+    };
+    for (const auto& c : cases) {
+        arc.active = c.arcade;
+        rush_prep = c.preparing != 0;
+        if (c.start_screen) menu_start();
+        EXPECT_EQ(fe_resume_due_ok(), c.due) << c.what;
+        menu_reset_all();
+    }
+    arc = ArcadeRun{};
+    rush_prep = false;
+    resume_writes = false;
+}
+
+// Slots and resume points name the whole game program they were taken with.
+// An older file names it by the digest of its first MiB: it loads into a
+// program no longer than that, and is refused, with its reason, by a longer
+// one, whose later part that digest cannot tell apart.
+TEST_F(Sessions, AnOlderFileNamingTheFirstMibIsRefusedWithItsReason) {
+    start_game();
+    cfg.slot = 5;
+    fe_state_save();
+    std::string bytes = slurp(dir / "state_5.bin");
+    ASSERT_GT(bytes.size(), 40u);
+    const size_t trailer = bytes.size() - 40;
+    ASSERT_EQ(bytes.substr(trailer, 8), "QWPROG02");
+    EXPECT_EQ(bytes.compare(trailer + 8, 32, reinterpret_cast<const char*>(vx_roms.program_sha256), 32), 0);
+    bytes.replace(trailer, 40, "QWPROG01" + std::string(reinterpret_cast<const char*>(vx_roms.program_digest), 32));
+    spit(dir / "state_5.bin", bytes);
+    spit(dir / "resume.bin", bytes);
+    ASSERT_GT(vx_roms.program.size(), size_t{1} << 20);
+
+    run(20);
+    const uint32_t before = fingerprint();
+    fe_state_load();
+    EXPECT_STREQ(notice, "Slot 5 was saved by an older version of the port and cannot be checked");
+    EXPECT_EQ(fe_resume(), 0);
+    EXPECT_STREQ(notice, "The last game was saved by an older version of the port and cannot be continued");
+    EXPECT_EQ(fingerprint(), before);
+
+    // A program of one MiB is all the old digest covers: the file loads.
+    const size_t full = vx_roms.program.size();
+    const std::vector<uint8_t> tail(vx_roms.program.begin() + (1 << 20), vx_roms.program.end());
+    vx_roms.program.resize(size_t{1} << 20);  // shrinking keeps the buffer the board reads
+    fe_state_load();
+    EXPECT_STREQ(notice, "State loaded from slot 5");
+    vx_roms.program.resize(full);
+    std::copy(tail.begin(), tail.end(), vx_roms.program.begin() + (1 << 20));
+
+    // And one that names another program is refused as before.
+    bytes[trailer + 8] ^= 1;
+    spit(dir / "state_5.bin", bytes);
+    fe_state_load();
+    EXPECT_STREQ(notice, "Slot 5 is from another port version");
+}
+
 // ------------------------------------------------------------- game modes
 
 TEST_F(Sessions, ArcadeCoinsCountContinuesAndBlockWhenNoneAreLeft) {
@@ -548,6 +659,7 @@ TEST_F(Sessions, MissionStartResetsAndTheResetKeepsTheBackupRam) {
     EXPECT_EQ(play_frame, -1);
     EXPECT_EQ(vx.backup_ram[100], 0x5A);
     EXPECT_STREQ(notice, "Machine reset");
+    EXPECT_EQ(mission_game, 0) << "the Mission-mode game ended with the machine";
     cheats_start_mission_once = -1;
     cheats_mission_from = 0;
     mission_game = 0;

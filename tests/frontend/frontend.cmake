@@ -71,3 +71,13 @@ tarn_add_test(journey_test
 target_compile_definitions(journey_test PRIVATE
   TARN_BINARY="$<TARGET_FILE:tarn>"
   TARN_STANDIN_DIR="${CMAKE_BINARY_DIR}/standin")
+
+# Journeys through the real program on the stand-in game, as a player walks
+# them: the resume point, the records, the sound test's rumble choices.
+tarn_add_test(journeys_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/journeys_test.cpp
+  LIBS tarn_lib
+  DEPENDS tarn standin)
+target_compile_definitions(journeys_test PRIVATE
+  TARN_BINARY="$<TARGET_FILE:tarn>"
+  TARN_STANDIN_DIR="${CMAKE_BINARY_DIR}/standin")

@@ -128,7 +128,7 @@ TEST_F(Machine, RunAheadShowsTheFutureAndKeepsThePresent) {
         while (vx_audio_read(drain, 4096) != 0) {
         }
         sound_commands = vblanks = input_reads = 0;
-        vx_on_sound_command = count_command;
+        ASSERT_EQ(vx_sound_listen(count_command), 0);
         vx_on_vblank_ack = count_vblank;
         vx_before_input_read = count_read;
         vx_hook_word = 0x10FD00;
@@ -138,12 +138,11 @@ TEST_F(Machine, RunAheadShowsTheFutureAndKeepsThePresent) {
         EXPECT_EQ(frame_rgb(), plain[std::min(count, 2)]) << "the picture of the future frame";
         EXPECT_EQ(sound_commands + vblanks + input_reads, 0) << "no hook saw a speculative frame";
         EXPECT_EQ(vx_audio_read(drain, 4096), 0u) << "no sound from the speculative frames";
-        EXPECT_EQ(vx_on_sound_command, count_command);
+        EXPECT_TRUE(vx_sound_listening(count_command));
         EXPECT_EQ(vx_on_vblank_ack, count_vblank);
         EXPECT_EQ(vx_before_input_read, count_read);
         EXPECT_EQ(vx_hook_word, 0x10FD00u);
         EXPECT_EQ(vx_audio_enabled, 1);
-        vx_on_sound_command = nullptr;
         vx_on_vblank_ack = nullptr;
         vx_before_input_read = nullptr;
         vx_hook_word = 0;
@@ -164,6 +163,11 @@ TEST_F(Machine, RunAheadShowsTheFutureAndKeepsThePresent) {
 
         EXPECT_TRUE(now_bytes == want) << "the whole machine is the present one; first difference at byte "
                                        << first << " of " << want.size();
+
+        // The listeners hear the real frames again.
+        vx_sound_command(0x00, vx_cpu.cycles);
+        EXPECT_EQ(sound_commands, 1);
+        vx_sound_unlisten(count_command);
     }
     EXPECT_EQ(runahead_frames(0), 0);
     std::free(start);

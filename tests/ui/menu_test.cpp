@@ -17,6 +17,7 @@
 
 #include "board/runtime.h"
 #include "features/actions.h"
+#include "features/records.h"
 #include "frontend/frontend.h"
 #include "frontend/input.h"
 #include "frontend/screens.h"
@@ -540,6 +541,61 @@ TEST_F(Menu, ItemTexts) {
     EXPECT_NE(std::string(help_en(22)).find("slowdown is off"), std::string::npos);
     EXPECT_NE(std::string(help_en(30)).find("slowdown is off"), std::string::npos);
     cfg.turbo = cpu_turbo = 0;
+}
+
+// The records kept in records.ini, where the menus show them: the rows of
+// the Records page and the Arcade results, the mode cards' record boxes and
+// the mission detail's best score and time.
+TEST_F(Menu, RecordsAreShownWhereTheyAreKept) {
+    const fs::path dir = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / "menu_records";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::FILE* f = std::fopen((dir / "records.ini").string().c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("mission1=687,5200\nmission3=4000,100\narcade=12300,3\nrush=0,4\n", f);
+    std::fclose(f);
+    records_load((dir / "records.ini").string().c_str());
+
+    const struct {
+        int id;
+        const char* text;
+    } rows[] = {
+        {18, "12300"}, {25, "12300"}, {26, "Mission 3"}, {27, "0:11.60  ·  5200"}, {28, "-"},
+        {29, "1:07.58  ·  100"}, {20, "-"}, {23, "-"}, {24, "4 / 6"},
+    };
+    char v[96];
+    for (const auto& r : rows) {
+        value(r.id, v, sizeof v);
+        EXPECT_STREQ(v, r.text) << "item " << r.id;
+    }
+
+    // What the pictures say, from the texts drawn.
+    auto drawn = [] {
+        ui_text_log_start();
+        draw();
+        return std::string(ui_text_log());
+    };
+    open(&P_MODES);
+    select(12);
+    std::string text = drawn();
+    EXPECT_NE(text.find("RECORD\n12300\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("RECORD\n4 / 6\n"), std::string::npos) << "Boss Rush without a clear time\n" << text;
+    open(&P_MISSIONS);
+    select(35);
+    text = drawn();
+    EXPECT_NE(text.find("BEST SCORE\n5200\nBEST TIME\n0:11.60\n"), std::string::npos) << text;
+    select(36);
+    text = drawn();
+    EXPECT_NE(text.find("BEST SCORE\n-\nBEST TIME\n-\n"), std::string::npos) << text;
+
+    // A Boss Rush cleared shows its time.
+    EXPECT_EQ(records_rush(6, 8000, 1), 1);
+    open(&P_MODES);
+    text = drawn();
+    EXPECT_NE(text.find("RECORD\n2:15.16\n"), std::string::npos) << text;
+    records_reset();
+    text = drawn();
+    EXPECT_EQ(text.find("RECORD"), std::string::npos) << "no records, no boxes\n" << text;
 }
 
 TEST_F(Menu, MouseSelectsAndClicks) {
