@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 struct SDL_Gamepad;
 struct SDL_Texture;
@@ -67,9 +69,10 @@ void fe_state_load();
 // followed by a trailer naming the game program it was taken with, so a
 // file of other game files is refused instead of loaded into the wrong
 // program. Reading: 0 loaded; -1 missing or empty; -2 refused (size, magic,
-// version, checksum or program), the machine unchanged.
+// version, checksum, a field or program), the machine unchanged; `why`
+// (when given) then says why, in the loader's words.
 int fe_snapshot_write(const char* path);
-int fe_snapshot_read(const char* path);
+int fe_snapshot_read(const char* path, std::string* why = nullptr);
 
 // The automatic resume point: "resume.bin", "resume.png", "resume.ini".
 struct ResumeInfo {
@@ -80,7 +83,10 @@ struct ResumeInfo {
 void resume_save();
 int fe_resume_available();
 int fe_resume();
+// The summary in resume.ini: 1 when the file was read (a number out of
+// range, or a damaged line, is left at 0), else 0.
 int fe_resume_info(ResumeInfo& out);
+void fe_resume_info_parse(std::string_view text, ResumeInfo& out);
 SDL_Texture* fe_resume_thumbnail();
 // Drops the cached thumbnail (the renderer goes away, or a new save).
 void fe_resume_thumbnail_drop();

@@ -49,11 +49,7 @@ int load_state_file(const char* path, std::string& why) {
     std::vector<uint8_t> bytes;
     // A state is well under a megabyte; a huge file cannot be one.
     if (read_regular_file(path, MAX_STATE_FILE, bytes, why) != 0) return -1;
-    if (fe_snapshot_read(path) != 0) {
-        why = vx_state_error();
-        if (why.empty()) why = "not a state of this game and version";
-        return -1;
-    }
+    if (fe_snapshot_read(path, &why) != 0) return -1;
     return 0;
 }
 
