@@ -44,7 +44,7 @@ size_t next_change = 0;
 bool have_input_log = false;
 
 // Input files are read whole. A script names spans of frames, a few lines
-// for a whole game (16 MiB holds a line for every frame of ten hours); an
+// for a whole game (16 MiB holds a line for every frame of three hours); an
 // input log has a line for each frame on which the inputs changed (64 MiB
 // holds every frame of twelve hours).
 constexpr size_t MAX_SCRIPT_FILE = size_t{16} << 20;

@@ -14,7 +14,7 @@ bool frame_listed(const std::vector<uint64_t>& frames, uint64_t f);
 
 // The input script: lines "FIRST LAST input..." hold the inputs from frame
 // FIRST to frame LAST; '#' starts a comment line. At most 16 MiB (a line for
-// every frame of ten hours). 0, or 2 with the message printed.
+// every frame of three hours). 0, or 2 with the message printed.
 int read_script(const char* path);
 // The same for a script's text (`path` names it in the messages).
 int read_script_text(const char* path, std::string_view text);

@@ -50,3 +50,8 @@ tarn_add_fuzz_seeds(input_fuzz_seeds
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/input_fuzz.cpp
   LIBS tarn_lib
   SEEDS ${CMAKE_CURRENT_LIST_DIR}/fuzz_seeds)
+
+# The runner's input files read from their text.
+tarn_add_test(headless_input_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/input_test.cpp
+  LIBS tarn_lib)
