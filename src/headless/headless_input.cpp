@@ -190,12 +190,13 @@ uint8_t* raw_port(int port) {
 // never come due.
 constexpr double MAX_CHANGE_CYCLES = 9.0e15;
 
-// A span's start or its end (the frame after its last), with its inputs.
+// A span's start or its end (the frame after its last), with its inputs
+// (the script's inputs take bits 0-24; bit 63 marks a start).
 struct SpanEdge {
     uint64_t frame;
     uint64_t bits;
-    bool starts;
 };
+constexpr uint64_t EDGE_STARTS = uint64_t{1} << 63;
 
 // Builds the frame index of the script from the edges of its spans.
 void index_script(std::vector<SpanEdge>& edges) {
@@ -205,11 +206,13 @@ void index_script(std::vector<SpanEdge>& edges) {
     uint32_t holding[64] = {};  // spans holding each input
     for (size_t i = 0; i < edges.size();) {
         const uint64_t frame = edges[i].frame;
-        for (; i < edges.size() && edges[i].frame == frame; ++i)
-            for (uint64_t b = edges[i].bits; b; b &= b - 1) {
+        for (; i < edges.size() && edges[i].frame == frame; ++i) {
+            const bool starts = edges[i].bits & EDGE_STARTS;
+            for (uint64_t b = edges[i].bits & ~EDGE_STARTS; b; b &= b - 1) {
                 uint32_t& n = holding[std::countr_zero(b)];
-                n = edges[i].starts ? n + 1 : n - 1;
+                n = starts ? n + 1 : n - 1;
             }
+        }
         uint64_t bits = 0;
         for (int b = 0; b < 64; ++b)
             if (holding[b]) bits |= uint64_t{1} << b;
@@ -291,8 +294,8 @@ int read_script_text(const char* path, std::string_view text) {
             bits |= 1ull << match->bit;
         }
         if (bits == 0 || first > last) continue;  // holds nothing
-        edges.push_back({first, bits, true});
-        if (last != UINT64_MAX) edges.push_back({last + 1, bits, false});
+        edges.push_back({first, bits | EDGE_STARTS});
+        if (last != UINT64_MAX) edges.push_back({last + 1, bits});
     }
     index_script(edges);
     return 0;
