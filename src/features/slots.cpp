@@ -197,7 +197,7 @@ void fe_resume_info_parse(std::string_view text, ResumeInfo& out) {
         uint64_t v = 0;
         if (key == "mission" && text_unsigned(value, 99, v))
             out.mission = static_cast<long long>(v);
-        else if (key == "score" && text_unsigned(value, 99999999, v))
+        else if (key == "score" && text_unsigned(value, UINT32_MAX, v))
             out.score = static_cast<long long>(v);
         else if (key == "saved" && text_unsigned(value, INT64_MAX, v))
             out.saved = static_cast<long long>(v);

@@ -59,6 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ResumeInfo info{};
     fe_resume_info_parse(text, info);
-    check(info.mission >= 0 && info.mission <= 99 && info.score >= 0 && info.score <= 99999999 && info.saved >= 0);
+    check(info.mission >= 0 && info.mission <= 99 && info.score >= 0 && info.score <= 4294967295LL && info.saved >= 0);
     return 0;
 }
