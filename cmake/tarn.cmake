@@ -46,6 +46,19 @@ function(tarn_add_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 ${T_PROPERTIES})
 endfunction()
 
+# tarn_add_fuzz_seeds(name SUITE Name SOURCES fuzz.cpp... LIBS lib... SEEDS folder [DEPENDS t...]):
+# a libFuzzer target's entry built as an ordinary test (no libFuzzer needed)
+# and run over every file of its seed folder, so that the inputs fuzzing
+# found stay regression cases of every build, the sanitizer one included.
+function(tarn_add_fuzz_seeds name)
+  cmake_parse_arguments(F "" "SUITE;SEEDS" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  tarn_add_test(${name}
+    SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz_seeds.cpp ${F_SOURCES}
+    LIBS ${F_LIBS}
+    DEPENDS ${F_DEPENDS})
+  target_compile_definitions(${name} PRIVATE TARN_FUZZ_SEEDS="${F_SEEDS}" TARN_FUZZ_SUITE=${F_SUITE})
+endfunction()
+
 # tarn_add_bench(name SOURCES ... LIBS ...): a Google Benchmark program,
 # built but never run by the tests.
 function(tarn_add_bench name)

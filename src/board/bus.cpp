@@ -43,14 +43,15 @@ int timed_count = 0;
 
 inline uint16_t word_at(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
-// ROM words; reads past the loaded data give open bus.
-inline uint16_t program_word(uint32_t offset) {
+// ROM words; reads past the loaded data give open bus. The sum is taken
+// wide, so that no base and offset can wrap around to the start.
+inline uint16_t program_word(uint64_t offset) {
     const auto& program = vx_roms.program;
     if (offset + 1 < program.size()) return word_at(program.data() + offset);
     return 0xFFFF;
 }
 
-inline uint16_t bios_word(uint32_t offset) {
+inline uint16_t bios_word(uint64_t offset) {
     const auto& bios = vx_roms.bios;
     if (offset + 1 < bios.size()) return word_at(bios.data() + offset);
     return 0xFFFF;
@@ -215,7 +216,7 @@ uint16_t bus_r16(uint32_t address) {
         const uint16_t value = word_at(vx.ram + (b & 0xFFFE));
         return forced(b, value);
     }
-    case 0x2: return program_word(vx.bank_base + (b & 0xFFFFE));
+    case 0x2: return program_word(uint64_t{vx.bank_base} + (b & 0xFFFFE));
     case 0x3: {
         const uint16_t value = io_read_raw(b);
         if (vx_trace_reads && ((b >> 17) & 7) != 1 && b < 0x3A0000 && trace_window())

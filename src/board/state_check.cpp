@@ -73,8 +73,17 @@ const char* check_board(Reader b, int64_t cycles) {
                                b.at<uint8_t>(offsetof(BoardState, backup_unlocked)),
                                b.at<uint8_t>(offsetof(BoardState, palette_bank))};
     for (uint8_t l : latches) REQUIRE(l <= 1, "a board latch is neither 0 nor 1");
+    // The bank register's three bits select one of eight megabytes of the
+    // program from the second on; the bus reads the banked area from there.
+    const auto bank = b.at<uint32_t>(offsetof(BoardState, bank_base));
+    REQUIRE(bank % 0x100000 == 0 && in(bank, 0x100000, 0x800000),
+            "the program bank is not one the bank register can select");
+    // The address register keeps 15 bits, or 11 in the upper area.
     REQUIRE(b.at<uint16_t>(offsetof(BoardState, vram_address)) < 0x8800,
             "the video RAM address is outside video RAM");
+    REQUIRE(b.at<uint8_t>(offsetof(BoardState, anim_off)) <= 1, "the video chip's animation switch is neither 0 nor 1");
+    REQUIRE((b.at<uint16_t>(offsetof(BoardState, timer_control)) & ~0xF0) == 0,
+            "the raster timer's control holds bits the register has not");
     for (int i = 0; i < 3; ++i)
         REQUIRE(b.at<uint8_t>(offsetof(BoardState, irq_pending) + i) <= 1,
                 "an interrupt request is neither 0 nor 1");

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 struct SDL_Gamepad;
 struct SDL_Texture;
@@ -69,12 +71,13 @@ bool fe_slot_used(int slot);
 // followed by a trailer naming the game program it was taken with (the
 // SHA-256 of the whole program), so a file of other game files is refused
 // instead of loaded into the wrong program. Reading: 0 loaded; -1 missing
-// or empty; -2 refused (size, magic, version, checksum or program); -3 an
-// older file that names the program by its first MiB only, while this
-// program is longer, so whether it fits cannot be told. The machine is
-// unchanged unless the result is 0.
+// or empty; -2 refused (size, magic, version, checksum, a field or
+// program); -3 an older file that names the program by its first MiB only,
+// while this program is longer, so whether it fits cannot be told. The
+// machine is unchanged unless the result is 0; `why` (when given) then
+// says why, in the loader's words.
 int fe_snapshot_write(const char* path);
-int fe_snapshot_read(const char* path);
+int fe_snapshot_read(const char* path, std::string* why = nullptr);
 
 // The automatic resume point: "resume.bin", "resume.png", "resume.ini".
 struct ResumeInfo {
@@ -85,7 +88,10 @@ struct ResumeInfo {
 void resume_save();
 int fe_resume_available();
 int fe_resume();
+// The summary in resume.ini: 1 when the file was read (a number out of
+// range, or a damaged line, is left at 0), else 0.
 int fe_resume_info(ResumeInfo& out);
+void fe_resume_info_parse(std::string_view text, ResumeInfo& out);
 SDL_Texture* fe_resume_thumbnail();
 // Drops the cached thumbnail (the renderer goes away, or a new save).
 void fe_resume_thumbnail_drop();

@@ -87,6 +87,8 @@ int read_state(int k, std::vector<uint8_t>& out, Carry* carry) {
     out.clear();
     char path[1200];
     bossrush_file(k, path, sizeof path);
+    // Only a regular file is opened: a FIFO would block, a device never end.
+    if (path_kind(path) != PathKind::file) return -1;
     FileHandle f;
     if (f.open_read(path) != 0) return -1;
     RushFileHeader h;

@@ -1,5 +1,7 @@
 #include "features/progress.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,12 +9,15 @@
 #include "board/board.h"
 #include "features/profile.h"
 #include "files/fileio.h"
+#include "files/textfile.h"
 
 namespace {
 
 // Player 1's and player 2's state bytes: 1 while that player is in play.
 constexpr uint32_t PLAYER_STATE = 0x10FDB6;
 constexpr size_t PATH_SIZE = 1100;
+// The file holds a few short lines; a far larger one is not ours.
+constexpr size_t MAX_FILE = 64u << 10;
 
 struct Progress {
     int unlocked = 1;
@@ -51,24 +56,31 @@ void progress_reset() { st = Progress{}; }
 void progress_load(const char* path) {
     std::snprintf(st.file, sizeof st.file, "%s", path ? path : "");
     if (!st.file[0]) return;
-    FILE* f = std::fopen(st.file, "r");
-    if (!f) return;
-    char line[128];
-    while (std::fgets(line, sizeof line, f)) {
-        const bool whole = std::strchr(line, '\n') != nullptr;
-        int v = 0;
-        if (std::sscanf(line, "unlocked=%d", &v) == 1) {
-            if (v >= 1 && v <= game_profile.mission_count) st.unlocked = v;
-        } else if (std::sscanf(line, "boss_rush=%d", &v) == 1) {
+    std::string text, error;
+    const int read = text_read_file(st.file, MAX_FILE, text, error);
+    if (read == TEXT_MISSING) return;
+    if (read != TEXT_READ) {
+        // Never replaced by a file of this run's progress alone.
+        std::fprintf(stderr, "%s: %s; the progress is not read and not kept\n", st.file, error.c_str());
+        st.file[0] = 0;
+        return;
+    }
+    progress_parse(text);
+}
+
+void progress_parse(std::string_view text) {
+    TextLines lines{text};
+    std::string_view line, key, value;
+    while (text_next_line(lines, line)) {
+        if (text_line_damaged(line) || text_ini_line(line, key, value) != IniLine::entry) continue;
+        uint64_t v = 0;
+        if (key == "unlocked" && text_unsigned(value, UINT32_MAX, v)) {
+            if (v >= 1 && v <= static_cast<uint64_t>(std::max(game_profile.mission_count, 0)))
+                st.unlocked = static_cast<int>(v);
+        } else if (key == "boss_rush" && text_unsigned(value, UINT64_MAX, v)) {
             st.rush = v != 0 ? 1 : 0;
         }
-        // The rest of an over-long line is skipped, never read as a line.
-        if (!whole) {
-            int c;
-            while ((c = std::fgetc(f)) != EOF && c != '\n') {}
-        }
     }
-    std::fclose(f);
 }
 
 int progress_frame() {

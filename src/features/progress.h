@@ -3,8 +3,14 @@
 // keeps its two values in a small text file in the preferences folder.
 #pragma once
 
-// Remembers `path` as the progress file and reads it when it exists.
+#include <string_view>
+
+// Remembers `path` as the progress file and reads it when it exists. A file
+// that is not a regular one, or far too large to be ours, is not read and
+// not written in this run.
 void progress_load(const char* path);
+// Reads progress text (what progress_load does with the file's text).
+void progress_parse(std::string_view text);
 // After every emulated frame: the mission number (1-based) just unlocked,
 // or 0.
 int progress_frame();

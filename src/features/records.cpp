@@ -1,16 +1,19 @@
 #include "features/records.h"
 #include "features/cheats.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "board/board.h"
 #include "board/runtime.h"
 #include "features/profile.h"
 #include "features/progress.h"
 #include "files/fileio.h"
+#include "files/textfile.h"
 
 namespace {
 
@@ -20,6 +23,9 @@ constexpr size_t PATH_SIZE = 1100;
 // A mission shorter than a minute is not a mission played through (a
 // skipped or jumped mission); QW_RECORDS_MIN_FRAMES lowers it for tests.
 constexpr uint64_t MIN_FRAMES = 3600;
+// The file holds a few short lines; a far larger one is not ours.
+constexpr size_t MAX_FILE = 64u << 10;
+constexpr uint64_t MAX_BOSSES = 64;
 
 struct Best {
     uint32_t frames, score, has;
@@ -88,6 +94,14 @@ void write_records() {
     write_file_atomic(st.file, text);
 }
 
+// "a,b": two numbers as the file writes them, each within its limit.
+bool two_numbers(std::string_view text, uint64_t max_a, uint64_t max_b, uint64_t& a, uint64_t& b) {
+    const size_t comma = text.find(',');
+    if (comma == std::string_view::npos) return false;
+    return text_unsigned(text_trim(text.substr(0, comma)), max_a, a) &&
+           text_unsigned(text_trim(text.substr(comma + 1)), max_b, b);
+}
+
 }  // namespace
 
 void records_reset() { st = Records{}; }
@@ -101,29 +115,43 @@ void records_load(const char* path) {
         if (end != text) st.min_frames = v;
     }
     if (!st.file[0]) return;
-    FILE* f = std::fopen(st.file, "r");
-    if (!f) return;
-    char line[128];
-    while (std::fgets(line, sizeof line, f)) {
-        const bool whole = std::strchr(line, '\n') != nullptr;
-        int n = 0;
-        unsigned a = 0, b = 0;
-        if (std::sscanf(line, "mission%d=%u,%u", &n, &a, &b) == 3) {
-            if (n >= 1 && n <= RECORD_MISSIONS && a != 0) st.best[n - 1] = {a, b, 1};
-        } else if (std::sscanf(line, "rush=%u,%u", &a, &b) == 2) {
-            st.rush_frames = a;
+    std::string text, error;
+    const int read = text_read_file(st.file, MAX_FILE, text, error);
+    if (read == TEXT_MISSING) return;
+    if (read != TEXT_READ) {
+        // Never replaced by a file of this run's records alone.
+        std::fprintf(stderr, "%s: %s; the records are not read and not kept\n", st.file, error.c_str());
+        st.file[0] = 0;
+        return;
+    }
+    if (const int damaged = records_parse(text))
+        std::fprintf(stderr, "%s: %d damaged lines skipped\n", st.file, damaged);
+}
+
+int records_parse(std::string_view text) {
+    TextLines lines{text};
+    std::string_view line, key, value;
+    int damaged = 0;
+    while (text_next_line(lines, line)) {
+        if (text_line_damaged(line)) {
+            ++damaged;
+            continue;
+        }
+        if (text_ini_line(line, key, value) != IniLine::entry) continue;
+        uint64_t a = 0, b = 0, n = 0;
+        if (key.starts_with("mission") && text_unsigned(key.substr(7), RECORD_MISSIONS, n) && n >= 1) {
+            if (two_numbers(value, UINT32_MAX, UINT32_MAX, a, b) && a != 0)
+                st.best[n - 1] = {static_cast<uint32_t>(a), static_cast<uint32_t>(b), 1};
+        } else if (key == "rush" && two_numbers(value, UINT32_MAX, MAX_BOSSES, a, b)) {
+            st.rush_frames = static_cast<uint32_t>(a);
             st.rush_defeated = static_cast<int>(b);
-        } else if (std::sscanf(line, "arcade=%u,%u", &a, &b) == 2) {
-            st.arcade_score = a;
+        } else if (key == "arcade" && two_numbers(value, UINT32_MAX, RECORD_MISSIONS, a, b)) {
+            st.arcade_score = static_cast<uint32_t>(a);
             st.arcade_mission = static_cast<int>(b);
             st.arcade_has = 1;
         }
-        if (!whole) {
-            int c;
-            while ((c = std::fgetc(f)) != EOF && c != '\n') {}
-        }
     }
-    std::fclose(f);
+    return damaged;
 }
 
 int records_supported() { return progress_supported(); }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 struct MissionResult {
     uint32_t mission;  // 1-based number of the mission just completed
@@ -16,7 +17,14 @@ struct MissionResult {
     uint32_t turbo_used;
 };
 
+// Remembers `path` as the records file and reads it when it exists. A file
+// that is not a regular one, or far too large to be ours, is not read and
+// not written in this run.
 void records_load(const char* path);
+// Reads records text over the records held (what records_load does with
+// the file's text); numbers out of range and damaged lines are skipped.
+// Returns the number of damaged lines.
+int records_parse(std::string_view text);
 // After every emulated frame: 1 with `result` filled when a mission just
 // ended, else 0.
 int records_frame(MissionResult& result);

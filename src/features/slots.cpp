@@ -1,6 +1,7 @@
 // Quick save and load in numbered slots and the automatic resume point.
 #include <SDL3/SDL.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "features/records.h"
 #include "files/fileio.h"
 #include "files/romset.h"
+#include "files/textfile.h"
 #include "frontend/frontend.h"
 #include "frontend/png.h"
 #include "settings/settings.h"
@@ -45,6 +47,10 @@ static_assert(sizeof vx_roms.program_digest == DIGEST);
 // Far above any snapshot; a bigger file is not one.
 constexpr uint64_t MAX_SNAPSHOT = 64u << 20;
 constexpr uint32_t RESUME_EVERY = 3551;
+// The resume point's summary is a few short lines, its picture the board's
+// screen; far larger files are not theirs.
+constexpr size_t MAX_RESUME_TEXT = 64u << 10;
+constexpr size_t MAX_THUMBNAIL_FILE = 8u << 20;
 
 SDL_Texture* thumb = nullptr;
 bool thumb_tried = false;
@@ -83,13 +89,19 @@ int fe_snapshot_write(const char* path) {
     return r;
 }
 
-int fe_snapshot_read(const char* path) {
+int fe_snapshot_read(const char* path, std::string* why) {
+    auto refuse = [&](int code, const char* reason) {
+        if (why) *why = reason;
+        return code;
+    };
     uint64_t size = 0;
     const PathKind kind = path_kind(path, &size);
-    if (kind == PathKind::none || (kind == PathKind::file && size == 0)) return -1;
-    if (kind != PathKind::file || size > MAX_SNAPSHOT) return -2;
+    if (kind == PathKind::none) return refuse(-1, "missing");
+    if (kind == PathKind::file && size == 0) return refuse(-1, "empty");
+    if (kind != PathKind::file) return refuse(-2, "not a regular file");
+    if (size > MAX_SNAPSHOT) return refuse(-2, "far larger than a snapshot");
     std::vector<uint8_t> bytes;
-    if (read_file(path, static_cast<size_t>(size), bytes) != 0) return -2;
+    if (read_file(path, static_cast<size_t>(size), bytes) != 0) return refuse(-2, "cannot be read");
     size_t length = bytes.size();
     // A bare snapshot (as the headless runner writes) carries no program
     // tag and is taken as it is.
@@ -97,18 +109,20 @@ int fe_snapshot_read(const char* path) {
         const uint8_t* tag = bytes.data() + length - TRAILER;
         const uint8_t* digest = tag + sizeof PROGRAM_TAG;
         if (std::memcmp(tag, PROGRAM_TAG, sizeof PROGRAM_TAG) == 0) {
-            if (std::memcmp(digest, vx_roms.program_sha256, DIGEST) != 0) return -2;
+            if (std::memcmp(digest, vx_roms.program_sha256, DIGEST) != 0) return refuse(-2, "made with other game files");
             length -= TRAILER;
         } else if (std::memcmp(tag, FIRST_MIB_TAG, sizeof FIRST_MIB_TAG) == 0) {
             // The digest of the first MiB tells another program apart, and
             // names a program that fits in it; a longer one may differ past
             // it, which that digest cannot tell.
-            if (std::memcmp(digest, vx_roms.program_digest, DIGEST) != 0) return -2;
-            if (vx_roms.program.size() > FIRST_MIB) return -3;
+            if (std::memcmp(digest, vx_roms.program_digest, DIGEST) != 0) return refuse(-2, "made with other game files");
+            if (vx_roms.program.size() > FIRST_MIB)
+                return refuse(-3, "saved by an older version, which cannot tell whether it fits this game program");
             length -= TRAILER;
         }
     }
-    return vx_state_load(bytes.data(), length) == 0 ? 0 : -2;
+    if (vx_state_load(bytes.data(), length) != 0) return refuse(-2, vx_state_error());
+    return refuse(0, "");
 }
 
 bool fe_slot_used(int slot) {
@@ -138,7 +152,8 @@ void fe_state_load() {
         return;
     }
     legacy_rename(slot);
-    const int r = fe_snapshot_read(slot_path("state_%d.bin", slot).c_str());
+    std::string why;
+    const int r = fe_snapshot_read(slot_path("state_%d.bin", slot).c_str(), &why);
     if (r == -1) {
         fe_notify(tr("Slot %d is empty"), slot);
         return;
@@ -148,7 +163,10 @@ void fe_state_load() {
         return;
     }
     if (r != 0) {
-        fe_notify(tr("Slot %d is from another port version"), slot);
+        // The loader's own reason: a damaged file reads differently from
+        // one of another version or of other game files.
+        fe_notify(tr("Slot %d cannot be loaded: %s"), slot, tr(why.c_str()));
+        std::fprintf(stderr, "Slot %d cannot be loaded: %s\n", slot, why.c_str());
         return;
     }
     boot_until = 0;
@@ -195,38 +213,40 @@ int fe_resume() {
 
 int fe_resume_info(ResumeInfo& out) {
     out = {};
-    FILE* f = std::fopen(pref_file("resume.ini").c_str(), "r");
-    if (!f) return 0;
-    char line[128];
-    while (std::fgets(line, sizeof line, f)) {
-        const bool whole = std::strchr(line, '\n') != nullptr;
-        long long v = 0;
-        if (std::sscanf(line, "mission=%lld", &v) == 1)
-            out.mission = v;
-        else if (std::sscanf(line, "score=%lld", &v) == 1)
-            out.score = v;
-        else if (std::sscanf(line, "saved=%lld", &v) == 1)
-            out.saved = v;
-        if (!whole) {
-            int c;
-            while ((c = std::fgetc(f)) != EOF && c != '\n') {}
-        }
-    }
-    std::fclose(f);
+    std::string text, error;
+    if (text_read_file(pref_file("resume.ini").c_str(), MAX_RESUME_TEXT, text, error) != TEXT_READ) return 0;
+    fe_resume_info_parse(text, out);
     return 1;
+}
+
+void fe_resume_info_parse(std::string_view text, ResumeInfo& out) {
+    out = {};
+    TextLines lines{text};
+    std::string_view line, key, value;
+    while (text_next_line(lines, line)) {
+        if (text_line_damaged(line) || text_ini_line(line, key, value) != IniLine::entry) continue;
+        uint64_t v = 0;
+        if (key == "mission" && text_unsigned(value, 99, v))
+            out.mission = static_cast<long long>(v);
+        else if (key == "score" && text_unsigned(value, UINT32_MAX, v))
+            out.score = static_cast<long long>(v);
+        else if (key == "saved" && text_unsigned(value, INT64_MAX, v))
+            out.saved = static_cast<long long>(v);
+    }
 }
 
 SDL_Texture* fe_resume_thumbnail() {
     if (thumb || thumb_tried || !render) return thumb;
     thumb_tried = true;
-    const std::string path = pref_file("resume.png");
-    uint64_t size = 0;
     std::vector<uint8_t> bytes;
-    // A damaged picture only loses the thumbnail.
-    if (path_kind(path.c_str(), &size) != PathKind::file || size > (8u << 20) ||
-        read_file(path.c_str(), static_cast<size_t>(size), bytes) != 0)
-        return nullptr;
+    std::string error;
+    // A damaged picture only loses the thumbnail. Its size is read from the
+    // header first: only a picture of the board's screen is decoded.
+    if (read_regular_file(pref_file("resume.png").c_str(), MAX_THUMBNAIL_FILE, bytes, error) != 0) return nullptr;
     int w = 0, h = 0, channels = 0;
+    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels) ||
+        w != VX_SCREEN_W || h != VX_SCREEN_H)
+        return nullptr;
     stbi_uc* rgba = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
     if (!rgba) return nullptr;
     if (w == VX_SCREEN_W && h == VX_SCREEN_H) {

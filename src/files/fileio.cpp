@@ -76,6 +76,15 @@ PathKind path_kind(const char* path, uint64_t* size) {
     }
 }
 
+std::string folder_path(const char* path) {
+    std::string folder = path ? path : "";
+    if (folder.empty() || folder.back() == '/') return folder;
+#if defined(_WIN32)
+    if (folder.back() == '\\') return folder;
+#endif
+    return folder + '/';
+}
+
 static SDL_EnumerationResult collect(void* data, const char*, const char* name) {
     static_cast<std::vector<std::string>*>(data)->emplace_back(name);
     return SDL_ENUM_CONTINUE;

@@ -33,6 +33,10 @@ enum class PathKind { none, file, folder, other };
 // Kind and size of a path; PathKind::none when it cannot be examined.
 PathKind path_kind(const char* path, uint64_t* size = nullptr);
 
+// A folder's path ready for file names to be appended: a separator is added
+// when it does not end in one ("" stays "", the current folder).
+std::string folder_path(const char* path);
+
 // The entries of a folder in the order the system lists them. 0 or -1.
 int list_folder(const char* path, std::vector<std::string>& names);
 

@@ -140,7 +140,7 @@ bool env_number(const char* name, double& out) {
 
 void choose_pref_dir() {
     if (const char* p = std::getenv("QW_PREF")) {
-        pref_dir = p;
+        pref_dir = folder_path(p);
         return;
     }
     const char* base = SDL_GetBasePath();
@@ -229,7 +229,8 @@ void save_sram() {
 const char* load_state_at_start() {
     const char* path = std::getenv("QW_LOAD_STATE");
     if (!path) return nullptr;
-    const int r = fe_snapshot_read(path);
+    std::string why;
+    const int r = fe_snapshot_read(path, &why);
     if (r == -1) {
         std::fprintf(stderr, "QW_LOAD_STATE: %s cannot be read; normal start\n", path);
         return nullptr;
@@ -240,12 +241,35 @@ const char* load_state_at_start() {
         return nullptr;
     }
     if (r != 0) {
-        std::fprintf(stderr, "QW_LOAD_STATE: %s is not a state of this version; normal start\n", path);
+        std::fprintf(stderr, "QW_LOAD_STATE: %s is not a state of this version (%s); normal start\n", path,
+                     why.c_str());
         return nullptr;
     }
     boot_until = 0;
     records_state_loaded();
     return path;
+}
+
+// A settings file that could not be read whole is copied before it is
+// written again, and the player is told in the window; when no copy can be
+// made, the file is left as it is for this run (the settings are not kept).
+std::string settings_notice(int result, const std::string& message) {
+    if (message.empty()) return {};
+    std::string copy;
+    if (result != CONFIG_NOT_OPENED && config_keep_copy(cfg_path.c_str(), copy) == 0) {
+        std::fprintf(stderr, "A copy of it is kept as %s\n", copy.c_str());
+        const size_t slash = copy.find_last_of("/\\");
+        const std::string name = slash == std::string::npos ? copy : copy.substr(slash + 1);
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      result == CONFIG_PARTLY ? tr("Some settings could not be read; the file was copied to %s")
+                                              : tr("The settings could not be read; the file was copied to %s"),
+                      name.c_str());
+        return text;
+    }
+    std::fprintf(stderr, "It is left as it is; the settings of this run are not kept\n");
+    cfg_path.clear();
+    return tr("The settings could not be read; the file is left as it is");
 }
 
 void read_hz() {
@@ -414,9 +438,10 @@ int window_run(const LaunchOptions& options) {
     bossrush_set_dir(pref_file("bossrush/").c_str());
     config_defaults(cfg);
     std::string message;
-    config_load(cfg, cfg_path.c_str(), &message);
+    const int settings_read = config_load(cfg, cfg_path.c_str(), &message);
     if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
     lang_set(cfg.language);
+    const std::string settings_problem = settings_notice(settings_read, message);
     if (options.scale > 0) cfg.scale = std::min(options.scale, 16);
     if (options.turbo >= 0) cfg.turbo = options.turbo;
 
@@ -512,6 +537,10 @@ int window_run(const LaunchOptions& options) {
         fe_notify(tr("%s: menu   %s/%s: save/load game"), key_name(cfg.hotkey_keys[HK_MENU]),
                   key_name(cfg.hotkey_keys[HK_QUICK_SAVE]), key_name(cfg.hotkey_keys[HK_QUICK_LOAD]));
     if (!profile_supported()) fe_notify("%s", tr("Unrecognized game version: cheats and debug are off"));
+    if (!settings_problem.empty()) {
+        fe_notify("%s", settings_problem.c_str());
+        notice_until = SDL_GetTicksNS() + 8000000000ull;  // long enough to be read at start-up
+    }
 
     resume_writes = !(test.frames > 0) || std::getenv("QW_PREF") != nullptr;
     resume_next = vx.frame_counter + 3551;

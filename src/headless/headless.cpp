@@ -49,16 +49,7 @@ int load_state_file(const char* path, std::string& why) {
     std::vector<uint8_t> bytes;
     // A state is well under a megabyte; a huge file cannot be one.
     if (read_regular_file(path, MAX_STATE_FILE, bytes, why) != 0) return -1;
-    const int r = fe_snapshot_read(path);
-    if (r == -3) {
-        why = "saved by an older version, which cannot tell whether it fits this game program";
-        return -1;
-    }
-    if (r != 0) {
-        why = vx_state_error();
-        if (why.empty()) why = "not a state of this game and version";
-        return -1;
-    }
+    if (fe_snapshot_read(path, &why) != 0) return -1;
     return 0;
 }
 

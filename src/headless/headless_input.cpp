@@ -4,26 +4,20 @@
 #include "headless/headless_input.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "board/board.h"
 #include "board/bus.h"
 #include "board/runtime.h"
-#include "files/fileio.h"
+#include "files/textfile.h"
 #include "headless/headless.h"
 
 namespace {
-
-struct ScriptSpan {
-    uint64_t first;
-    uint64_t last;
-    uint64_t bits;
-};
 
 struct RawRecord {
     uint8_t port[5];  // player 1, player 2, control, status, test
@@ -36,7 +30,11 @@ struct TimedChange {
     uint8_t value;
 };
 
-std::vector<ScriptSpan> spans;
+// The script by frame: from script_from[i] up to the next entry's frame the
+// inputs are script_bits_of[i]. Overlapping spans are merged while the
+// script is read, so that a frame's inputs are one binary search away.
+std::vector<uint64_t> script_from;
+std::vector<uint64_t> script_bits_of;
 // Indexed by frame number minus raw_base (the frame counter when the log
 // was read); never longer than the run.
 std::vector<RawRecord> raw_table;
@@ -45,8 +43,12 @@ std::vector<TimedChange> changes;
 size_t next_change = 0;
 bool have_input_log = false;
 
-// Input files are read whole; no sane script or log comes near these.
-constexpr size_t MAX_INPUT_FILE = size_t{256} << 20;
+// Input files are read whole. A script names spans of frames, a few lines
+// for a whole game (16 MiB holds a line for every frame of three hours); an
+// input log has a line for each frame on which the inputs changed (64 MiB
+// holds every frame of twelve hours).
+constexpr size_t MAX_SCRIPT_FILE = size_t{16} << 20;
+constexpr size_t MAX_INPUT_LOG = size_t{64} << 20;
 constexpr size_t MAX_LINE = 65536;
 
 struct ScriptWord {
@@ -62,18 +64,25 @@ constexpr ScriptWord SCRIPT_WORDS[] = {
     {"coin2", "moneda2", 18}, {"test", nullptr, 24},
 };
 
-// The words of a line, split at spaces, tabs, carriage returns and line feeds.
-std::vector<std::string> words_of(const std::string& line) {
-    std::vector<std::string> words;
+bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The next word of `rest` (split at spaces, tabs, carriage returns and line
+// feeds), taken off it; false when none is left.
+bool next_word(std::string_view& rest, std::string_view& word) {
     size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && std::strchr(" \t\r\n", line[i]) && line[i]) ++i;
-        size_t j = i;
-        while (j < line.size() && !(std::strchr(" \t\r\n", line[j]) && line[j])) ++j;
-        if (j > i) words.push_back(line.substr(i, j - i));
-        i = j;
-    }
-    return words;
+    while (i < rest.size() && is_separator(rest[i])) ++i;
+    size_t j = i;
+    while (j < rest.size() && !is_separator(rest[j])) ++j;
+    word = rest.substr(i, j - i);
+    rest.remove_prefix(j);
+    return !word.empty();
+}
+
+// The first `n` words of a line into `words`; how many the line has, up to n.
+size_t first_words(std::string_view line, std::string_view* words, size_t n) {
+    size_t count = 0;
+    while (count < n && next_word(line, words[count])) ++count;
+    return count;
 }
 
 // Numbers of the input files. A word that is not a number at all makes its
@@ -81,42 +90,69 @@ std::vector<std::string> words_of(const std::string& line) {
 // error of the file.
 enum class Number { ok, not_a_number, out_of_range };
 
-Number parse_unsigned(const std::string& word, int base, uint64_t max, uint64_t& out) {
-    const char* text = word.c_str();
-    if (!*text || !std::isxdigit(static_cast<unsigned char>(*text))) return Number::not_a_number;
-    if (base == 10 && !std::isdigit(static_cast<unsigned char>(*text))) return Number::not_a_number;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long v = std::strtoull(text, &end, base);
-    if (end == text) return Number::not_a_number;
-    if (errno == ERANGE || v > max) return Number::out_of_range;
+int digit_value(char c, int base) {
+    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99;
+    return d < base ? d : -1;
+}
+
+// Digits from the start of the word (what follows them is left to the
+// caller).
+Number parse_unsigned(std::string_view word, int base, uint64_t max, uint64_t& out) {
+    uint64_t v = 0;
+    bool over = false;
+    size_t i = 0;
+    for (; i < word.size(); ++i) {
+        const int d = digit_value(word[i], base);
+        if (d < 0) break;
+        if (v > (UINT64_MAX - static_cast<uint64_t>(d)) / static_cast<uint64_t>(base))
+            over = true;
+        else
+            v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+    }
+    if (i == 0) return Number::not_a_number;
+    if (over || v > max) return Number::out_of_range;
     out = v;
     return Number::ok;
 }
 
-Number parse_real(const std::string& word, double& out) {
+Number parse_real(std::string_view word, double& out) {
+    const std::string text(word);
     char* end = nullptr;
-    const double v = std::strtod(word.c_str(), &end);
-    if (end == word.c_str()) return Number::not_a_number;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end == text.c_str()) return Number::not_a_number;
     if (!std::isfinite(v)) return Number::out_of_range;
     out = v;
     return Number::ok;
 }
 
-// Reads an input file whole into lines. 0, or 2 with the message printed.
-int read_lines(const char* what, const char* path, std::vector<std::string>& lines) {
-    std::vector<uint8_t> bytes;
+// Reads an input file whole as text (UTF-8, or UTF-16 with its byte-order
+// mark). 0, or 2 with the message printed.
+int read_text(const char* what, const char* path, size_t limit, std::string& text) {
     std::string why;
-    if (read_regular_file(path, MAX_INPUT_FILE, bytes, why) != 0) {
-        if (why == "cannot be opened")
-            std::fprintf(stderr, "Could not open %s%s\n", what, path);
-        else
-            std::fprintf(stderr, "Could not open %s%s: %s\n", what, path, why.c_str());
+    const int r = text_read_file(path, limit, text, why);
+    if (r == TEXT_MISSING) {
+        std::fprintf(stderr, "Could not open %s%s\n", what, path);
         return 2;
     }
-    size_t bad = 0;
-    if (split_lines(bytes, MAX_LINE, lines, bad) != 0) {
-        std::fprintf(stderr, "%s: line %zu is longer than %zu bytes\n", path, bad, MAX_LINE);
+    if (r != TEXT_READ) {
+        std::fprintf(stderr, "Could not open %s%s: %s\n", what, path, why.c_str());
+        return 2;
+    }
+    return 0;
+}
+
+// The next line of an input file: 0, 1 after the last line, or 2 with the
+// message printed for a line that is too long or not text. A replay that
+// silently lost a line would go its own way.
+int next_line(const char* path, TextLines& lines, std::string_view& line) {
+    if (!text_next_line(lines, line)) return 1;
+    if (line.size() > MAX_LINE) {
+        std::fprintf(stderr, "%s: line %zu is longer than %zu bytes\n", path, lines.number, MAX_LINE);
+        return 2;
+    }
+    if (text_line_damaged(line)) {
+        std::fprintf(stderr, "%s: line %zu is not text (a NUL byte; UTF-16 needs its byte-order mark)\n", path,
+                     lines.number);
         return 2;
     }
     return 0;
@@ -127,10 +163,15 @@ int bad_number(const char* path, size_t line) {
     return 2;
 }
 
-int port_index(const char* name) {
+int short_line(const char* path, size_t line, const char* needs) {
+    std::fprintf(stderr, "%s: line %zu is cut short (%s)\n", path, line, needs);
+    return 2;
+}
+
+int port_index(std::string_view name) {
     static constexpr const char* NAMES[5] = {"P1", "P2", "SIS", "MON", "TEST"};
     for (int i = 0; i < 5; ++i)
-        if (std::strcmp(name, NAMES[i]) == 0) return i;
+        if (name == NAMES[i]) return i;
     return -1;
 }
 
@@ -149,11 +190,48 @@ uint8_t* raw_port(int port) {
 // never come due.
 constexpr double MAX_CHANGE_CYCLES = 9.0e15;
 
+// A span's start or its end (the frame after its last), with its inputs
+// (the script's inputs take bits 0-24; bit 63 marks a start).
+struct SpanEdge {
+    uint64_t frame;
+    uint64_t bits;
+};
+constexpr uint64_t EDGE_STARTS = uint64_t{1} << 63;
+
+// Builds the frame index of the script from the edges of its spans.
+void index_script(std::vector<SpanEdge>& edges) {
+    std::sort(edges.begin(), edges.end(), [](const SpanEdge& a, const SpanEdge& b) { return a.frame < b.frame; });
+    script_from.assign(1, 0);
+    script_bits_of.assign(1, 0);
+    uint32_t holding[64] = {};  // spans holding each input
+    for (size_t i = 0; i < edges.size();) {
+        const uint64_t frame = edges[i].frame;
+        for (; i < edges.size() && edges[i].frame == frame; ++i) {
+            const bool starts = edges[i].bits & EDGE_STARTS;
+            for (uint64_t b = edges[i].bits & ~EDGE_STARTS; b; b &= b - 1) {
+                uint32_t& n = holding[std::countr_zero(b)];
+                n = starts ? n + 1 : n - 1;
+            }
+        }
+        uint64_t bits = 0;
+        for (int b = 0; b < 64; ++b)
+            if (holding[b]) bits |= uint64_t{1} << b;
+        if (bits == script_bits_of.back()) continue;
+        if (script_from.back() == frame) {
+            script_bits_of.back() = bits;
+        } else {
+            script_from.push_back(frame);
+            script_bits_of.push_back(bits);
+        }
+    }
+}
+
+void log_before_input_read(uint32_t) { changes_apply(); }
+
 uint64_t script_bits(uint64_t frame) {
-    uint64_t bits = 0;
-    for (const ScriptSpan& s : spans)
-        if (s.first <= frame && frame <= s.last) bits |= s.bits;
-    return bits;
+    if (script_from.empty()) return 0;
+    const auto after = std::upper_bound(script_from.begin(), script_from.end(), frame);
+    return script_bits_of[static_cast<size_t>(after - script_from.begin()) - 1];
 }
 
 }  // namespace
@@ -180,55 +258,73 @@ bool frame_listed(const std::vector<uint64_t>& frames, uint64_t f) {
     return std::binary_search(frames.begin(), frames.end(), f);
 }
 
-// 0, or 2 with the message printed.
 int read_script(const char* path) {
-    std::vector<std::string> lines;
-    if (int r = read_lines("script ", path, lines)) return r;
-    for (size_t n = 0; n < lines.size(); ++n) {
-        const std::string& line = lines[n];
+    std::string text;
+    if (int r = read_text("script ", path, MAX_SCRIPT_FILE, text)) return r;
+    return read_script_text(path, text);
+}
+
+int read_script_text(const char* path, std::string_view text) {
+    std::vector<SpanEdge> edges;
+    TextLines lines{text};
+    std::string_view line;
+    for (int r; (r = next_line(path, lines, line)) != 1;) {
+        if (r) return r;
         if (!line.empty() && line[0] == '#') continue;
-        const std::vector<std::string> words = words_of(line);
-        if (words.size() < 2) continue;
+        std::string_view rest = line, first_word, last_word;
+        if (!next_word(rest, first_word) || !next_word(rest, last_word)) continue;
         uint64_t first = 0, last = 0;
-        const Number a = parse_unsigned(words[0], 10, UINT64_MAX, first);
-        const Number b = a == Number::ok ? parse_unsigned(words[1], 10, UINT64_MAX, last) : Number::not_a_number;
-        if (a == Number::out_of_range || b == Number::out_of_range) return bad_number(path, n + 1);
+        const Number a = parse_unsigned(first_word, 10, UINT64_MAX, first);
+        const Number b = a == Number::ok ? parse_unsigned(last_word, 10, UINT64_MAX, last) : Number::not_a_number;
+        if (a == Number::out_of_range || b == Number::out_of_range) return bad_number(path, lines.number);
         if (a != Number::ok || b != Number::ok) continue;
         // Two numbers joined to text ("5x") are not two numbers.
-        if (words[0].find_first_not_of("0123456789") != std::string::npos ||
-            words[1].find_first_not_of("0123456789") != std::string::npos)
+        if (first_word.find_first_not_of("0123456789") != std::string_view::npos ||
+            last_word.find_first_not_of("0123456789") != std::string_view::npos)
             continue;
         uint64_t bits = 0;
-        for (size_t w = 2; w < words.size(); ++w) {
+        for (std::string_view word; next_word(rest, word);) {
             const ScriptWord* match = nullptr;
             for (const ScriptWord& sw : SCRIPT_WORDS)
-                if (is_token(words[w].c_str(), sw.word, sw.other)) match = &sw;
+                if (word == sw.word || (sw.other && word == sw.other)) match = &sw;
             if (!match) {
-                std::fprintf(stderr, "Unknown input in script: %s\n", words[w].c_str());
+                std::fprintf(stderr, "Unknown input in script: %.*s\n", static_cast<int>(word.size()), word.data());
                 return 2;
             }
             bits |= 1ull << match->bit;
         }
-        spans.push_back({first, last, bits});
+        if (bits == 0 || first > last) continue;  // holds nothing
+        edges.push_back({first, bits | EDGE_STARTS});
+        if (last != UINT64_MAX) edges.push_back({last + 1, bits});
     }
+    index_script(edges);
     return 0;
 }
 
-// 0, or 2 with the message printed. Only frames the run will play are
-// kept: from the current frame counter for `frames` frames.
 int read_input_log(const char* path, int32_t frames) {
-    std::vector<std::string> lines;
-    if (int r = read_lines("", path, lines)) return r;
+    std::string text;
+    if (int r = read_text("", path, MAX_INPUT_LOG, text)) return r;
+    return read_input_log_text(path, text, frames);
+}
+
+int read_input_log_text(const char* path, std::string_view text, int32_t frames) {
     raw_base = vx.frame_counter;
     const uint64_t run_end = raw_base + static_cast<uint64_t>(std::max(frames, 0));
-    for (size_t n = 0; n < lines.size(); ++n) {
-        const std::vector<std::string> words = words_of(lines[n]);
-        if (words.size() < 6 || words[0] != "E") continue;
+    size_t inputs = 0;
+    TextLines lines{text};
+    std::string_view line, words[7];
+    for (int r; (r = next_line(path, lines, line)) != 1;) {
+        if (r) return r;
+        const size_t n = first_words(line, words, 7);
+        if (n == 0 || words[0] != "E") continue;
+        // A frame and the five port bytes.
+        if (n < 7) return short_line(path, lines.number, "a frame and five port bytes");
+        ++inputs;
         uint64_t frame = 0, v[5] = {};
-        Number r = parse_unsigned(words[1], 10, UINT64_MAX, frame);
-        for (int i = 0; i < 5 && r == Number::ok; ++i) r = parse_unsigned(words[2 + i], 16, 0xFF, v[i]);
-        if (r == Number::out_of_range) return bad_number(path, n + 1);
-        if (r != Number::ok) continue;
+        Number r2 = parse_unsigned(words[1], 10, UINT64_MAX, frame);
+        for (int i = 0; i < 5 && r2 == Number::ok; ++i) r2 = parse_unsigned(words[2 + i], 16, 0xFF, v[i]);
+        if (r2 == Number::out_of_range) return bad_number(path, lines.number);
+        if (r2 != Number::ok) continue;
         if (frame < raw_base || frame >= run_end) continue;  // never played in this run
         const uint64_t index = frame - raw_base;
         if (raw_table.size() <= index) raw_table.resize(std::min<uint64_t>(index + 1024, run_end - raw_base), RawRecord{});
@@ -236,26 +332,36 @@ int read_input_log(const char* path, int32_t frames) {
         for (int i = 0; i < 5; ++i) rec.port[i] = static_cast<uint8_t>(v[i]);
         rec.present = 1;
     }
-    for (size_t n = 0; n < lines.size(); ++n) {
-        const std::vector<std::string> words = words_of(lines[n]);
-        if (words.size() < 5 || words[0] != "C") continue;
+    lines = TextLines{text};
+    while (next_line(path, lines, line) == 0) {
+        const size_t n = first_words(line, words, 5);
+        if (n == 0 || words[0] != "C") continue;
+        // Two times, a port and its byte.
+        if (n < 5) return short_line(path, lines.number, "two times, a port and a byte");
+        ++inputs;
         double t1 = 0, t2 = 0;
         uint64_t value = 0;
         Number r = parse_real(words[1], t1);
         if (r == Number::ok) r = parse_real(words[2], t2);
         if (r == Number::ok) r = parse_unsigned(words[4], 16, 0xFF, value);
-        if (r == Number::out_of_range) return bad_number(path, n + 1);
+        if (r == Number::out_of_range) return bad_number(path, lines.number);
         if (r != Number::ok) continue;
-        const int port = port_index(words[3].substr(0, 15).c_str());
+        const int port = port_index(words[3]);
         if (port < 0) continue;
         const double cycles = (t1 + t2) / 2 * 12;
-        if (!(std::fabs(cycles) < MAX_CHANGE_CYCLES)) return bad_number(path, n + 1);
+        if (!(std::fabs(cycles) < MAX_CHANGE_CYCLES)) return bad_number(path, lines.number);
         changes.push_back({static_cast<int64_t>(cycles), port, static_cast<uint8_t>(value)});
+    }
+    // A file without a single input line is not an input log (or not one
+    // this reader can see): a replay of it would run with no inputs at all.
+    if (inputs == 0) {
+        std::fprintf(stderr, "%s: no input lines (\"E frame p1 p2 control status test\" or \"C ...\")\n", path);
+        return 2;
     }
     if (!changes.empty()) {
         raw_table.clear();
         raw_table.shrink_to_fit();
-        vx_before_input_read = [](uint32_t) { changes_apply(); };
+        vx_before_input_read = log_before_input_read;
     }
     BoardInputs& in = vx.inputs;
     in.raw_mode = 1;
@@ -266,6 +372,18 @@ int read_input_log(const char* path, int32_t frames) {
     in.raw_test_port = 0x80;
     have_input_log = true;
     return 0;
+}
+
+void headless_inputs_reset() {
+    script_from.clear();
+    script_bits_of.clear();
+    raw_table.clear();
+    raw_base = 0;
+    changes.clear();
+    next_change = 0;
+    if (have_input_log) vx.inputs.raw_mode = 0;
+    have_input_log = false;
+    if (vx_before_input_read == log_before_input_read) vx_before_input_read = nullptr;
 }
 
 void apply_script_inputs(uint64_t frame) {
@@ -294,7 +412,8 @@ SaveStateRequest parse_save_state(const char* text) {
     const char* comma = std::strchr(text, ',');
     uint64_t frame = 0;
     if (!comma || comma[1] == 0 || comma[1] == '\n') return r;
-    if (parse_unsigned(std::string(text, comma), 10, UINT64_MAX, frame) != Number::ok) return r;
+    if (parse_unsigned(std::string_view(text, static_cast<size_t>(comma - text)), 10, UINT64_MAX, frame) != Number::ok)
+        return r;
     r.frame = frame;
     r.path = comma + 1;
     if (const size_t nl = r.path.find('\n'); nl != std::string::npos) r.path.resize(nl);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Frame lists: unsigned decimals separated by single commas, sorted and
@@ -11,11 +12,21 @@
 std::vector<uint64_t> parse_frame_list(const char* text);
 bool frame_listed(const std::vector<uint64_t>& frames, uint64_t f);
 
-// 0, or 2 with the message printed.
+// The input script: lines "FIRST LAST input..." hold the inputs from frame
+// FIRST to frame LAST; '#' starts a comment line. At most 16 MiB (a line for
+// every frame of three hours). 0, or 2 with the message printed.
 int read_script(const char* path);
-// 0, or 2 with the message printed. Only frames the run will play are
-// kept: from the current frame counter for `frames` frames.
+// The same for a script's text (`path` names it in the messages).
+int read_script_text(const char* path, std::string_view text);
+// The recorded input log: "E frame p1 p2 control status test" (the port
+// bytes in hexadecimal) or "C time time port byte" lines. At most 64 MiB.
+// Only frames the run will play are kept: from the current frame counter
+// for `frames` frames. A line cut short, a line that is not text and a file
+// without a single input line are refused. 0, or 2 with the message printed.
 int read_input_log(const char* path, int32_t frames);
+int read_input_log_text(const char* path, std::string_view text, int32_t frames);
+// Forgets the script and the input log (tests).
+void headless_inputs_reset();
 
 // The script's inputs for `frame` into the board's input record.
 void apply_script_inputs(uint64_t frame);

@@ -11,6 +11,7 @@
 #include "features/cheats.h"
 #include "features/ffwd.h"
 #include "features/profile.h"
+#include "files/fileio.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ int headless_rush_setup(bool scripted) {
     if (const char* dir = std::getenv("QW_BOSSRUSH_DIR"))
         bossrush_set_dir(dir);
     else
-        bossrush_set_dir((std::string(std::getenv("QW_PREF") ? std::getenv("QW_PREF") : "") + "bossrush/").c_str());
+        bossrush_set_dir((folder_path(std::getenv("QW_PREF")) + "bossrush/").c_str());
     if (!bossrush_supported()) {
         std::fprintf(stderr, "QW_BOSSRUSH: not started (Boss Rush needs a supported game version)\n");
         return 1;

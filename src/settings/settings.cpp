@@ -13,6 +13,7 @@
 
 #include "files/fileio.h"
 #include "files/manifest.h"
+#include "files/textfile.h"
 
 Settings cfg;
 std::string cfg_path;
@@ -33,18 +34,12 @@ constexpr PadInput PAD_DEFAULT[ACTION_COUNT] = {11, 12, 13, 14, 2, 0, 1, 3, 6, 4
 constexpr int HOTKEY_KEY_DEFAULT[HOTKEY_COUNT] = {41, 19, 62, 66, 64, 65, 43, 69, 68, 60, 59, 61, 0};
 constexpr PadInput HOTKEY_PAD_DEFAULT[HOTKEY_COUNT] = {5, -1, -1, -1, -1, -1, 27, 15, -1, -1, -1, -1, -1};
 
-// One line of the file may be at most this long; a longer one is read in
-// pieces of this size less one, each taken as a line of its own.
-constexpr size_t LINE_BUFFER = 1200;
 constexpr size_t SECTION_MAX = 63;
+// Of a file that cannot be read whole, a copy up to this size is kept.
+constexpr size_t COPY_MAX_BYTES = size_t{16} << 20;
+constexpr int COPY_NAMES = 9;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
@@ -211,7 +206,7 @@ void read_video(Settings& s, std::string_view k, std::string_view v) {
 void read_game(Settings& s, std::string_view k, std::string_view v) {
     if (is_key(k, "turbo")) set_number(s.turbo, v, 0, 2);
     else if (is_key(k, "slot", "ranura")) set_number(s.slot, v, 1, 9);
-    else if (is_key(k, "roms")) set_text(s.roms, sizeof s.roms, v);
+    else if (is_key(k, "roms")) set_text(s.roms, sizeof s.roms, text_unquote(v));
     else if (is_key(k, "autofire1", "autodisparo1")) set_name(s.autofire[0], v, AUTO_NAME, AUTO_NAME_OLD);
     else if (is_key(k, "autofire2", "autodisparo2")) set_name(s.autofire[1], v, AUTO_NAME, AUTO_NAME_OLD);
     else if (is_key(k, "autofire_per_second", "autodisparo_por_segundo")) set_name(s.autofire_per_second, v, SPEED_NAME);
@@ -243,7 +238,7 @@ void read_entry(Reader& r, std::string_view k, std::string_view v) {
         break;
     case Section::gamepad:
         if ((i = action_of(k, true)) >= 0) set_pad(s.pad[r.index][i], v);
-        else if (is_key(k, "device")) set_text(s.device[r.index], DEVICE_SIZE, v);
+        else if (is_key(k, "device")) set_text(s.device[r.index], DEVICE_SIZE, text_unquote(v));
         else if (is_key(k, "style")) set_name(s.style[r.index], v, STYLE_NAME);
         else if (is_key(k, "profile")) {
             int32_t number = s.profile[r.index] + 1;
@@ -255,7 +250,7 @@ void read_entry(Reader& r, std::string_view k, std::string_view v) {
         PadProfile& p = s.profiles[r.index];
         if ((i = action_of(k, false)) >= 0) set_pad(p.bindings[i], v);
         else if (is_key(k, "style")) set_name(p.style, v, STYLE_NAME);
-        else if (is_key(k, "device")) set_text(p.device, DEVICE_SIZE, v);
+        else if (is_key(k, "device")) set_text(p.device, DEVICE_SIZE, text_unquote(v));
         break;
     }
     case Section::shortcuts:
@@ -268,19 +263,15 @@ void read_entry(Reader& r, std::string_view k, std::string_view v) {
 }
 
 void read_line(Reader& r, std::string_view line) {
-    line = trim(line.substr(0, line.find('\0')));
-    if (line.empty() || line[0] == '#' || line[0] == ';') return;
-    if (line[0] == '[') {
-        size_t close = line.find(']');
-        if (close == std::string_view::npos) return;
-        std::string_view name = trim(line.substr(1, close - 1));
-        enter_section(r, name.substr(0, SECTION_MAX));
-        return;
+    std::string_view name, value;
+    switch (text_ini_line(line, name, value)) {
+    case IniLine::section: enter_section(r, name.substr(0, SECTION_MAX)); break;
+    case IniLine::entry:
+        if (r.section == Section::profile) r.profile_key_seen = true;
+        read_entry(r, name, value);
+        break;
+    default: break;
     }
-    size_t eq = line.find('=');
-    if (eq == std::string_view::npos) return;
-    if (r.section == Section::profile) r.profile_key_seen = true;
-    read_entry(r, trim(line.substr(0, eq)), trim(line.substr(eq + 1)));
 }
 
 // A file of an older version kept the bindings per player: they become
@@ -328,10 +319,11 @@ void append(std::string& out, const char* format, ...) {
 }
 
 // A text field as written: up to the first line break, so that a stray line
-// break (a folder name may hold one) can never start a line of its own.
+// break (a folder name may hold one) can never start a line of its own, and
+// in quotes when white space at either end would otherwise be lost.
 std::string line_text(const char* field, size_t size) {
     std::string_view t = text_of(field, size);
-    return std::string(t.substr(0, t.find('\n')));
+    return text_quote(t.substr(0, t.find_first_of("\r\n")));
 }
 
 template <int N>
@@ -394,58 +386,73 @@ void config_defaults(Settings& s) {
     s.profile[1] = 1;
 }
 
-void config_parse(Settings& s, std::string_view text) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark some editors add
+int config_parse(Settings& s, std::string_view bytes) {
+    const std::string text = text_decode(bytes);
     Reader r{s};
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t limit = std::min(text.size(), at + LINE_BUFFER - 1);
-        size_t end = text.find('\n', at);
-        end = end == std::string_view::npos || end >= limit ? limit : end + 1;
-        read_line(r, text.substr(at, end - at));
-        at = end;
+    TextLines lines{text};
+    std::string_view line;
+    int damaged = 0;
+    while (text_next_line(lines, line)) {
+        // A damaged line is skipped whole; the lines around it still count.
+        if (text_line_damaged(line)) {
+            ++damaged;
+            continue;
+        }
+        read_line(r, line);
     }
     if (r.profile_key_seen) {
         for (int p = 0; p < PLAYER_COUNT; ++p) config_profile_load(s, p);
     } else {
         settle_old_profiles(s);
     }
+    return damaged;
 }
 
 int config_load(Settings& s, const char* path, std::string* message) {
     if (message) message->clear();
-    auto refuse = [&](int code, const char* why) {
-        if (message) *message = std::string("Settings file ") + path + " " + why + "; it is not used.";
+    auto tell = [&](int code, const std::string& why) {
+        if (message) *message = std::string("Settings file ") + path + " " + why;
         return code;
     };
-    uint64_t size = 0;
-    PathKind kind = path_kind(path, &size);
-    if (kind == PathKind::none) return CONFIG_NOT_OPENED;
-    if (kind != PathKind::file) return refuse(CONFIG_NOT_OPENED, "is not a file");
-    if (size > CONFIG_MAX_BYTES) return refuse(CONFIG_REFUSED, "is larger than 1 MiB");
-    SDL_IOStream* io = SDL_IOFromFile(path, "rb");
-    if (!io) return refuse(CONFIG_NOT_OPENED, "cannot be opened");
-    // The file may have grown since its size was seen: read to its end, but
-    // never more than one byte past the limit.
-    std::vector<char> bytes(size_t(size) + 1);
-    size_t got = 0;
-    for (;;) {
-        if (got == bytes.size()) {
-            if (got > CONFIG_MAX_BYTES) break;
-            bytes.resize(std::min(bytes.size() * 2, CONFIG_MAX_BYTES + 1));
-        }
-        size_t n = SDL_ReadIO(io, bytes.data() + got, bytes.size() - got);
-        if (n == 0) break;
-        got += n;
+    std::string text, error;
+    const int read = text_read_file(path, CONFIG_MAX_BYTES, text, error);
+    if (read == TEXT_MISSING) return CONFIG_NOT_OPENED;
+    if (read != TEXT_READ) {
+        if (error == "not a regular file") return tell(CONFIG_NOT_OPENED, "is not a file; it is not used.");
+        if (error.starts_with("larger")) return tell(CONFIG_REFUSED, "is larger than 1 MiB; it is not used.");
+        return tell(CONFIG_NOT_OPENED, error + "; it is not used.");
     }
-    bool failed = SDL_GetIOStatus(io) == SDL_IO_STATUS_ERROR;
-    SDL_CloseIO(io);
-    if (failed) return refuse(CONFIG_NOT_OPENED, "cannot be read");
-    if (got > CONFIG_MAX_BYTES) return refuse(CONFIG_REFUSED, "is larger than 1 MiB");
-    std::string_view text(bytes.data(), got);
-    if (text.find('\0') != std::string_view::npos) return refuse(CONFIG_REFUSED, "is not a text file");
-    config_parse(s, text);
-    return CONFIG_LOADED;
+    const int damaged = config_parse(s, text);
+    if (damaged == 0) return CONFIG_LOADED;
+    return tell(CONFIG_PARTLY, damaged == 1 ? "has a damaged line; it was skipped and the rest read."
+                                            : "has " + std::to_string(damaged) +
+                                                  " damaged lines; they were skipped and the rest read.");
+}
+
+int config_keep_copy(const char* path, std::string& copy) {
+    copy.clear();
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!path || read_regular_file(path, COPY_MAX_BYTES, bytes, error) != 0) return -1;
+    for (int i = 1; i <= COPY_NAMES; ++i) {
+        std::string name = std::string(path) + ".bad";
+        if (i > 1) name += std::to_string(i);
+        uint64_t size = 0;
+        const PathKind kind = path_kind(name.c_str(), &size);
+        if (kind == PathKind::none) {
+            if (write_file_atomic(name.c_str(), bytes) != 0) return -1;
+            copy = name;
+            return 0;
+        }
+        // The same file kept earlier is kept once.
+        std::vector<uint8_t> old;
+        if (kind == PathKind::file && size == bytes.size() && read_file(name.c_str(), bytes.size(), old) == 0 &&
+            old == bytes) {
+            copy = name;
+            return 0;
+        }
+    }
+    return -1;
 }
 
 std::string config_format(const Settings& s) {

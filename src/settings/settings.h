@@ -152,17 +152,28 @@ void config_defaults(Settings& s);
 // Results of config_load.
 enum : int {
     CONFIG_LOADED = 0,
+    CONFIG_PARTLY = 1,       // read, but damaged lines were skipped
     CONFIG_NOT_OPENED = -1,  // missing, or not a readable file
-    CONFIG_REFUSED = -2,     // not text, or larger than CONFIG_MAX_BYTES
+    CONFIG_REFUSED = -2,     // larger than CONFIG_MAX_BYTES
 };
 inline constexpr size_t CONFIG_MAX_BYTES = 1u << 20;
 
-// Overlays `s` with the file at `path`. On failure `s` is untouched. A file
-// that exists but cannot be used puts one line for the player into
-// `message` (when given); a missing file leaves it empty.
+// Overlays `s` with the file at `path`: every line that can be read is, a
+// damaged one (see config_parse) is skipped. When nothing is read `s` is
+// untouched. A file that exists but cannot be used whole puts one line for
+// the player into `message` (when given); a missing file leaves it empty.
 int config_load(Settings& s, const char* path, std::string* message = nullptr);
-// Overlays `s` with settings text (what config_load does with a file's bytes).
-void config_parse(Settings& s, std::string_view text);
+// Overlays `s` with settings text (what config_load does with a file's
+// bytes): UTF-8, or UTF-16 with a byte-order mark; lines end in LF, CR LF or
+// CR. Returns the number of damaged lines (holding a NUL byte, or UTF-16
+// that does not decode), which are skipped whole.
+int config_parse(Settings& s, std::string_view text);
+// Keeps a byte-for-byte copy of a settings file that could not be read
+// whole beside it, as "<path>.bad" (or .bad2 to .bad9 when that name holds
+// another file), before the file is written again. 0 with the copy's path
+// (also when the same copy was kept before), or -1 when no copy could be
+// made; the file must then not be replaced.
+int config_keep_copy(const char* path, std::string& copy);
 
 // Writes the whole file through a temporary file and a rename. 0 or -1.
 int config_save(const Settings& s, const char* path);

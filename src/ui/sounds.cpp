@@ -14,6 +14,7 @@
 #include "features/profile.h"
 #include "features/rumble.h"
 #include "files/fileio.h"
+#include "files/textfile.h"
 #include "ui/font.h"
 #include "ui/tr.h"
 
@@ -293,6 +294,8 @@ constexpr uint8_t CLASSIC_STOP[3] = {0x03, 0x03, 0x06};
 constexpr const char* VIB_NAME[4] = {"off", "light", "medium", "strong"};
 constexpr int RECENT = 16;
 constexpr int NAME_MAX = 31;
+// The names and choices of 800 sounds fit in far less.
+constexpr size_t MAX_FILE = 1u << 20;
 constexpr int64_t FRAME_CYCLES = 202752;
 constexpr uint64_t TYPE_DELAY_NS = 50000000ull;
 
@@ -376,32 +379,43 @@ void stop_editing() {
 }
 
 void read_file() {
-    FILE* f = std::fopen(file_path.c_str(), "r");
-    if (!f) return;
-    char line[256];
+    std::string text, error;
+    const int read = text_read_file(file_path.c_str(), MAX_FILE, text, error);
+    if (read == TEXT_MISSING) return;
+    if (read != TEXT_READ) {
+        // Never replaced by a file of this run's choices alone.
+        std::fprintf(stderr, "%s: %s; the sound names are not read and not kept\n", file_path.c_str(),
+                     error.c_str());
+        file_path.clear();
+        return;
+    }
+    sounds_parse(text);
+}
+
+}  // namespace
+
+void sounds_parse(std::string_view text) {
     int section = 0;  // 1 names, 2 rumble
-    while (std::fgets(line, sizeof line, f)) {
-        const bool whole = std::strchr(line, '\n') != nullptr;
-        line[std::strcspn(line, "\r\n")] = 0;
-        if (!whole) {
-            int c;
-            while ((c = std::fgetc(f)) != EOF && c != '\n') {}
-        }
-        if (line[0] == '[') {
-            section = !std::strcmp(line, "[names]") || !std::strcmp(line, "[nombres]")    ? 1
-                      : !std::strcmp(line, "[rumble]") || !std::strcmp(line, "[vibracion]") ? 2
-                                                                                           : 0;
+    TextLines lines{text};
+    std::string_view line, key, value;
+    while (text_next_line(lines, line)) {
+        if (text_line_damaged(line)) continue;
+        const IniLine kind = text_ini_line(line, key, value);
+        if (kind == IniLine::section) {
+            section = key == "names" || key == "nombres" ? 1 : key == "rumble" || key == "vibracion" ? 2 : 0;
             continue;
         }
+        if (kind != IniLine::entry || key.size() != 4) continue;
         int d[4];
-        for (int i = 0; i < 4; ++i) d[i] = hex_digit(line[i]);
-        if (d[0] < 0 || d[1] < 0 || d[2] < 0 || d[3] < 0 || line[4] != '=') continue;
+        for (int i = 0; i < 4; ++i) d[i] = hex_digit(key[i]);
+        if (d[0] < 0 || d[1] < 0 || d[2] < 0 || d[3] < 0) continue;
         const int m = mode_index(static_cast<uint8_t>(d[0] * 16 + d[1]));
         if (m < 0) continue;
         const int command = d[2] * 16 + d[3];
-        const char* value = line + 5;
         if (section == 1) {
-            if (*value) u.name[m][command] = std::string(value).substr(0, NAME_MAX);
+            // Cut to the editor's length, never inside a character.
+            const std::string_view name = text_cut_utf8(text_unquote(value), NAME_MAX);
+            if (!name.empty()) u.name[m][command] = std::string(name);
         } else if (section == 2) {
             const struct {
                 const char* word;
@@ -409,13 +423,10 @@ void read_file() {
             } words[] = {{"off", 0},    {"no", 0},    {"light", 1},  {"leve", 1},
                          {"medium", 2}, {"media", 2}, {"strong", 3}, {"fuerte", 3}};
             for (const auto& w : words)
-                if (!std::strcmp(value, w.word)) u.rumble[m][command] = w.v;
+                if (value == w.word) u.rumble[m][command] = w.v;
         }
     }
-    std::fclose(f);
 }
-
-}  // namespace
 
 void user_save() {
     if (file_path.empty()) return;
@@ -426,7 +437,7 @@ void user_save() {
         for (int c = 0; c < 256; ++c)
             if (!u.name[m][c].empty()) {
                 std::snprintf(line, sizeof line, "%02X%02X=", CLASSIC_MODES[m], c);
-                text += line + u.name[m][c] + "\n";
+                text += line + text_quote(u.name[m][c]) + "\n";
             }
     text += "\n; rumble: off, light, medium or strong\n[rumble]\n";
     for (int m = 0; m < 3; ++m)

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -31,7 +32,12 @@ enum SoundsCommand {
     SND_PREVIOUS_TAB, SND_NEXT_TAB,
 };
 
+// Reads the player's names and rumble choices from `path` ("sounds.ini"),
+// where they are also saved. A file that is not a regular one, or far too
+// large to be ours, is not read and not written in this run.
 void sounds_init(SDL_Window* window, const char* path);
+// Reads the text of such a file over the names and choices held.
+void sounds_parse(std::string_view text);
 void sounds_show();
 void sounds_close();
 int sounds_open();

@@ -216,6 +216,20 @@ TEST_F(Bus, BankSelectWithASmallerProgram) {
     EXPECT_EQ(vx.bank_base, 0x100000u);
 }
 
+// A bank base no bank register can hold (a damaged snapshot's) reads open
+// bus, never memory before or after the program: the base and the offset
+// are added wide, so the sum cannot wrap around to the start.
+TEST_F(Bus, ABankBaseOutsideTheProgramReadsOpenBus) {
+    put_program16(0, 0x1234);
+    put_program16(0x10, 0x5678);
+    for (uint32_t base : {0xFFFFFFFFu, 0xFFFFFFF0u, 0xFFF00000u, 0x10000000u}) {
+        SCOPED_TRACE(base);
+        vx.bank_base = base;
+        for (uint32_t address : {0x200000u, 0x200010u, 0x2FFFFEu}) EXPECT_EQ(bus_r16(address), 0xFFFF) << address;
+        EXPECT_EQ(bus_r8(0x200001), 0xFF);
+    }
+}
+
 // ---- input ports ----
 
 struct PortCase {

@@ -22,3 +22,12 @@ if(TARN_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_compile_definitions(state_fuzz PRIVATE TARN_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
   add_dependencies(state_fuzz demo)
 endif()
+
+# Its seeds (tests/board/fuzz_seeds) run as ordinary tests in every build.
+tarn_add_fuzz_seeds(state_fuzz_seeds
+  SUITE StateFuzzSeeds
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/state_fuzz.cpp
+  LIBS tarn_lib
+  DEPENDS demo
+  SEEDS ${CMAKE_CURRENT_LIST_DIR}/fuzz_seeds)
+target_compile_definitions(state_fuzz_seeds PRIVATE TARN_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")

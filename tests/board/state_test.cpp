@@ -146,6 +146,18 @@ TEST_F(Snapshots, FieldsOutOfRangeAreRefusedWithTheirReason) {
         const char* reason;
     };
     const Case cases[] = {
+        {"program bank at the end of the address space",
+         [&](Bytes& b) { put<uint32_t>(b, board(offsetof(BoardState, bank_base)), 0xFFFFFFFF); }, "program bank"},
+        {"program bank past the register's eight",
+         [&](Bytes& b) { put<uint32_t>(b, board(offsetof(BoardState, bank_base)), 0x900000); }, "program bank"},
+        {"program bank between two megabytes",
+         [&](Bytes& b) { put<uint32_t>(b, board(offsetof(BoardState, bank_base)), 0x280000); }, "program bank"},
+        {"program bank 0", [&](Bytes& b) { put<uint32_t>(b, board(offsetof(BoardState, bank_base)), 0); },
+         "program bank"},
+        {"animation switch 2", [&](Bytes& b) { put<uint8_t>(b, board(offsetof(BoardState, anim_off)), 2); },
+         "animation switch"},
+        {"raster timer control with its low bits",
+         [&](Bytes& b) { put<uint16_t>(b, board(offsetof(BoardState, timer_control)), 0x01F0); }, "raster timer's control"},
         {"video RAM address past the end",
          [&](Bytes& b) { put<uint16_t>(b, board(offsetof(BoardState, vram_address)), 0x8800); }, "video RAM"},
         {"palette bank 2", [&](Bytes& b) { put<uint8_t>(b, board(offsetof(BoardState, palette_bank)), 2); },
@@ -222,6 +234,19 @@ TEST_F(Snapshots, FieldsOutOfRangeAreRefusedWithTheirReason) {
         EXPECT_EQ(vx_state_load(bad.data(), bad.size()), -1);
         EXPECT_NE(std::string(vx_state_error()).find(c.reason), std::string::npos) << vx_state_error();
         EXPECT_TRUE(save() == machine) << "a refused snapshot changed the machine";
+    }
+}
+
+// Every value the bank register, the animation switch and the timer's
+// control can hold loads.
+TEST_F(Snapshots, EveryValueTheRegistersCanHoldLoads) {
+    for (uint32_t bank = 1; bank <= 8; ++bank) {
+        Bytes b = taken.back();
+        put<uint32_t>(b, BOARD_AT + offsetof(BoardState, bank_base), bank << 20);
+        put<uint8_t>(b, BOARD_AT + offsetof(BoardState, anim_off), static_cast<uint8_t>(bank & 1));
+        put<uint16_t>(b, BOARD_AT + offsetof(BoardState, timer_control), static_cast<uint16_t>((bank * 0x30) & 0xF0));
+        reseal(b);
+        EXPECT_EQ(vx_state_verify(b.data(), b.size()), 0) << bank << ": " << vx_state_error();
     }
 }
 

@@ -17,9 +17,10 @@ target_compile_definitions(bossbar_cheats_test PRIVATE
   TARN_STANDIN_DIR="${CMAKE_BINARY_DIR}/standin" TARN_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
 
 # Game sessions on the stand-in game.
+find_package(ZLIB REQUIRED)
 tarn_add_test(sessions_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/sessions_test.cpp
-  LIBS tarn_lib
+  LIBS tarn_lib ZLIB::ZLIB
   DEPENDS standin)
 target_compile_definitions(sessions_test PRIVATE TARN_STANDIN_DIR="${CMAKE_BINARY_DIR}/standin")
 
@@ -45,3 +46,23 @@ target_compile_definitions(bossrush_test PRIVATE
   TARN_BINARY="$<TARGET_FILE:tarn>"
   TARN_STANDIN_DIR="${CMAKE_BINARY_DIR}/standin"
   TARN_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
+
+# A libFuzzer target for the small INI files of the game features and the
+# sound test (records, progress, sound names, the resume summary), by hand
+# only (clang):
+#   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DTARN_FUZZ=ON -DTARN_BENCH=OFF
+#   cmake --build build-fuzz --target ini_fuzz
+#   build-fuzz/ini_fuzz -max_total_time=300 -close_fd_mask=2 tests/features/fuzz_seeds
+if(TARN_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_executable(ini_fuzz ${CMAKE_CURRENT_LIST_DIR}/ini_fuzz.cpp)
+  target_include_directories(ini_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(ini_fuzz PRIVATE -fsanitize=fuzzer,address,undefined ${TARN_WARNINGS})
+  target_link_options(ini_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(ini_fuzz PRIVATE tarn_lib)
+endif()
+# Its seeds run as ordinary tests in every build.
+tarn_add_fuzz_seeds(ini_fuzz_seeds
+  SUITE IniFuzzSeeds
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ini_fuzz.cpp
+  LIBS tarn_lib
+  SEEDS ${CMAKE_CURRENT_LIST_DIR}/fuzz_seeds)

@@ -3,6 +3,10 @@
 // point's summary, Arcade mode's coin rule and the window-size arithmetic.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
 #include <SDL3/SDL.h>
 
 #include <algorithm>
@@ -29,6 +33,7 @@
 #include "features/progress.h"
 #include "features/records.h"
 #include "features/standin_fixture.h"
+#include "files/archive.h"
 #include "files/romset.h"
 #include "frontend/frame_step.h"
 #include "frontend/frontend.h"
@@ -40,6 +45,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 const GameProfile& P = game_profile;
 constexpr uint32_t PLAYER_STATE = 0x10FDB6;
@@ -177,7 +183,7 @@ TEST_F(Sessions, ProgressUnlocksOnlyByPlayingThroughAndKeepsItsFile) {
 
 TEST_F(Sessions, ProgressFileLinesOutOfRangeAreIgnored) {
     const struct {
-        const char* text;
+        std::string text;
         int unlocked;
         int rush;
     } cases[] = {
@@ -187,13 +193,21 @@ TEST_F(Sessions, ProgressFileLinesOutOfRangeAreIgnored) {
         {"unlocked=4\nunlocked=2\n", 2, 0},
         {"garbage\n\nunlocked=x\nunlocked=5", 5, 0},
         {"", 1, 0},
+        // Numbers as the file writes them, or nothing: never read modulo 2^32.
+        {"unlocked=4294967298\n", 1, 0},
+        {"unlocked=-3\nboss_rush=-1\n", 1, 0},
+        {"unlocked=3x\n", 1, 0},
+        // Every line end, and a damaged line that hides nothing after it.
+        {"unlocked=3\rboss_rush=1\r", 3, 1},
+        {"unlocked=2\0x\nunlocked=4\nboss_rush=1\n"s, 4, 1},
+        {"\xFF\xFEu\0n\0l\0o\0c\0k\0e\0d\0=\0" "5\0\n\0"s, 5, 0},
     };
     for (const auto& c : cases) {
         progress_reset();
         spit(dir / "p.ini", c.text);
         progress_load((dir / "p.ini").string().c_str());
-        EXPECT_EQ(progress_unlocked(), c.unlocked) << c.text;
-        EXPECT_EQ(progress_rush_unlocked(), c.rush) << c.text;
+        EXPECT_EQ(progress_unlocked(), c.unlocked) << testing::PrintToString(c.text);
+        EXPECT_EQ(progress_rush_unlocked(), c.rush) << testing::PrintToString(c.text);
     }
     progress_reset();
     progress_load((dir / "missing.ini").string().c_str());
@@ -377,6 +391,87 @@ TEST_F(Sessions, RecordsFileForgivesBadLinesAndKeepsArcadeAndRush) {
         << slurp(file);
 }
 
+// Every line is read once, whatever ends it, and only numbers the program
+// could have written are taken: a negative or overflowing one is not read as
+// another number.
+TEST_F(Sessions, RecordsFileReadsEveryLineAndOnlyItsOwnNumbers) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int has1, has2;
+        uint32_t arcade;
+        int arcade_mission, rush;
+    };
+    const Case cases[] = {
+        {"plain", "mission1=100,5\nmission2=200,6\narcade=900,4\nrush=0,3\n", 1, 1, 900, 4, 3},
+        {"lone cr", "mission1=100,5\rmission2=200,6\rarcade=900,4\r", 1, 1, 900, 4, 0},
+        {"a NUL hides nothing after it", "mission1=100,5\0junk\nmission2=200,6\n"s, 0, 1, 0, 0, 0},
+        {"negative", "mission1=-100,5\nmission2=200,-6\narcade=900,-3\nrush=5,-1\n", 0, 0, 0, 0, 0},
+        {"overflow", "mission1=4294967296,5\narcade=900,4294967298\nrush=0,4294967299\n", 0, 0, 0, 0, 0},
+        {"past the missions", "arcade=900,9\nmission9=100,5\nmission0=100,5\n", 0, 0, 0, 0, 0},
+        {"white space", "  mission1 = 100 , 5 \n\tarcade=900,4\t\n", 1, 0, 900, 4, 0},
+        {"utf16", "\xFF\xFEm\0i\0s\0s\0i\0o\0n\0" "2\0=\0" "7\0,\0" "8\0"s, 0, 1, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        records_reset();
+        spit(dir / "records.ini", c.text);
+        records_load((dir / "records.ini").string().c_str());
+        EXPECT_EQ(records_mission_has(1), c.has1);
+        EXPECT_EQ(records_mission_has(2), c.has2);
+        EXPECT_EQ(records_arcade_score(), c.arcade);
+        EXPECT_EQ(records_arcade_mission(), c.arcade_mission);
+        EXPECT_EQ(records_rush_defeated(), c.rush);
+    }
+}
+
+// A player file that is not a regular file (a link to a device, a FIFO, a
+// folder) or far larger than its program ever writes is not read, and not
+// replaced by this run's values: nothing blocks, nothing reads forever.
+TEST_F(Sessions, PlayerFilesThatAreNotRegularFilesAreNeitherReadNorReplaced) {
+    ASSERT_EQ(::mkfifo((dir / "fifo").string().c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero");
+    fs::create_directories(dir / "folder");
+    spit(dir / "huge", "unlocked=3\nmission1=100,5\n" + std::string(1100000, '\n'));
+    for (const char* name : {"fifo", "zero", "folder", "huge"}) {
+        SCOPED_TRACE(name);
+        const std::string path = (dir / name).string();
+        progress_reset();
+        progress_load(path.c_str());
+        EXPECT_EQ(progress_unlocked(), 1);
+        progress_unlock_rush();
+        records_reset();
+        records_load(path.c_str());
+        EXPECT_EQ(records_mission_has(1), 0);
+        EXPECT_EQ(records_arcade(500, 2), 1);
+        sounds_init(nullptr, path.c_str());
+        user_save();
+    }
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+    EXPECT_TRUE(fs::is_symlink(dir / "zero"));
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
+    EXPECT_EQ(fs::file_size(dir / "huge"), 1100026u);
+}
+
+TEST_F(Sessions, SoundNamesAreCutOnlyBetweenCharacters) {
+    // 15 two-byte characters and one more: 32 bytes, one past the limit.
+    const std::string name = "a" + std::string() + [] {
+        std::string e;
+        for (int i = 0; i < 15; ++i) e += "\xC3\xA9";
+        return e;
+    }() + "\xC3\xA9";
+    spit(dir / "sounds.ini", "[names]\n1021=" + name + "\n1022=\"  Boom  \"\n\n[rumble]\r1023=strong\r");
+    sounds_init(nullptr, (dir / "sounds.ini").string().c_str());
+    EXPECT_EQ(std::string(sound_name(0x10, 0x21)), name.substr(0, 31));
+    EXPECT_EQ(std::strlen(sound_name(0x10, 0x21)), 31u);
+    EXPECT_STREQ(sound_name(0x10, 0x22), "  Boom  ");
+    EXPECT_EQ(sounds_rumble(0x10, 0x23), 3);
+    user_save();
+    sounds_init(nullptr, (dir / "sounds.ini").string().c_str());
+    EXPECT_STREQ(sound_name(0x10, 0x22), "  Boom  ");
+    sounds_init(nullptr, "");
+}
+
 // ------------------------------------------------------- slots and resume
 
 TEST_F(Sessions, ASlotSavedAndLoadedContinuesIdentically) {
@@ -419,22 +514,56 @@ TEST_F(Sessions, ASlotThatDoesNotFitIsRefusedAndTheGameRunsOn) {
     const std::string good = slurp(dir / "state_2.bin");
     ASSERT_GT(good.size(), 100u);
 
+    // The snapshot ends 40 bytes before the file (the program's tag and
+    // digest follow it); its checksum is its last 4 bytes.
+    const size_t end = good.size() - 40;
+    auto resealed = [&](std::string bytes) {
+        const uint32_t crc = crc32_update(0, reinterpret_cast<const uint8_t*>(bytes.data()), end - 4);
+        std::memcpy(bytes.data() + end - 4, &crc, 4);
+        return bytes;
+    };
     std::string other_program = good;
     other_program[other_program.size() - 1] ^= 1;  // the program's digest
     std::string bad_magic = good;
     bad_magic[0] = 'X';
-    std::string bare = good.substr(0, good.size() - 40);
+    std::string bare = good.substr(0, end);
     bare[8] ^= 1;  // the format version of an untagged snapshot
-    const std::string cases[] = {good.substr(0, good.size() - 41), other_program, bad_magic, bare, good + "x",
-                                 std::string(100, 'Q')};
+    std::string damaged = good;
+    damaged[100] ^= 0x40;  // a byte of work RAM
+    std::string bank = good;  // a program bank no bank register can hold
+    std::memset(bank.data() + 12 + offsetof(BoardState, bank_base), 0xFF, 4);
+    struct Case {
+        std::string bytes;
+        const char* notice;  // the loader's own reason
+    };
+    const Case cases[] = {
+        {good.substr(0, good.size() - 41), "Slot 2 cannot be loaded: snapshot of another length (another build or a cut file)"},
+        {other_program, "Slot 2 cannot be loaded: made with other game files"},
+        {bad_magic, "Slot 2 cannot be loaded: not a machine snapshot"},
+        {bare, "Slot 2 cannot be loaded: snapshot of another format version"},
+        {good + "x", "Slot 2 cannot be loaded: snapshot of another length (another build or a cut file)"},
+        {std::string(100, 'Q'), "Slot 2 cannot be loaded: not a machine snapshot"},
+        {damaged, "Slot 2 cannot be loaded: snapshot damaged (its checksum does not match)"},
+        {resealed(bank), "Slot 2 cannot be loaded: snapshot refused: the program bank is not one the bank register can select"},
+    };
     run(60);
-    for (const std::string& bytes : cases) {
-        spit(dir / "state_2.bin", bytes);
+    for (const Case& c : cases) {
+        spit(dir / "state_2.bin", c.bytes);
         const uint32_t before = fingerprint();
         fe_state_load();
-        EXPECT_STREQ(notice, "Slot 2 is from another port version") << bytes.size();
+        EXPECT_STREQ(notice, c.notice) << c.bytes.size();
         EXPECT_EQ(fingerprint(), before);
     }
+    // In Spanish the reasons the loader shares with other files are said in Spanish too.
+    lang_set(1);
+    spit(dir / "state_2.bin", damaged);
+    fe_state_load();
+    EXPECT_STREQ(notice, "No se puede cargar la ranura 2: partida da\xC3\xB1" "ada (su suma de control no coincide)");
+    lang_set(0);
+    // A game file resealed by hand loads exactly as far as its fields let it.
+    spit(dir / "state_2.bin", resealed(good));
+    fe_state_load();
+    EXPECT_STREQ(notice, "State loaded from slot 2");
     fs::remove(dir / "state_2.bin");
     fe_state_load();
     EXPECT_STREQ(notice, "Slot 2 is empty");
@@ -503,8 +632,18 @@ TEST_F(Sessions, TheResumePointKeepsItsSummaryAndRefusesADamagedSnapshot) {
     EXPECT_EQ(info.mission, 0);
     EXPECT_EQ(info.score, 1200);
     EXPECT_EQ(info.saved, 0);
+    // Numbers out of range are not shown as read, a damaged line hides no
+    // other, and lone CRs end lines.
+    spit(dir / "resume.ini", "mission=-3\nscore=99999999999999999999\0\nsaved=12\rmission=4\r"s);
+    ASSERT_EQ(fe_resume_info(info), 1);
+    EXPECT_EQ(info.mission, 4);
+    EXPECT_EQ(info.score, 0);
+    EXPECT_EQ(info.saved, 12);
     fs::remove(dir / "resume.ini");
     EXPECT_EQ(fe_resume_info(info), 0);
+    ASSERT_EQ(::mkfifo((dir / "resume.ini").string().c_str(), 0600), 0);
+    EXPECT_EQ(fe_resume_info(info), 0);
+    fs::remove(dir / "resume.ini");
 
     // No resume point at the title, in Arcade mode or while writes are off.
     vx_power_on();
@@ -579,7 +718,94 @@ TEST_F(Sessions, AnOlderFileNamingTheFirstMibIsRefusedWithItsReason) {
     bytes[trailer + 8] ^= 1;
     spit(dir / "state_5.bin", bytes);
     fe_state_load();
-    EXPECT_STREQ(notice, "Slot 5 is from another port version");
+    EXPECT_STREQ(notice, "Slot 5 cannot be loaded: made with other game files");
+}
+
+// A PNG of w x h black RGB pixels, its data deflated as it is made, so that
+// neither the picture nor its rows are ever held whole.
+std::string black_png(uint32_t w, uint32_t h) {
+    auto be32 = [](std::string& out, uint32_t v) {
+        for (int i = 3; i >= 0; --i) out.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    auto chunk = [&](std::string& out, const char* type, const std::string& data) {
+        be32(out, static_cast<uint32_t>(data.size()));
+        const std::string body = type + data;
+        out += body;
+        be32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    };
+    std::string ihdr;
+    be32(ihdr, w);
+    be32(ihdr, h);
+    ihdr += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
+    std::string idat;
+    z_stream z{};
+    deflateInit(&z, 9);
+    const std::vector<uint8_t> row(1 + size_t(w) * 3, 0);  // filter byte and pixels
+    std::vector<uint8_t> out(1 << 16);
+    for (uint32_t y = 0; y <= h; ++y) {
+        z.next_in = const_cast<Bytef*>(row.data());
+        z.avail_in = y < h ? static_cast<uInt>(row.size()) : 0;
+        const int flush = y < h ? Z_NO_FLUSH : Z_FINISH;
+        do {
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            deflate(&z, flush);
+            idat.append(reinterpret_cast<const char*>(out.data()), out.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    chunk(png, "IHDR", ihdr);
+    chunk(png, "IDAT", idat);
+    chunk(png, "IEND", "");
+    return png;
+}
+
+long peak_kib() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// The resume point's picture is the board's screen: a file whose header
+// names another size is refused before it is decoded. A 6000 x 6000
+// picture (a small file: it is all black) would take a quarter of a
+// gigabyte to decode; the peak memory of the process shows whether it was.
+TEST_F(Sessions, AResumePictureIsDecodedOnlyWhenItIsTheScreensSize) {
+    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+    ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("resume", 320, 224, 0);
+    ASSERT_NE(window, nullptr);
+    render = SDL_CreateRenderer(window, "software");
+    ASSERT_NE(render, nullptr);
+    start_game();
+    resume_save();
+    fe_resume_thumbnail_drop();
+    EXPECT_NE(fe_resume_thumbnail(), nullptr) << "the program's own picture is shown";
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"huge", black_png(6000, 6000)},
+        {"one pixel wider", black_png(321, 224)},
+        {"header only", black_png(320, 224).substr(0, 33)},
+        {"not a picture", "mission=1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        spit(dir / "resume.png", c.bytes);
+        fe_resume_thumbnail_drop();
+        const long before = peak_kib();
+        EXPECT_EQ(fe_resume_thumbnail(), nullptr);
+        EXPECT_LT(peak_kib() - before, 64 * 1024) << "KiB more at the peak: the picture was decoded";
+    }
+    fe_resume_thumbnail_drop();
+    SDL_DestroyRenderer(render);
+    render = nullptr;
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // ------------------------------------------------------------- game modes

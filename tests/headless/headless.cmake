@@ -31,3 +31,27 @@ target_compile_definitions(cheats_run_test PRIVATE
 tarn_add_test(fingerprint_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/fingerprint_test.cpp
   LIBS tarn_lib)
+
+# A libFuzzer target for the headless runner's input script and input log,
+# by hand only (clang):
+#   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DTARN_FUZZ=ON -DTARN_BENCH=OFF
+#   cmake --build build-fuzz --target input_fuzz
+#   build-fuzz/input_fuzz -max_total_time=300 -close_fd_mask=2 tests/headless/fuzz_seeds
+if(TARN_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_executable(input_fuzz ${CMAKE_CURRENT_LIST_DIR}/input_fuzz.cpp)
+  target_include_directories(input_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(input_fuzz PRIVATE -fsanitize=fuzzer,address,undefined ${TARN_WARNINGS})
+  target_link_options(input_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(input_fuzz PRIVATE tarn_lib)
+endif()
+# Its seeds run as ordinary tests in every build.
+tarn_add_fuzz_seeds(input_fuzz_seeds
+  SUITE InputFuzzSeeds
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/input_fuzz.cpp
+  LIBS tarn_lib
+  SEEDS ${CMAKE_CURRENT_LIST_DIR}/fuzz_seeds)
+
+# The runner's input files read from their text.
+tarn_add_test(headless_input_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/input_test.cpp
+  LIBS tarn_lib)

@@ -3,6 +3,8 @@
 // reading back every field, and files that cannot be used.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <SDL3/SDL_keyboard.h>
 #include <SDL3/SDL_scancode.h>
 
@@ -16,6 +18,7 @@
 #include "settings/settings.h"
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 namespace {
 
@@ -47,6 +50,16 @@ void write_text(const fs::path& p, const std::string& text) {
 std::string read_text(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// ASCII text as UTF-16 in either byte order, with or without its mark.
+std::string utf16(const std::string& ascii, bool big_endian, bool mark) {
+    std::string out = mark ? (big_endian ? "\xFE\xFF" : "\xFF\xFE") : "";
+    for (char c : ascii) {
+        out.push_back(big_endian ? '\0' : c);
+        out.push_back(big_endian ? c : '\0');
+    }
+    return out;
 }
 
 int scancode(const char* name) { return int(SDL_GetScancodeFromName(name)); }
@@ -164,10 +177,22 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"value_after_first_equals", "[video]\nscale=5=6\n", 5},
         LineCase{"later_line_wins", "[video]\nscale=5\nscale=6\n", 6},
         LineCase{"other_section", "[audio]\nscale=5\n", 3},
-        // A line longer than the 1200-byte buffer is read in pieces of 1199.
-        LineCase{"long_line_in_pieces", "[video]\n" + std::string(1199, 'x') + "scale=5\n", 5},
-        LineCase{"long_line_first_piece", "[video]\nscale=5" + std::string(1192, ' ') + "\n", 5},
-        LineCase{"long_line_shifted", "[video]\n" + std::string(1198, 'x') + "scale=5\n", 3}),
+        // A line of any length is one line: a long comment stays a comment
+        // whatever it ends with.
+        LineCase{"long_comment_ending_in_a_key", "[video]\n; " + std::string(1500, 'x') + "scale=5\n", 3},
+        LineCase{"long_line_ending_in_a_key", "[video]\n" + std::string(1199, 'x') + "scale=5\n", 3},
+        LineCase{"long_value", "[video]\nscale=5" + std::string(5000, ' ') + "\n", 5},
+        // Every line end a system's editor writes, lone CR too.
+        LineCase{"lone_cr", "[audio]\rvolume=3\r[video]\rscale=5\r", 5},
+        LineCase{"mixed_line_ends", "[video]\r\n\rscale=4\nscale=5\r", 5},
+        // A damaged line (a NUL byte) is skipped whole, the next one read.
+        LineCase{"nul_then_the_next_line", "[video]\nscale=9\0x\nscale=5\n"s, 5},
+        LineCase{"nul_in_the_key", "[video]\nscale=5\ns\0cale=9\n"s, 5},
+        // UTF-16 with a byte-order mark, as Windows editors save.
+        LineCase{"utf16_little_endian", utf16("[video]\nscale=5", false, true), 5},
+        LineCase{"utf16_big_endian", utf16("[video]\r\nscale=5\r\n", true, true), 5},
+        LineCase{"utf16_without_its_mark", utf16("[video]\nscale=5", false, false), 3},
+        LineCase{"utf16_cut_last_byte", utf16("[video]\nscale=5\n", false, true) + "\x41", 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Settings, TextIsTruncatedToItsField) {
@@ -234,19 +259,19 @@ Settings random_settings(uint32_t seed) {
             if (*name && scancode(name) == sc) return sc;
         }
     };
-    // A text without leading or trailing spaces (those are trimmed when read)
-    // of any length up to the field's, with characters the file must carry.
+    // A text of any length up to the field's, with characters the file must
+    // carry: white space and quotes at either end too (a folder's name may
+    // end in a space).
     auto text = [&](char* field, size_t size, bool hex) {
-        static const char* PIECES[] = {"a", "Z", "9", " ", "=", "[x]", "#", ";", "\xC3\xB1", "\\", "/", "\xE2\x82\xAC"};
+        static const char* PIECES[] = {"a", "Z",  "9", " ",          "=",  "[x]", "#",
+                                       ";", "\xC3\xB1", "\\", "/", "\xE2\x82\xAC", "\"", "\t"};
         std::string t;
         size_t len = rng() % 3 == 0 ? size - 1 : rng() % size;
         for (;;) {
-            std::string piece = hex ? std::string(1, "0123456789abcdef"[rng() % 16]) : PIECES[rng() % 12];
+            std::string piece = hex ? std::string(1, "0123456789abcdef"[rng() % 16]) : PIECES[rng() % 14];
             if (t.size() + piece.size() > len) break;
             t += piece;
         }
-        while (!t.empty() && t.back() == ' ') t.pop_back();
-        while (!t.empty() && t.front() == ' ') t.erase(0, 1);
         std::memset(field, 0, size);
         std::memcpy(field, t.data(), t.size());
     };
@@ -364,10 +389,33 @@ TEST(Settings, DefaultsAreWrittenByName) {
 }
 
 TEST(Settings, ALineBreakInAFolderNameCannotAddALine) {
-    Settings s = defaults();
-    std::strcpy(s.roms, "/games/x\nscale=16");
-    EXPECT_EQ(parsed(config_format(s)).scale, 3);
-    EXPECT_STREQ(parsed(config_format(s)).roms, "/games/x");
+    for (const char* roms : {"/games/x\nscale=16", "/games/x\rscale=16", "/games/x\r\nscale=16"}) {
+        Settings s = defaults();
+        std::strcpy(s.roms, roms);
+        EXPECT_EQ(parsed(config_format(s)).scale, 3) << roms;
+        EXPECT_STREQ(parsed(config_format(s)).roms, "/games/x") << roms;
+    }
+}
+
+// A folder's name is kept as it is: white space at either end is written in
+// quotes, and a value in quotes is read as it stands between them.
+TEST(Settings, FolderNamesKeepTheirWhiteSpaceAndQuotes) {
+    struct Case {
+        const char* roms;
+        const char* line;  // as written
+    };
+    for (const Case& c : {Case{"/games/Tarnhelm ", "roms=\"/games/Tarnhelm \"\n"},
+                          Case{" /games/x", "roms=\" /games/x\"\n"},
+                          Case{"\"quoted\"", "roms=\"\"quoted\"\"\n"},
+                          Case{"a \"b\"", "roms=a \"b\"\n"}, Case{"/games/x", "roms=/games/x\n"}, Case{"", "roms=\n"}}) {
+        Settings s = defaults();
+        std::strcpy(s.roms, c.roms);
+        const std::string text = config_format(s);
+        EXPECT_NE(text.find(c.line), std::string::npos) << c.roms;
+        EXPECT_STREQ(parsed(text).roms, c.roms);
+    }
+    // Files written before: a plain value is trimmed, as it always was.
+    EXPECT_STREQ(parsed("[game]\nroms=  /games/y  \n").roms, "/games/y");
 }
 
 TEST(Settings, OutOfRangeNamedFieldsAreWrittenSafely) {
@@ -399,7 +447,7 @@ struct LoadCase {
 
 class Load : public ::testing::TestWithParam<LoadCase> {};
 
-TEST_P(Load, RefusesWholeOrReadsWhole) {
+TEST_P(Load, RefusesWholeOrReadsWhatCanBeRead) {
     const LoadCase& c = GetParam();
     fs::path dir = scratch(std::string("settings_load_") + c.name);
     fs::path path = dir / "tarn.ini";
@@ -411,7 +459,7 @@ TEST_P(Load, RefusesWholeOrReadsWhole) {
     EXPECT_EQ(config_load(s, path.string().c_str(), &message), c.result);
     EXPECT_EQ(!message.empty(), c.message) << message;
     EXPECT_EQ(message.find('\n'), std::string::npos);
-    if (c.result != CONFIG_LOADED) EXPECT_TRUE(same(s, before));
+    if (c.result < 0) EXPECT_TRUE(same(s, before));
     else EXPECT_EQ(s.scale, 5);
 }
 
@@ -420,11 +468,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LoadCase{"missing", [](const fs::path&) {}, CONFIG_NOT_OPENED, false},
         LoadCase{"folder", [](const fs::path& p) { fs::create_directory(p); }, CONFIG_NOT_OPENED, true},
+        // What can be read is read: the damaged line alone is skipped, and
+        // the player is told.
         LoadCase{"binary", [](const fs::path& p) { write_text(p, std::string("[video]\nscale=5\n\0\x01\x02", 19)); },
-                 CONFIG_REFUSED, true},
+                 CONFIG_PARTLY, true},
         LoadCase{"utf16",
-                 [](const fs::path& p) { write_text(p, std::string("\xFF\xFE[\0v\0i\0d\0e\0o\0]\0", 16)); },
-                 CONFIG_REFUSED, true},
+                 [](const fs::path& p) {
+                     write_text(p, utf16("[video]\nscale=5\n", false, true));
+                 },
+                 CONFIG_LOADED, false},
+        LoadCase{"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.string().c_str(), 0600), 0); },
+                 CONFIG_NOT_OPENED, true},
         LoadCase{"huge",
                  [](const fs::path& p) {
                      std::string text = "[video]\nscale=5\n";
@@ -441,6 +495,33 @@ INSTANTIATE_TEST_SUITE_P(
                  CONFIG_LOADED, false},
         LoadCase{"text", [](const fs::path& p) { write_text(p, "[video]\nscale=5\n"); }, CONFIG_LOADED, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file that could not be read whole is copied beside it before it is
+// written again: the same file once, another one under the next free name,
+// and never over a copy kept before.
+TEST(Settings, AFileNotReadWholeIsCopiedBesideIt) {
+    const fs::path dir = scratch("settings_keep_copy");
+    const fs::path path = dir / "tarn.ini";
+    const std::string first = "[video]\nscale=5\n\0\n"s, second = "[audio]\n\0volume=1\n"s;
+    write_text(path, first);
+    std::string copy;
+    ASSERT_EQ(config_keep_copy(path.string().c_str(), copy), 0);
+    EXPECT_EQ(copy, path.string() + ".bad");
+    EXPECT_EQ(read_text(copy), first);
+    ASSERT_EQ(config_keep_copy(path.string().c_str(), copy), 0);
+    EXPECT_EQ(copy, path.string() + ".bad");
+    write_text(path, second);
+    ASSERT_EQ(config_keep_copy(path.string().c_str(), copy), 0);
+    EXPECT_EQ(copy, path.string() + ".bad2");
+    EXPECT_EQ(read_text(path.string() + ".bad"), first);
+    EXPECT_EQ(read_text(copy), second);
+    for (int i = 3; i <= 9; ++i) write_text(path.string() + ".bad" + std::to_string(i), "other");
+    write_text(path, "[video]\n\0third\n"s);
+    EXPECT_EQ(config_keep_copy(path.string().c_str(), copy), -1);
+    EXPECT_TRUE(copy.empty());
+    EXPECT_EQ(read_text(path.string() + ".bad9"), "other");
+    EXPECT_EQ(config_keep_copy((dir / "missing.ini").string().c_str(), copy), -1);
+}
 
 TEST(Settings, SaveIntoAMissingFolderFails) {
     fs::path dir = scratch("settings_nofolder");
