@@ -187,7 +187,7 @@ TEST(SessionsRun, ASlotSavedInOneRunLoadsInTheNext) {
     // The demo cartridge refuses the stand-in's slot.
     r = run_tarn(dir, window_env(dir, 3, "quickload") + " QW_TEST_AT=1", {TARN_DEMO_DIR});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("notice: Slot 1 is from another port version\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("notice: Slot 1 cannot be loaded: made with other game files\n"), std::string::npos) << r.out;
 }
 
 // A slot names the whole game program: a copy of the stand-in changed past
@@ -210,7 +210,7 @@ TEST(SessionsRun, ASlotOfAProgramChangedPastItsFirstMibIsRefused) {
     ASSERT_FALSE(report(r.out, "saved").empty()) << r.out;
     r = run_tarn(dir, window_env(dir, 3, "quickload") + " QW_TEST_AT=1", {changed.string()});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("notice: Slot 1 is from another port version\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("notice: Slot 1 cannot be loaded: made with other game files\n"), std::string::npos) << r.out;
 }
 
 TEST(SessionsRun, HeadlessSoundTestCheck) {
