@@ -7,6 +7,7 @@ tarn_add_test(files_test
     ${CMAKE_CURRENT_LIST_DIR}/inflate_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zip_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/loader_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/filelist_test.cpp
   LIBS tarn_lib ZLIB::ZLIB)
 
 # Install discovery on a fake home folder.
