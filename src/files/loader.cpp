@@ -528,8 +528,9 @@ std::vector<std::string> Loader::explain(const std::vector<Slot>& slots, const s
                 group.push_back(&slots[j]);
                 done[j] = true;
             }
+        // The first files that compete are the headline's.
         lines.push_back(sized_names(group) + ": " + (group.size() > 1 ? "each could be any of " : "could be any of ") +
-                        joined(shown_list(slots[i].competing), ", "));
+                        (example.empty() ? "them" : joined(shown_list(slots[i].competing), ", ")));
         if (example.empty()) example = slots[i].name;
     }
     std::vector<const Slot*> missing;
@@ -561,8 +562,7 @@ std::vector<std::string> Loader::explain(const std::vector<Slot>& slots, const s
     }
     if (!missing.empty() && list_missing) lines.push_back("Missing: " + sized_names(missing));
     if (!example.empty())
-        lines.push_back("Say which file is which in " + list_name + " beside them, one line per part like: " +
-                        example + " = <its file name>");
+        lines.push_back("Name each in " + list_name + " beside them: " + example + " = <file>, a line each");
     return lines;
 }
 

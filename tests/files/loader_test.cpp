@@ -799,15 +799,17 @@ TEST_F(Copies, ReportsSayWhatCompetesAndWhatCameClose) {
         std::function<fs::path(Game&, const fs::path&)> make;
         std::vector<std::string> report;  // headline first
     };
-    const std::string hint = "Say which file is which in t-files.ini beside them, one line per part like: ";
+    auto hint = [](const char* part) {
+        return "Name each in t-files.ini beside them: " + std::string(part) + " = <file>, a line each";
+    };
     const Case cases[] = {
         {"two files of the program's size", [](Game& g, const fs::path& d) {
              g.write_release(d, "t_program.bin");
              g.write_release_as(d, FILE_PROGRAM, "a.bin");
              fixtures::write_file(d / "b.bin", fixtures::random_bytes(4096, 5));
              return d;
-         }, {"Cannot tell apart: a.bin, b.bin", "t_program.bin (4096 bytes): could be any of a.bin, b.bin",
-             hint + "t_program.bin = <its file name>", "Found 7 of 8 files in {dir}"}},
+         }, {"Cannot tell apart: a.bin, b.bin", "t_program.bin (4096 bytes): could be any of them",
+             hint("t_program.bin"), "Found 7 of 8 files in {dir}"}},
         {"parts of one size under other names", [](Game& g, const fs::path& d) {
              g.share_small_sizes();
              for (int i : {FILE_PROGRAM, FILE_BIOS, FILE_BIOS_FIX, FILE_TILES, FILE_ADPCM})
@@ -817,16 +819,16 @@ TEST_F(Copies, ReportsSayWhatCompetesAndWhatCameClose) {
              g.write_release_as(d, FILE_Z80, "c.dat");
              return d;
          }, {"Cannot tell apart: a.dat, b.dat, c.dat",
-             "t_fix.bin, t_zoom.bin, t_z80.bin (128 bytes each): each could be any of a.dat, b.dat, c.dat",
-             hint + "t_fix.bin = <its file name>", "Found 5 of 8 files in {dir}"}},
+             "t_fix.bin, t_zoom.bin, t_z80.bin (128 bytes each): each could be any of them",
+             hint("t_fix.bin"), "Found 5 of 8 files in {dir}"}},
         {"two MAME files for one part", [](Game& g, const fs::path& d) {
              g.forget_digests();
              g.write_parts_renamed(d, GAME_PARTS);
              g.write_parts_renamed(d, BIOS_PARTS);
              fixtures::write_file(d / "other.c1", fixtures::random_bytes(192, 6));
              return d;
-         }, {"Cannot tell apart: other.c1, zz9-c1.c1", "t1-c1.c1 (192 bytes): could be any of other.c1, zz9-c1.c1",
-             hint + "t1-c1.c1 = <its file name>", "Found 12 of 13 parts of the MAME set"}},
+         }, {"Cannot tell apart: other.c1, zz9-c1.c1", "t1-c1.c1 (192 bytes): could be any of them",
+             hint("t1-c1.c1"), "Found 12 of 13 parts of the MAME set"}},
         {"a MAME part of its suffix and another size", [](Game& g, const fs::path& d) {
              g.forget_digests();
              g.write_parts_renamed(d, {"t1-p1.p1", "t1-p2.sp2", "t1-s1.s1", "t1-m1.m1", "t1-v1.v1", "t1-v2.v2",
@@ -865,8 +867,8 @@ TEST_F(Copies, ReportsSayWhatCompetesAndWhatCameClose) {
              return d;
          }, {"Cannot tell apart: a.dat, b.dat, c.dat",
              "{dir}/t-files.ini, line 2: a file name with a folder in it (give the name alone); it is not used",
-             "t_fix.bin, t_zoom.bin, t_z80.bin (128 bytes each): each could be any of a.dat, b.dat, c.dat",
-             hint + "t_fix.bin = <its file name>", "Found 5 of 8 files in {dir}"}},
+             "t_fix.bin, t_zoom.bin, t_z80.bin (128 bytes each): each could be any of them",
+             hint("t_fix.bin"), "Found 5 of 8 files in {dir}"}},
         {"nothing there", [](Game&, const fs::path& d) { return d; },
          {"No T files found in {dir}",
           "Expected the PC release's 8 files in one folder: t_program.bin (4096 bytes); t_bios.bin (400 bytes); "
