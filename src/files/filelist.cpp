@@ -1,5 +1,7 @@
 #include "files/filelist.h"
 
+#include <unordered_map>
+
 #include "files/fileio.h"
 
 namespace {
@@ -51,6 +53,7 @@ int filelist_parse(std::string_view text, const FilelistKnown& known, std::vecto
     out.clear();
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark some editors add
     std::vector<ListedFile> files;
+    std::unordered_map<std::string, size_t> first_of;  // a file's first entry
     size_t number = 0;
     size_t at = 0;
     while (at < text.size()) {
@@ -120,12 +123,12 @@ int filelist_parse(std::string_view text, const FilelistKnown& known, std::vecto
             }
             f.sha1 = lower(fields[2]);
         }
-        for (const ListedFile& g : files)
-            if (g.file == f.file && g.part != f.part) {
-                error = at_line(number, f.file + " is already given for " + g.part + " on line " +
-                                            std::to_string(g.line));
-                return -1;
-            }
+        auto [first, fresh] = first_of.emplace(f.file, files.size());
+        if (!fresh && files[first->second].part != f.part) {
+            const ListedFile& g = files[first->second];
+            error = at_line(number, f.file + " is already given for " + g.part + " on line " + std::to_string(g.line));
+            return -1;
+        }
         files.push_back(std::move(f));
     }
     out = std::move(files);

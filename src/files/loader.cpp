@@ -185,8 +185,11 @@ struct Loader {
     std::vector<uint32_t> release_only_sizes;  // sizes no MAME part has
     std::unordered_set<std::string> suffixes;  // of the MAME parts' names
     std::vector<ListedFile> listed_here, listed_pref, listed;
+    std::unordered_set<std::string> listed_names;  // every file a list gives
+    std::unordered_map<std::string, std::vector<size_t>> listed_by_file;  // into `listed`
     std::vector<std::string> notes;
     int lists_read = 0;
+    std::unordered_set<std::string> lists_seen;  // paths, each list is read once
     std::unordered_map<std::string, std::vector<int>> by_folder;
 
     Loader(const GameManifest& g, std::span<const KnownFile> s) : game(g), system(s) {
@@ -221,12 +224,7 @@ struct Loader {
         return std::find(sizes.begin(), sizes.end(), size) != sizes.end();
     }
 
-    bool listed_anywhere(const std::string& name) const {
-        for (auto* list : {&listed_here, &listed_pref})
-            for (const ListedFile& f : *list)
-                if (f.file == name) return true;
-        return false;
-    }
+    bool listed_anywhere(const std::string& name) const { return listed_names.count(name) != 0; }
 
     bool interesting(const std::string& name, uint64_t size) const {
         return starts_with(name, prefix) || part_names.count(name) || has(part_sizes, size) ||
@@ -239,15 +237,17 @@ struct Loader {
 
     // The list's entry that gives this file for this part.
     const ListedFile* listed_as(const std::string& part, const std::string& file) const {
-        for (const ListedFile& f : listed)
-            if (f.file == file && f.part == part) return &f;
+        auto it = listed_by_file.find(file);
+        if (it == listed_by_file.end()) return nullptr;
+        for (size_t i : it->second)
+            if (listed[i].part == part) return &listed[i];
         return nullptr;
     }
 
     // A file list, when there is one at `path`; a refused one is noted and
     // the load goes on without it.
     void read_list(const std::string& path, std::vector<ListedFile>& into) {
-        if (path_kind(path.c_str()) == PathKind::none) return;
+        if (path_kind(path.c_str()) == PathKind::none || !lists_seen.insert(path).second) return;
         if (++lists_read > MAX_LISTS) {
             if (lists_read == MAX_LISTS + 1)
                 notes.push_back(path + ": more than " + std::to_string(MAX_LISTS) + " file lists; it is not used");
@@ -260,6 +260,7 @@ struct Loader {
             notes.push_back(error);
             return;
         }
+        for (const ListedFile& f : files) listed_names.insert(f.file);
         into.insert(into.end(), files.begin(), files.end());
     }
 
@@ -272,11 +273,11 @@ struct Loader {
     // for one part is not taken for another from the preferences folder's.
     void settle_lists() {
         listed = listed_here;
-        for (const ListedFile& f : listed_pref) {
-            bool given = false;
-            for (const ListedFile& g : listed_here) given = given || g.file == f.file;
-            if (!given) listed.push_back(f);
-        }
+        std::unordered_set<std::string> given;
+        for (const ListedFile& f : listed_here) given.insert(f.file);
+        for (const ListedFile& f : listed_pref)
+            if (!given.count(f.file)) listed.push_back(f);
+        for (size_t i = 0; i < listed.size(); ++i) listed_by_file[listed[i].file].push_back(i);
         for (int i = 0; i < int(candidates.size()); ++i) by_folder[candidates[size_t(i)].folder].push_back(i);
     }
 
