@@ -115,6 +115,7 @@ int machine_start(const LaunchOptions& options) {
 void roms_report(const RomSet& set, FILE* out) {
     std::fprintf(out, "%s\n%s\nprofile %s\n", set.description, machine_recompiled() ? "recompiled" : "interpreter",
                  profile_supported() ? "supported" : "not supported");
+    std::fputs(vx_roms_matches(set).c_str(), out);
 }
 
 int compare_sets(const RomSet& a, const RomSet& b, const char* known, FILE* out) {
@@ -179,6 +180,9 @@ int headless_start(const LaunchOptions& options) {
         return 0;
     }
 
+    // The preferences folder of a headless run, when one is named, may hold
+    // the player's file list.
+    if (const char* pref = std::getenv("QW_PREF")) vx_roms_list_folder = pref;
     char error[ERROR_SIZE] = {};
     std::string location;
     if (options.roms) {
@@ -196,6 +200,7 @@ int headless_start(const LaunchOptions& options) {
         std::fputs("Pass your copy of the game (a folder or a zip) with --roms.\n", stderr);
         return 1;
     }
+    std::fputs(vx_roms.notes.c_str(), stderr);
 
     if (env_set("QW_ROMS_INFO")) roms_report(vx_roms, stdout);
     if (const char* second = std::getenv("QW_COMPARE_ROMS")) {

@@ -1,6 +1,12 @@
 // The game-file loader: collects candidate files from folders and ZIP
 // archives, recognises the PC release's region files or a MAME set with the
 // board BIOS set, and assembles the board's regions.
+//
+// A file is taken for a part by its digest, by its name (the manifest's, or
+// the one the player's file list gives), by a MAME set's role suffix and
+// size, or, for the PC release, by a size that only one missing part has.
+// What cannot be told apart is never guessed: the load stops and its report
+// names the files that compete, what is missing and what came close.
 #include "files/loader.h"
 
 #include <algorithm>
@@ -8,32 +14,47 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <unordered_map>
 #include <exception>
+#include <map>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "files/archive.h"
 #include "files/fileio.h"
+#include "files/filelist.h"
 
 RomSet vx_roms;
 std::string vx_roms_system_path;
+std::string vx_roms_list_folder;
 
 namespace {
 
 constexpr uint64_t MAX_LOOSE_FILE = 64ull << 20;  // larger files outside archives are never game files
 constexpr int MAX_VISITS = 20001;
 constexpr int MAX_FOLDER_DEPTH = 4;
+constexpr int MAX_LISTS = 8;  // file lists read in one load
+constexpr size_t MAX_SHOWN = 8;  // files named on one line of a report
 constexpr const char* BIOS_ARCHIVE = "vexa.zip";
 constexpr uint32_t COMMON_SIZES[] = {131072, 1048576, 2097152, 4194304, 8388608};
 constexpr size_t GOG_DIGEST_SPAN = 1048576;
 constexpr size_t BIOS_SIZE = 131072;
 
+// How a part was recognised, and what its digest said.
+constexpr const char* BY_NAME = "name";
+constexpr const char* BY_SUFFIX = "suffix and size";
+constexpr const char* BY_SIZE = "size alone";
+constexpr const char* BY_CHECKSUM = "checksum";
+constexpr const char* VERIFIED = "verified";
+constexpr const char* DIFFERS = "digest differs";
+constexpr const char* NO_DIGEST = "no digest known";
+
 struct Candidate {
     std::string path;    // the file, or the archive of a member
     std::string folder;  // path less name; for a member "archive|folder inside"
     std::string name;    // base name, lower case, at most 255 bytes
+    std::string shown;   // as the player sees it: the name, or "name in archive.zip"
     bool in_archive = false;
     ZipEntry member{};
     uint32_t size = 0;
@@ -47,6 +68,16 @@ void set_error(char* error, size_t size, const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(error, size, format, args);
     va_end(args);
+}
+
+std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* format, ...) {
+    char text[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
 }
 
 std::string lower(std::string text) {
@@ -69,6 +100,62 @@ bool starts_with(const std::string& text, const std::string& head) {
     return text.compare(0, head.size(), head) == 0;
 }
 
+// The role suffix of a name: what follows its last dot ("" when none).
+std::string suffix_of(const std::string& name) {
+    size_t dot = name.find_last_of('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+std::string joined(const std::vector<std::string>& items, const char* separator) {
+    std::string out;
+    for (const std::string& item : items) {
+        if (!out.empty()) out += separator;
+        out += item;
+    }
+    return out;
+}
+
+std::string hex_of(const uint8_t* bytes, size_t n) {
+    char text[65];
+    hex_string(bytes, n, text);
+    return text;
+}
+
+// A candidate's folder as a report shows it: without its last separator.
+std::string shown_folder(const std::string& folder) {
+    if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\' || folder.back() == '|'))
+        return folder.substr(0, folder.size() - 1);
+    return folder;
+}
+
+// One part of a copy being matched: what is expected, what was taken and,
+// when nothing could be, what came close.
+struct Slot {
+    std::string name;  // the manifest's name for the part
+    uint32_t size = 0;
+    std::vector<const KnownFile*> alternatives;  // MAME parts: in table order
+    std::vector<std::string> suffixes;           // MAME parts: of the alternatives
+    int kind = -1;
+    bool system = false;  // a part of the BIOS set
+
+    int taken = -1;  // candidate
+    std::string how;
+    const ListedFile* listed = nullptr;
+    const KnownFile* entry = nullptr;  // MAME parts: the alternative taken
+    std::vector<uint8_t> data;
+    const char* digest = NO_DIGEST;
+    std::vector<int> wrong_size;  // candidates of the right name (or suffix) and another size
+    std::vector<int> competing;   // candidates that could each be this part
+};
+
+// A failed attempt at one kind of copy: its message and how far it got.
+struct Attempt {
+    std::string headline;
+    std::vector<std::string> lines;
+    int found = -1;      // parts matched; -1 when nothing was attempted
+    bool named = false;  // a part was found under its name
+};
+
 // Archive members are decompressed at most once per load (a failed one is
 // remembered by its place in the archive, the last good one is kept), and
 // the total decompressed is bounded by this many times the game's own size:
@@ -81,7 +168,8 @@ struct Loader {
     std::span<const KnownFile> system;
     std::vector<Candidate> candidates;
     int visits = 0;
-    std::string prefix;  // short name and underscore
+    std::string prefix;     // short name and underscore
+    std::string list_name;  // the player's file list: short name and "-files.ini"
 
     uint64_t work = 0;
     uint64_t work_limit = 0;
@@ -92,21 +180,105 @@ struct Loader {
     std::vector<uint8_t> kept;
     mutable int last_failure = ZIP_OK;
 
+    std::unordered_set<std::string> part_names;  // every name of the manifest, lower case
+    std::vector<uint32_t> part_sizes;
+    std::vector<uint32_t> release_only_sizes;  // sizes no MAME part has
+    std::unordered_set<std::string> suffixes;  // of the MAME parts' names
+    std::vector<ListedFile> listed_here, listed_pref, listed;
+    std::unordered_set<std::string> listed_names;  // every file a list gives
+    std::unordered_map<std::string, std::vector<size_t>> listed_by_file;  // into `listed`
+    std::vector<std::string> notes;
+    int lists_read = 0;
+    std::unordered_set<std::string> lists_seen;  // paths, each list is read once
+    std::unordered_map<std::string, std::vector<int>> by_folder;
+
     Loader(const GameManifest& g, std::span<const KnownFile> s) : game(g), system(s) {
         candidates.reserve(64);
         prefix = std::string(game.short_name) + "_";
+        list_name = lower(std::string(game.short_name) + "-files.ini");
         uint64_t release = 0, mame = 0;
-        for (const RegionFile& f : game.files) release += f.size;
-        for (const KnownFile& k : game.mame) mame += k.size;
-        for (const KnownFile& k : system) mame += k.size;
+        for (const RegionFile& f : game.files) {
+            release += f.size;
+            part_names.insert(lower(f.name));
+            part_sizes.push_back(f.size);
+        }
+        for (auto table : {game.mame, system})
+            for (const KnownFile& k : table) {
+                mame += k.size;
+                part_names.insert(lower(k.name));
+                part_sizes.push_back(k.size);
+                if (std::string suffix = suffix_of(lower(k.name)); !suffix.empty()) suffixes.insert(suffix);
+            }
+        part_sizes.insert(part_sizes.end(), std::begin(COMMON_SIZES), std::end(COMMON_SIZES));
+        for (const RegionFile& f : game.files) {
+            bool shared = false;
+            for (auto table : {game.mame, system})
+                for (const KnownFile& k : table) shared = shared || k.size == f.size;
+            for (uint32_t common : COMMON_SIZES) shared = shared || common == f.size;
+            if (!shared) release_only_sizes.push_back(f.size);
+        }
         work_limit = WORK_FACTOR * std::max(release, mame);
     }
 
+    static bool has(const std::vector<uint32_t>& sizes, uint64_t size) {
+        return std::find(sizes.begin(), sizes.end(), size) != sizes.end();
+    }
+
+    bool listed_anywhere(const std::string& name) const { return listed_names.count(name) != 0; }
+
     bool interesting(const std::string& name, uint64_t size) const {
-        if (starts_with(name, prefix)) return true;
-        for (const KnownFile& k : game.mame)
-            if (k.size == size) return true;
-        return std::find(std::begin(COMMON_SIZES), std::end(COMMON_SIZES), size) != std::end(COMMON_SIZES);
+        return starts_with(name, prefix) || part_names.count(name) || has(part_sizes, size) ||
+               suffixes.count(suffix_of(name)) || listed_anywhere(name);
+    }
+
+    // A file named neither by the manifest nor by a file list: only such a
+    // file may be taken by its size or its suffix.
+    bool unknown(const Candidate& c) const { return !part_names.count(c.name) && !listed_anywhere(c.name); }
+
+    // The list's entry that gives this file for this part.
+    const ListedFile* listed_as(const std::string& part, const std::string& file) const {
+        auto it = listed_by_file.find(file);
+        if (it == listed_by_file.end()) return nullptr;
+        for (size_t i : it->second)
+            if (listed[i].part == part) return &listed[i];
+        return nullptr;
+    }
+
+    // A file list, when there is one at `path`; a refused one is noted and
+    // the load goes on without it.
+    void read_list(const std::string& path, std::vector<ListedFile>& into) {
+        if (path_kind(path.c_str()) == PathKind::none || !lists_seen.insert(path).second) return;
+        if (++lists_read > MAX_LISTS) {
+            if (lists_read == MAX_LISTS + 1)
+                notes.push_back(path + ": more than " + std::to_string(MAX_LISTS) + " file lists; it is not used");
+            return;
+        }
+        std::vector<ListedFile> files;
+        std::string error;
+        auto known = [this](std::string_view name) { return part_names.count(std::string(name)) != 0; };
+        if (filelist_read(path.c_str(), known, files, error) != 0) {
+            notes.push_back(error);
+            return;
+        }
+        for (const ListedFile& f : files) listed_names.insert(f.file);
+        into.insert(into.end(), files.begin(), files.end());
+    }
+
+    static std::string in_folder(const std::string& folder, const std::string& name) {
+        bool separated = !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
+        return separated || folder.empty() ? folder + name : folder + "/" + name;
+    }
+
+    // The lists beside the game's files come first; a file that they give
+    // for one part is not taken for another from the preferences folder's.
+    void settle_lists() {
+        listed = listed_here;
+        std::unordered_set<std::string> given;
+        for (const ListedFile& f : listed_here) given.insert(f.file);
+        for (const ListedFile& f : listed_pref)
+            if (!given.count(f.file)) listed.push_back(f);
+        for (size_t i = 0; i < listed.size(); ++i) listed_by_file[listed[i].file].push_back(i);
+        for (int i = 0; i < int(candidates.size()); ++i) by_folder[candidates[size_t(i)].folder].push_back(i);
     }
 
     void add(Candidate&& c) { candidates.push_back(std::move(c)); }
@@ -114,6 +286,7 @@ struct Loader {
     void add_zip(const std::string& archive) {
         std::vector<ZipEntry> members;
         if (zip_list(archive.c_str(), members) < 0) return;
+        const std::string archive_name = archive.substr(base_start(archive));
         for (const ZipEntry& m : members) {
             std::string inner = m.name;
             size_t base = base_start(inner);
@@ -123,6 +296,7 @@ struct Loader {
             c.path = archive;
             c.folder = archive + "|" + inner.substr(0, base);
             c.name = name.substr(0, 255);
+            c.shown = inner.substr(base) + " in " + archive_name;
             c.in_archive = true;
             c.member = m;
             c.size = m.size;
@@ -140,10 +314,13 @@ struct Loader {
             if (depth > MAX_FOLDER_DEPTH) return;
             std::vector<std::string> names;
             if (list_folder(path.c_str(), names) != 0) return;
-            bool separated = !path.empty() && (path.back() == '/' || path.back() == '\\');
+            // The folder's file list first, so that the names it gives are
+            // looked for in the folder and below.
+            for (const std::string& n : names)
+                if (lower(n) == list_name) read_list(in_folder(path, n), listed_here);
             for (const std::string& n : names) {
-                if (n == "." || n == "..") continue;
-                walk(separated ? path + n : path + "/" + n, depth + 1);
+                if (n == "." || n == ".." || lower(n) == list_name) continue;
+                walk(in_folder(path, n), depth + 1);
             }
             return;
         }
@@ -159,6 +336,7 @@ struct Loader {
         c.path = path;
         c.folder = path.substr(0, base);
         c.name = name.substr(0, 255);
+        c.shown = path.substr(base);
         c.size = uint32_t(size);
         add(std::move(c));
     }
@@ -210,89 +388,71 @@ struct Loader {
     }
 
     // Why a candidate of the right size could not be used, for the message.
-    void read_failed(const Candidate& c, uint32_t size, char* error, size_t error_size) const {
-        if (last_failure == ZIP_BAD_CRC)
-            set_error(error, error_size, "%s fails its CRC-32 check (damaged archive)", c.path.c_str());
-        else if (last_failure == ZIP_BAD_STREAM)
-            set_error(error, error_size, "%s has a damaged compressed stream", c.path.c_str());
-        else
-            set_error(error, error_size, "%s does not have the expected size (%u bytes)", c.path.c_str(),
-                      unsigned(size));
+    std::string read_failed(const Candidate& c, uint32_t size) const {
+        if (last_failure == ZIP_BAD_CRC) return c.path + " fails its CRC-32 check (damaged archive)";
+        if (last_failure == ZIP_BAD_STREAM) return c.path + " has a damaged compressed stream";
+        return format("%s does not have the expected size (%u bytes)", c.path.c_str(), unsigned(size));
     }
 
-    // The first candidate of that folder and name. An archive can list
-    // thousands of folders, so the lookup is indexed (built on first use,
-    // once every candidate is known).
-    std::unordered_map<std::string, size_t> index;
-    static std::string index_key(const std::string& folder, const std::string& name) {
-        std::string key = folder;
-        key.push_back('\0');
-        key += name;
-        return key;
-    }
-    const Candidate* find(const std::string& folder, const char* name) {
-        if (index.empty())
-            for (size_t i = 0; i < candidates.size(); ++i)
-                index.emplace(index_key(candidates[i].folder, candidates[i].name), i);
-        auto it = index.find(index_key(folder, name));
-        return it == index.end() ? nullptr : &candidates[it->second];
+    // The CRC-32 of a candidate, read once when the archive does not give it.
+    bool crc_of(Candidate& c) {
+        if (c.crc_known) return true;
+        std::vector<uint8_t> data;
+        if (read_candidate(c, data) != 0) return false;
+        c.crc = crc32_update(0, data.data(), data.size());
+        c.crc_known = true;
+        return true;
     }
 
-    int try_release(const Candidate& program, RomSet& set, char* error, size_t error_size) {
-        std::array<std::vector<uint8_t>, 8> data;
-        int verified = 1;
-        for (int i = 0; i < 8; ++i) {
-            const RegionFile& f = game.files[i];
-            const Candidate* c = find(program.folder, f.name);
-            if (!c) {
-                set_error(error, error_size, "%s not found next to %s", f.name, game.files[0].name);
-                return -1;
-            }
-            if (c->size != f.size) {
-                set_error(error, error_size, "%s does not have the expected size (%u bytes)", c->path.c_str(),
-                          unsigned(f.size));
-                return -1;
-            }
-            if (read_candidate(*c, data[i]) != 0) {
-                read_failed(*c, f.size, error, error_size);
-                return -1;
-            }
-            if (!digest_matches(data[i], f.sha256)) verified = 0;
+    // One file found twice (the same size and CRC-32, say loose and in an
+    // archive) is one candidate, not two.
+    void drop_copies(std::vector<int>& list) {
+        if (list.size() < 2) return;
+        std::vector<int> kept_list;
+        for (int i : list) {
+            Candidate& c = candidates[size_t(i)];
+            bool copy = false;
+            if (crc_of(c))
+                for (int k : kept_list) {
+                    const Candidate& o = candidates[size_t(k)];
+                    copy = copy || (o.crc_known && o.size == c.size && o.crc == c.crc);
+                }
+            if (!copy) kept_list.push_back(i);
         }
-        std::snprintf(set.bios_label, sizeof set.bios_label, "%s",
-                      digest_matches(data[FILE_BIOS], game.files[FILE_BIOS].sha256) ? "us" : "unknown");
-        set.program = std::move(data[FILE_PROGRAM]);
-        set.program_size = game.files[FILE_PROGRAM].size;
-        set.bios = std::move(data[FILE_BIOS]);
-        set.fix = std::move(data[FILE_FIX]);
-        set.fix_size = game.files[FILE_FIX].size;
-        set.fix_bios = std::move(data[FILE_BIOS_FIX]);
-        set.tiles = std::move(data[FILE_TILES]);
-        set.tile_count = game.files[FILE_TILES].size / 128;
-        set.zoom = std::move(data[FILE_ZOOM]);
-        set.z80 = std::move(data[FILE_Z80]);
-        set.z80_size = game.files[FILE_Z80].size;
-        set.adpcm = std::move(data[FILE_ADPCM]);
-        set.adpcm_size = game.files[FILE_ADPCM].size;
-        describe(game, set, 1, verified);
-        return 0;
+        list = kept_list;
     }
 
     static bool digest_matches(const std::vector<uint8_t>& data, const char* expected) {
         if (!expected || !*expected) return false;
         uint8_t digest[32];
-        char text[65];
         sha256(data.data(), data.size(), digest);
-        hex_string(digest, 32, text);
-        return std::strcmp(text, expected) == 0;
+        return hex_of(digest, 32) == expected;
     }
 
+    // A listed file's digests, when its list gives any: VERIFIED or DIFFERS;
+    // nullptr when the list gives none.
+    static const char* listed_digest(const ListedFile* f, const std::vector<uint8_t>& data) {
+        if (!f || (!f->has_crc32 && f->sha1.empty())) return nullptr;
+        bool ok = !f->has_crc32 || crc32_update(0, data.data(), data.size()) == f->crc32;
+        if (ok && !f->sha1.empty()) {
+            uint8_t digest[20];
+            sha1(data.data(), data.size(), digest);
+            ok = hex_of(digest, 20) == f->sha1;
+        }
+        return ok ? VERIFIED : DIFFERS;
+    }
+
+    std::string how_listed(const ListedFile* f) const { return "listed in " + f->list; }
+
+    std::string file_of(const Candidate& c) const { return c.in_archive ? c.path + "|" + c.member.name : c.path; }
+
     // The first candidate (in search order) with this size, CRC-32 and SHA-1.
-    bool read_mame(const KnownFile& k, std::vector<uint8_t>& out) {
-        if (!k.sha1 || !*k.sha1) return false;
-        for (Candidate& c : candidates) {
-            if (over_limit) return false;
-            if (c.size != k.size) continue;
+    int read_mame(const KnownFile& k, const std::vector<char>& used, std::vector<uint8_t>& out) {
+        if (!k.sha1 || !*k.sha1) return -1;
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            Candidate& c = candidates[i];
+            if (over_limit) return -1;
+            if (used[i] || c.size != k.size) continue;
             std::vector<uint8_t> data;
             if (!c.crc_known) {
                 if (read_candidate(c, data) != 0) continue;
@@ -302,99 +462,417 @@ struct Loader {
             if (c.crc != k.crc32) continue;
             if (data.empty() && read_candidate(c, data) != 0) continue;
             uint8_t digest[20];
-            char text[41];
             sha1(data.data(), data.size(), digest);
-            hex_string(digest, 20, text);
-            if (std::strcmp(text, k.sha1) == 0) {
+            if (hex_of(digest, 20) == k.sha1) {
                 out = std::move(data);
-                return true;
+                return int(i);
             }
         }
-        return false;
+        return -1;
     }
 
-    int try_mame(RomSet& set, char* error, size_t error_size);
+    std::vector<std::string> shown_list(const std::vector<int>& list) const;
+    std::vector<std::string> explain(const std::vector<Slot>& slots, const std::vector<int>& scope,
+                                     const std::vector<char>& used, bool release, bool list_missing) const;
+    std::vector<std::string> expected() const;
+
+    int try_release(const std::string& folder, RomSet& set, Attempt& failed);
+    int try_mame(RomSet& set, Attempt& failed);
 };
+
+// Names of candidates for a report line, in name order: the first few, then
+// how many more.
+std::vector<std::string> Loader::shown_list(const std::vector<int>& list) const {
+    std::vector<std::string> out;
+    for (int i : list) out.push_back(candidates[size_t(i)].shown);
+    std::sort(out.begin(), out.end());
+    if (out.size() > MAX_SHOWN) {
+        const size_t more = out.size() - MAX_SHOWN;
+        out.resize(MAX_SHOWN);
+        out.push_back(format("and %zu more", more));
+    }
+    return out;
+}
+
+// Part names with their sizes, those of one size together:
+// "a (5 bytes); b, c (7 bytes each)".
+std::string sized_names(const std::vector<const Slot*>& slots) {
+    std::vector<std::string> groups;
+    std::vector<bool> done(slots.size());
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (done[i]) continue;
+        std::vector<std::string> names;
+        for (size_t j = i; j < slots.size(); ++j)
+            if (!done[j] && slots[j]->size == slots[i]->size) {
+                names.push_back(slots[j]->name);
+                done[j] = true;
+            }
+        groups.push_back(joined(names, ", ") +
+                         format(" (%u bytes%s)", unsigned(slots[i]->size), names.size() > 1 ? " each" : ""));
+    }
+    return joined(groups, "; ");
+}
+
+// The lines of a report after its headline: parts that files compete for,
+// files of the right name and another size, parts missing (with what came
+// close), and a hint when a file list would settle it.
+std::vector<std::string> Loader::explain(const std::vector<Slot>& slots, const std::vector<int>& scope,
+                                         const std::vector<char>& used, bool release, bool list_missing) const {
+    std::vector<std::string> lines;
+    std::string example;  // a line of a file list that would settle one part
+    std::vector<bool> done(slots.size());
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (done[i] || slots[i].competing.empty()) continue;
+        std::vector<const Slot*> group;
+        for (size_t j = i; j < slots.size(); ++j)
+            if (!done[j] && slots[j].competing == slots[i].competing) {
+                group.push_back(&slots[j]);
+                done[j] = true;
+            }
+        // The first files that compete are the headline's.
+        lines.push_back(sized_names(group) + ": " + (group.size() > 1 ? "each could be any of " : "could be any of ") +
+                        (example.empty() ? "them" : joined(shown_list(slots[i].competing), ", ")));
+        if (example.empty()) example = slots[i].name;
+    }
+    std::vector<const Slot*> missing;
+    for (const Slot& s : slots) {
+        if (s.taken >= 0 || !s.competing.empty()) continue;
+        std::vector<std::string> close;
+        for (int c : s.wrong_size)
+            close.push_back(format("%s (%u bytes)", candidates[size_t(c)].shown.c_str(),
+                                   unsigned(candidates[size_t(c)].size)));
+        std::vector<int> sized;  // the right size under a name that says nothing
+        for (int c : scope)
+            if (!used[size_t(c)] && candidates[size_t(c)].size == s.size && unknown(candidates[size_t(c)]))
+                sized.push_back(c);
+        for (const std::string& n : shown_list(sized)) close.push_back(n + " (right size, other name)");
+        if (release)  // the same name in another folder
+            for (size_t i = 0; i < candidates.size() && close.size() < MAX_SHOWN; ++i)
+                if (candidates[i].name == s.name &&
+                    std::find(s.wrong_size.begin(), s.wrong_size.end(), int(i)) == s.wrong_size.end())
+                    close.push_back(candidates[i].in_archive
+                                        ? candidates[i].shown
+                                        : candidates[i].shown + " in " + shown_folder(candidates[i].folder));
+        if (close.empty()) {
+            missing.push_back(&s);
+            continue;
+        }
+        lines.push_back(format("%s (%u bytes): none fits; came close: ", s.name.c_str(), unsigned(s.size)) +
+                        joined(close, ", "));
+        if (example.empty() && !sized.empty()) example = s.name;
+    }
+    if (!missing.empty() && list_missing) lines.push_back("Missing: " + sized_names(missing));
+    if (!example.empty())
+        lines.push_back("Name each in " + list_name + " beside them: " + example + " = <file>, a line each");
+    return lines;
+}
+
+// What a copy is made of, for a report that found nothing.
+std::vector<std::string> Loader::expected() const {
+    std::vector<Slot> release(8);
+    std::vector<const Slot*> slots;
+    for (int i = 0; i < 8; ++i) {
+        release[size_t(i)].name = game.files[i].name;
+        release[size_t(i)].size = game.files[i].size;
+        slots.push_back(&release[size_t(i)]);
+    }
+    std::vector<std::string> lines;
+    lines.push_back("Expected the PC release's 8 files in one folder: " + sized_names(slots));
+    if (!game.mame.empty())
+        lines.push_back(std::string("or a MAME set (") + game.mame.front().name + " ... " + game.mame.back().name +
+                        ", a zip or files) with the BIOS set " + BIOS_ARCHIVE);
+    return lines;
+}
+
+int Loader::try_release(const std::string& folder, RomSet& set, Attempt& failed) {
+    const std::vector<int>& here = by_folder[folder];
+    std::vector<Slot> slots(8);
+    std::vector<char> used(candidates.size(), 0);
+    bool named = false;
+    // By name: the file list's first, then the manifest's.
+    for (int i = 0; i < 8; ++i) {
+        Slot& s = slots[size_t(i)];
+        s.name = game.files[i].name;
+        s.size = game.files[i].size;
+        int pick = -1;
+        const ListedFile* listed = nullptr;
+        for (int c : here)
+            if (!used[size_t(c)] && (listed = listed_as(s.name, candidates[size_t(c)].name))) {
+                pick = c;
+                break;
+            }
+        if (pick < 0)
+            for (int c : here)
+                if (!used[size_t(c)] && candidates[size_t(c)].name == s.name) {
+                    pick = c;
+                    break;
+                }
+        if (pick < 0) continue;
+        named = true;
+        if (candidates[size_t(pick)].size != s.size) {
+            s.wrong_size.push_back(pick);
+            continue;
+        }
+        s.taken = pick;
+        s.listed = listed;
+        s.how = listed ? how_listed(listed) : BY_NAME;
+        used[size_t(pick)] = 1;
+    }
+    // By size: a file of no known name is taken for the one missing part of
+    // its size; two such parts or two such files are not told apart.
+    for (Slot& s : slots) {
+        if (s.taken >= 0 || !s.wrong_size.empty() || !s.competing.empty()) continue;
+        std::vector<Slot*> rivals;
+        for (Slot& o : slots)
+            if (o.taken < 0 && o.wrong_size.empty() && o.size == s.size) rivals.push_back(&o);
+        std::vector<int> files;
+        for (int c : here)
+            if (!used[size_t(c)] && candidates[size_t(c)].size == s.size && unknown(candidates[size_t(c)]))
+                files.push_back(c);
+        if (files.empty()) continue;
+        if (rivals.size() == 1) drop_copies(files);
+        if (rivals.size() == 1 && files.size() == 1) {
+            s.taken = files[0];
+            s.how = BY_SIZE;
+            used[size_t(files[0])] = 1;
+            continue;
+        }
+        for (Slot* o : rivals) o->competing = files;
+    }
+
+    int found = 0;
+    for (const Slot& s : slots) found += s.taken >= 0;
+    failed = Attempt{};
+    failed.found = found;
+    failed.named = named;
+    if (found < 8) {
+        const std::string where = shown_folder(folder);
+        for (const Slot& s : slots) {
+            if (s.taken >= 0) continue;
+            if (!s.wrong_size.empty())
+                failed.headline = format("%s does not have the expected size (%u bytes)",
+                                         candidates[size_t(s.wrong_size[0])].path.c_str(), unsigned(s.size));
+            else if (!s.competing.empty())
+                failed.headline = "Cannot tell apart: " + joined(shown_list(s.competing), ", ");
+            else if (slots[0].taken >= 0)
+                failed.headline = format("%s not found next to %s", s.name.c_str(), game.files[0].name);
+            else
+                failed.headline = format("%s not found in %s", s.name.c_str(), where.c_str());
+            break;
+        }
+        failed.lines = explain(slots, here, used, true, true);
+        failed.lines.push_back(format("Found %d of 8 files in %s", found, where.c_str()));
+        return -1;
+    }
+
+    std::array<std::vector<uint8_t>, 8> data;
+    int verified = 1;
+    for (int i = 0; i < 8; ++i) {
+        Slot& s = slots[size_t(i)];
+        const Candidate& c = candidates[size_t(s.taken)];
+        if (read_candidate(c, data[size_t(i)]) != 0) {
+            failed.headline = read_failed(c, s.size);
+            return -1;
+        }
+        s.digest = listed_digest(s.listed, data[size_t(i)]);
+        if (!s.digest) {
+            const char* sha = game.files[i].sha256;
+            s.digest = !sha || !*sha ? NO_DIGEST : digest_matches(data[size_t(i)], sha) ? VERIFIED : DIFFERS;
+        }
+        if (s.digest != VERIFIED) verified = 0;
+    }
+    std::snprintf(set.bios_label, sizeof set.bios_label, "%s",
+                  digest_matches(data[FILE_BIOS], game.files[FILE_BIOS].sha256) ? "us" : "unknown");
+    set.program = std::move(data[FILE_PROGRAM]);
+    set.program_size = game.files[FILE_PROGRAM].size;
+    set.bios = std::move(data[FILE_BIOS]);
+    set.fix = std::move(data[FILE_FIX]);
+    set.fix_size = game.files[FILE_FIX].size;
+    set.fix_bios = std::move(data[FILE_BIOS_FIX]);
+    set.tiles = std::move(data[FILE_TILES]);
+    set.tile_count = game.files[FILE_TILES].size / 128;
+    set.zoom = std::move(data[FILE_ZOOM]);
+    set.z80 = std::move(data[FILE_Z80]);
+    set.z80_size = game.files[FILE_Z80].size;
+    set.adpcm = std::move(data[FILE_ADPCM]);
+    set.adpcm_size = game.files[FILE_ADPCM].size;
+    for (const Slot& s : slots) set.matches.push_back({s.name, file_of(candidates[size_t(s.taken)]), s.how, s.digest});
+    describe(game, set, 1, verified);
+    return 0;
+}
 
 struct Part {
     std::vector<uint8_t> data;
     const KnownFile* entry = nullptr;
 };
 
-int Loader::try_mame(RomSet& set, char* error, size_t error_size) {
+int Loader::try_mame(RomSet& set, Attempt& failed) {
     constexpr int GAME_KINDS = 5, SYSTEM_KINDS = 3;
-    std::array<std::vector<Part>, GAME_KINDS> parts;
-    std::array<Part, SYSTEM_KINDS> bios;
-    int found = 0;
-    bool program_checked = false;
-    for (const KnownFile& k : game.mame) {
-        if (k.kind < 0 || k.kind >= GAME_KINDS || k.index < 0) continue;
-        auto& list = parts[size_t(k.kind)];
-        if (list.size() < size_t(k.index) + 1) list.resize(size_t(k.index) + 1);
-        Part& p = list[size_t(k.index)];
-        if (p.entry) continue;
-        if (read_mame(k, p.data)) {
-            p.entry = &k;
-            ++found;
-            if (k.kind == KIND_PROGRAM && k.index == 0) program_checked = true;
+    failed = Attempt{};
+    // The parts: the game's by kind and index, then the BIOS set's three.
+    std::vector<Slot> slots;
+    auto add_alternative = [](Slot& s, const KnownFile& k) {
+        if (s.alternatives.empty()) {
+            s.name = k.name;
+            s.size = k.size;
         }
-    }
-    for (const KnownFile& k : system) {
-        if (k.kind < 0 || k.kind >= SYSTEM_KINDS || k.index != 0) continue;
-        Part& p = bios[size_t(k.kind)];
-        if (p.entry) continue;
-        if (read_mame(k, p.data)) {
-            p.entry = &k;
-            ++found;
-        }
-    }
-
-    // A first program part with the right name and size but other contents
-    // still runs, unverified.
-    const KnownFile* first_program = nullptr;
-    for (const KnownFile& k : game.mame)
-        if (k.kind == KIND_PROGRAM && k.index == 0) {
-            first_program = &k;
-            break;
-        }
-    if (first_program && !parts[KIND_PROGRAM][0].entry) {
-        for (const Candidate& c : candidates) {
-            if (c.name != first_program->name || c.size != first_program->size) continue;
-            if (read_candidate(c, parts[KIND_PROGRAM][0].data) == 0) {
-                parts[KIND_PROGRAM][0].entry = first_program;
-                ++found;
-            }
-            break;
-        }
-    }
-
-    std::string missing;
-    auto note = [&](const char* what) {
-        if (!missing.empty()) missing += ", ";
-        missing += what;
+        s.alternatives.push_back(&k);
+        std::string suffix = suffix_of(lower(k.name));
+        if (!suffix.empty() && std::find(s.suffixes.begin(), s.suffixes.end(), suffix) == s.suffixes.end())
+            s.suffixes.push_back(suffix);
     };
-    for (int kind = 0; kind < GAME_KINDS; ++kind)
-        for (size_t index = 0; index < parts[size_t(kind)].size(); ++index) {
-            if (parts[size_t(kind)][index].entry) continue;
+    for (int kind = 0; kind < GAME_KINDS; ++kind) {
+        int count = 0;
+        for (const KnownFile& k : game.mame)
+            if (k.kind == kind && k.index >= 0) count = std::max(count, k.index + 1);
+        for (int index = 0; index < count; ++index) {
+            Slot s;
+            s.kind = kind;
             for (const KnownFile& k : game.mame)
-                if (k.kind == kind && size_t(k.index) == index) {
-                    note(k.name);
-                    break;
-                }
+                if (k.kind == kind && k.index == index) add_alternative(s, k);
+            if (!s.alternatives.empty()) slots.push_back(std::move(s));
         }
-    for (int kind : {KIND_BIOS_FIX, KIND_ZOOM}) {
-        if (bios[size_t(kind)].entry) continue;
+    }
+    for (int kind = 0; kind < SYSTEM_KINDS; ++kind) {
+        Slot s;
+        s.kind = kind;
+        s.system = true;
         for (const KnownFile& k : system)
-            if (k.kind == kind) {
-                note(k.name);
+            if (k.kind == kind && k.index == 0) add_alternative(s, k);
+        if (!s.alternatives.empty()) slots.push_back(std::move(s));
+    }
+
+    std::vector<char> used(candidates.size(), 0);
+    auto take = [&](Slot& s, int c, const KnownFile* entry, std::string how) {
+        s.taken = c;
+        s.entry = entry;
+        s.how = std::move(how);
+        used[size_t(c)] = 1;
+    };
+    // By digest, whatever the name: each alternative in table order takes
+    // the first candidate that matches it.
+    for (Slot& s : slots)
+        for (const KnownFile* k : s.alternatives) {
+            int c = read_mame(*k, used, s.data);
+            if (c >= 0) {
+                take(s, c, k, BY_CHECKSUM);
+                s.digest = VERIFIED;
                 break;
             }
+        }
+    // By the names of the file lists, then by the manifest's.
+    for (int pass = 0; pass < 2; ++pass)
+        for (Slot& s : slots) {
+            for (const KnownFile* k : s.alternatives) {
+                if (s.taken >= 0) break;
+                const std::string name = lower(k->name);
+                for (size_t i = 0; i < candidates.size() && s.taken < 0; ++i) {
+                    const Candidate& c = candidates[i];
+                    if (used[i]) continue;
+                    const ListedFile* listed = pass == 0 ? listed_as(name, c.name) : nullptr;
+                    if (pass == 0 ? !listed : c.name != name) continue;
+                    if (c.size != s.size) {
+                        if (std::find(s.wrong_size.begin(), s.wrong_size.end(), int(i)) == s.wrong_size.end())
+                            s.wrong_size.push_back(int(i));
+                        continue;
+                    }
+                    take(s, int(i), k, listed ? how_listed(listed) : std::string(BY_NAME));
+                    s.listed = listed;
+                }
+            }
+        }
+    // By suffix and size, for files of no known name. A file that would fit
+    // two parts, or two files for one part, are not told apart.
+    std::vector<std::vector<int>> fits(slots.size());
+    std::map<int, int> fitted;  // candidate: how many parts it fits
+    for (size_t j = 0; j < slots.size(); ++j) {
+        Slot& s = slots[j];
+        if (s.taken >= 0) continue;
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            const Candidate& c = candidates[i];
+            if (used[i] || !unknown(c)) continue;
+            const std::string suffix = suffix_of(c.name);
+            if (suffix.empty() || std::find(s.suffixes.begin(), s.suffixes.end(), suffix) == s.suffixes.end()) continue;
+            if (c.size != s.size) {
+                s.wrong_size.push_back(int(i));
+                continue;
+            }
+            fits[j].push_back(int(i));
+            ++fitted[int(i)];
+        }
     }
-    if (!bios[KIND_BIOS].entry) note("an Axor BIOS (vexa.zip)");
-    if (!missing.empty() || !first_program) {
-        if (found >= 3) set_error(error, error_size, "Incomplete MAME set: missing %s", missing.c_str());
+    for (size_t j = 0; j < slots.size(); ++j) {
+        Slot& s = slots[j];
+        if (fits[j].empty()) continue;
+        drop_copies(fits[j]);
+        if (fits[j].size() == 1 && fitted[fits[j][0]] == 1)
+            take(s, fits[j][0], s.alternatives[0], BY_SUFFIX);
+        else
+            s.competing = fits[j];
+    }
+
+    int found = 0;
+    bool competing = false;
+    std::vector<std::string> missing;
+    for (const Slot& s : slots) {
+        found += s.taken >= 0;
+        competing = competing || !s.competing.empty();
+        if (s.taken >= 0 || !s.competing.empty()) continue;
+        missing.push_back(s.system && s.kind == KIND_BIOS ? std::string("an Axor BIOS (") + BIOS_ARCHIVE + ")" : s.name);
+    }
+    const bool has_program = !slots.empty() && !slots[0].system && slots[0].kind == KIND_PROGRAM;
+    failed.found = found;
+    if (!missing.empty() || competing || !has_program) {
+        std::vector<int> everything(candidates.size());
+        for (size_t i = 0; i < candidates.size(); ++i) everything[i] = int(i);
+        // An incomplete set's headline names what is missing already, and a
+        // folder with hardly a part of the set is not one.
+        if (found > 0 || competing) failed.lines = explain(slots, everything, used, false, competing);
+        if (found > 0) failed.lines.push_back(format("Found %d of %zu parts of the MAME set", found, slots.size()));
+        for (const Slot& s : slots)
+            if (!s.competing.empty()) {
+                failed.headline = "Cannot tell apart: " + joined(shown_list(s.competing), ", ");
+                break;
+            }
+        if (failed.headline.empty() && found >= 3) failed.headline = "Incomplete MAME set: missing " + joined(missing, ", ");
         return -1;
     }
+
+    // Every part found: read those not read for their digest, and check
+    // what can be checked.
+    int verified = 1;
+    for (Slot& s : slots) {
+        if (s.how != BY_CHECKSUM) {
+            const Candidate& c = candidates[size_t(s.taken)];
+            if (read_candidate(c, s.data) != 0) {
+                failed.headline = read_failed(c, s.size);
+                return -1;
+            }
+            s.digest = listed_digest(s.listed, s.data);
+            if (!s.digest) {
+                bool known = false;
+                for (const KnownFile* k : s.alternatives) known = known || (k->sha1 && *k->sha1);
+                s.digest = known ? DIFFERS : NO_DIGEST;
+            }
+        }
+        if (s.digest != VERIFIED) verified = 0;
+        set.matches.push_back({s.entry->name, file_of(candidates[size_t(s.taken)]), s.how, s.digest});
+    }
+
+    std::array<std::vector<Part>, GAME_KINDS> parts;
+    std::array<Part, SYSTEM_KINDS> bios;
+    for (Slot& s : slots) {
+        Part p{std::move(s.data), s.entry};
+        if (s.system)
+            bios[size_t(s.kind)] = std::move(p);
+        else
+            parts[size_t(s.kind)].push_back(std::move(p));
+    }
+    const Slot& program_slot = slots[0];
+    const bool program_checked = program_slot.how == BY_CHECKSUM;
+    const char* bios_label = "unknown";
+    for (const Slot& s : slots)
+        if (s.system && s.kind == KIND_BIOS && s.how != BY_SUFFIX && s.entry->label) bios_label = s.entry->label;
 
     // Assembly. Sprites first and each part freed once placed, so the peak
     // stays near the parts plus the largest region.
@@ -454,10 +932,9 @@ int Loader::try_mame(RomSet& set, char* error, size_t error_size) {
     fix_to_dovrel(bios[KIND_BIOS_FIX].data.data(), set.fix_bios.data(), set.fix_bios.size());
     set.zoom = std::move(bios[KIND_ZOOM].data);
     set.bios = std::move(bios[KIND_BIOS].data);
-    std::snprintf(set.bios_label, sizeof set.bios_label, "%s",
-                  bios[KIND_BIOS].entry->label ? bios[KIND_BIOS].entry->label : "");
+    std::snprintf(set.bios_label, sizeof set.bios_label, "%s", bios_label);
     set.program_identity = arcade ? 2 : 0;
-    describe(game, set, 2, program_checked ? 1 : 0);
+    describe(game, set, 2, verified);
     return 0;
 }
 
@@ -474,38 +951,70 @@ void swap_words(std::vector<uint8_t>& data) {
     for (; i + 1 < data.size(); i += 2) std::swap(data[i], data[i + 1]);
 }
 
+// The report of a failed load: its headline, the notes on file lists
+// that were not used, then its lines.
+std::string report(const std::string& headline, const std::vector<std::string>& notes,
+                   const std::vector<std::string>& lines) {
+    std::string out = headline;
+    for (auto* list : {&notes, &lines})
+        for (const std::string& line : *list) out += "\n" + line;
+    return out;
+}
+
 int load(const GameManifest& game, std::span<const KnownFile> system, RomSet& set, const char* location,
          char* error, size_t error_size) {
     Loader loader(game, system);
     std::string where = location ? location : "";
+    size_t base = base_start(where);
+    if (!vx_roms_list_folder.empty())
+        loader.read_list(Loader::in_folder(vx_roms_list_folder, loader.list_name), loader.listed_pref);
+    // A file list beside an archive (a folder's own is met on the walk).
+    if (path_kind(where.c_str()) == PathKind::file)
+        loader.read_list(where.substr(0, base) + loader.list_name, loader.listed_here);
     loader.walk(where, 0);
     if (!vx_roms_system_path.empty() && vx_roms_system_path != where) loader.walk(vx_roms_system_path, 0);
-    size_t base = base_start(where);
     std::string base_name = lower(where.substr(base));
     if (ends_with(base_name, ".zip") && base_name != BIOS_ARCHIVE)
         loader.add_zip(where.substr(0, base) + BIOS_ARCHIVE);
+    loader.settle_lists();
 
-    set_error(error, error_size, "No %s files found in %s", game.title, where.c_str());
+    // PC release files, one folder at a time: each folder holding a file
+    // that names a part of the release, or a file of no known name with a
+    // size only the release has, in search order.
     int result = -1;
+    Attempt release, attempt;
+    bool named = false;
+    std::unordered_set<std::string> tried;
     for (const Candidate& c : loader.candidates) {
-        if (c.name != game.files[FILE_PROGRAM].name) continue;
-        if (loader.try_release(c, set, error, error_size) == 0) {
+        bool anchor = false;
+        for (const RegionFile& f : game.files) anchor = anchor || c.name == f.name || loader.listed_as(f.name, c.name);
+        anchor = anchor || (loader.unknown(c) && Loader::has(loader.release_only_sizes, c.size));
+        if (!anchor || !tried.insert(c.folder).second) continue;
+        if (loader.try_release(c.folder, set, attempt) == 0) {
             result = 0;
             break;
         }
         set = RomSet{};
+        named = named || attempt.named;
+        if (attempt.found > release.found) release = attempt;
         if (loader.over_limit) break;
     }
+    std::string message;
     if (result != 0 && !loader.over_limit) {
-        std::string saved = error ? error : "";
-        result = loader.try_mame(set, error, error_size);
+        Attempt mame;
+        result = loader.try_mame(set, mame);
         if (result != 0) {
             set = RomSet{};
-            for (const Candidate& c : loader.candidates)
-                if (starts_with(c.name, loader.prefix)) {
-                    set_error(error, error_size, "%s", saved.c_str());
-                    break;
-                }
+            // The report of the kind of copy the folder most looks like.
+            if (release.found >= 0 && (named || release.found >= mame.found || mame.found < 3 || mame.headline.empty()))
+                message = report(release.headline, loader.notes, release.lines);
+            else if (!mame.headline.empty())
+                message = report(mame.headline, loader.notes, mame.lines);
+            else {
+                std::vector<std::string> lines = loader.expected();
+                lines.insert(lines.end(), mame.lines.begin(), mame.lines.end());
+                message = report(format("No %s files found in %s", game.title, where.c_str()), loader.notes, lines);
+            }
         }
     }
     if (loader.over_limit) {
@@ -516,13 +1025,17 @@ int load(const GameManifest& game, std::span<const KnownFile> system, RomSet& se
                   loader.over_archive.c_str(), static_cast<unsigned long long>((loader.work_limit + (1u << 20) - 1) >> 20));
         return -1;
     }
-    if (result != 0) return -1;
+    if (result != 0) {
+        set_error(error, error_size, "%s", message.c_str());
+        return -1;
+    }
     loader.candidates = {};
     // The game files hold each 16-bit word low byte first; the board reads
     // the high byte first.
     swap_words(set.program);
     swap_words(set.bios);
     std::snprintf(set.location, sizeof set.location, "%s", where.c_str());
+    for (const std::string& note : loader.notes) set.notes += note + "\n";
     return 0;
 }
 

@@ -7,6 +7,17 @@
 #include <string>
 #include <vector>
 
+// How one part of the game was found: the manifest's name for it, the file
+// taken, how it was recognised ("name", "listed in <list file>", "suffix and
+// size", "size alone", "checksum") and what its digest said ("verified",
+// "digest differs", "no digest known").
+struct RomMatch {
+    std::string part;
+    std::string file;  // its path, or "<archive>|<member>"
+    std::string how;
+    std::string digest;
+};
+
 struct RomSet {
     std::vector<uint8_t> program;   // 68000 program, high byte of each word first
     uint32_t program_size = 0;
@@ -30,6 +41,8 @@ struct RomSet {
     uint8_t program_digest[32] = {};  // SHA-256 of the program's first MiB, file byte order
     uint8_t program_sha256[32] = {};  // SHA-256 of the whole program, file byte order
     uint8_t bios_digest[32] = {};     // SHA-256 of the BIOS, file byte order
+    std::vector<RomMatch> matches;    // one per part, in the manifest's order
+    std::string notes;                // what the load skipped (a refused file list), a line each
 };
 
 extern RomSet vx_roms;
@@ -38,9 +51,16 @@ extern RomSet vx_roms;
 // sets it to the "game" folder beside the program).
 extern std::string vx_roms_system_path;
 
+// A folder whose file list (tarn-files.ini) is read besides those beside the
+// game's files (the runs set it to the preferences folder).
+extern std::string vx_roms_list_folder;
+
 // Finds, checks and assembles the game at `location` (a folder or a ZIP).
 // 0 with `set` filled; -1 with `set` empty and a message in `error`.
 int vx_roms_load(RomSet& set, const char* location, char* error, size_t error_size);
+
+// One line per part: "<part>: <file> (<how>; <digest>)".
+std::string vx_roms_matches(const RomSet& set);
 
 // Releases every buffer and returns the set to its empty state.
 void vx_roms_free(RomSet& set);

@@ -63,22 +63,29 @@ void text(SDL_Renderer* r, int y, const char* s, Uint8 red, Uint8 green, Uint8 b
     SDL_RenderDebugText(r, 8, static_cast<float>(y), s);
 }
 
-// The message in pieces of at most 38 characters from y = 146 on, while y
-// stays above the last row (at most six pieces). A line break in the
-// message also starts a new piece.
-void message(SDL_Renderer* r, const char* s) {
+// The message in pieces of at most 38 characters from y = `top` on, while y
+// stays above the last row. A line break in the message also starts a new
+// piece. A report (`words`) breaks its lines between words where it can,
+// and one that does not fit ends its last piece with "...".
+void message(SDL_Renderer* r, const char* s, int top, bool words) {
     SDL_SetRenderDrawColor(r, 255, 120, 100, 255);
-    int y = 146;
-    while (*s && y < 200) {
+    for (int y = top; *s && y < 200; y += 10) {
         size_t n = 0;
         while (s[n] && s[n] != '\n' && n < LINE_CHARS) ++n;
+        size_t next = n;
+        if (words && n == LINE_CHARS && s[n] && s[n] != '\n' && s[n] != ' ') {
+            size_t space = n;
+            while (space > 0 && s[space - 1] != ' ') --space;
+            if (space > 0) n = next = space;
+        }
         char piece[LINE_CHARS + 1];
         std::memcpy(piece, s, n);
         piece[n] = 0;
-        SDL_RenderDebugText(r, 8, static_cast<float>(y), piece);
-        s += n;
+        s += next;
         if (*s == '\n') ++s;
-        y += 10;
+        while (words && *s == ' ') ++s;
+        if (words && *s && y + 10 >= 200) std::memcpy(piece + (n > LINE_CHARS - 3 ? LINE_CHARS - 3 : n), "...", 4);
+        SDL_RenderDebugText(r, 8, static_cast<float>(y), piece);
     }
 }
 
@@ -89,9 +96,16 @@ void draw(SDL_Renderer* r, const char* shown) {
     std::snprintf(header, sizeof header, "%s  native port v%s", game_profile.title, "2.0.0");
     text(r, 8, header, 255, 200, 64);
     const char* const* lines = vx_game().store_id && *vx_game().store_id ? LINES : LINES_MAME;
-    for (int i = 0; i < 11; ++i)
-        if (*lines[i]) text(r, 28 + 10 * i, tr(lines[i]), 230, 230, 230);
-    message(r, shown);
+    if (std::strchr(shown, '\n')) {
+        // The loader's report of a location that did not load: the help
+        // keeps what to do next and the report takes the rest.
+        for (int i : {0, 2, 3}) text(r, 28 + 10 * (i ? i - 1 : 0), tr(lines[i]), 230, 230, 230);
+        message(r, shown, 64, true);
+    } else {
+        for (int i = 0; i < 11; ++i)
+            if (*lines[i]) text(r, 28 + 10 * i, tr(lines[i]), 230, 230, 230);
+        message(r, shown, 146, false);
+    }
     text(r, 210, tr("ESC: quit"), 160, 160, 160);
 }
 
@@ -203,6 +217,7 @@ int ask_for_game(char* error, size_t error_size) {
             result = 1;
             break;
         }
+        std::fprintf(stderr, "%s\n", error);
     }
     for (SDL_Gamepad* pad : p.pads) SDL_CloseGamepad(pad);
     SDL_DestroyRenderer(render);

@@ -446,12 +446,14 @@ int window_run(const LaunchOptions& options) {
     if (options.turbo >= 0) cfg.turbo = options.turbo;
 
     char error[ERROR_SIZE] = {};
+    vx_roms_list_folder = pref_dir;  // the player's file list may lie there
     if (find_game(options, error) != 0 && ask_for_game(error, sizeof error) != 1) {
         std::fprintf(stderr, "%s\n", error);
         std::fputs("Pass your copy of the game (a folder or a zip) as the first argument or with --roms.\n", stderr);
         SDL_Quit();
         return 1;
     }
+    std::fputs(vx_roms.notes.c_str(), stderr);
     open_traces(options);
     prefs_writable = check_prefs_writable();
     if (prefs_writable) {

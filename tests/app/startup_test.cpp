@@ -237,6 +237,13 @@ const char* USAGE =
     "              [--inputs FILE] [--fingerprints FILE] [--wav FILE] [--trace FILE]\n"
     "              [--trace-io FILE FROM_US TO_US]\n";
 
+// What a failed load says a copy is made of.
+const char* EXPECTED_COPY =
+    "Expected the PC release's 8 files in one folder: tarn_program.bin (5242880 bytes); tarn_bios.bin, "
+    "tarn_fix.bin, tarn_biosfix.bin, tarn_zoom.bin, tarn_z80.bin (131072 bytes each); tarn_tiles.bin (50331648 "
+    "bytes); tarn_adpcm.bin (10485760 bytes)\n"
+    "or a MAME set (tnh-p1.p1 ... tnh-c6.c6, a zip or files) with the BIOS set vexa.zip\n";
+
 TEST(Program, VersionUsageAndMissingGame) {
     fs::path empty = scratch("empty_game");
     std::string base = fs::path(TARN_PROGRAM).parent_path().string() + "/";
@@ -251,9 +258,11 @@ TEST(Program, VersionUsageAndMissingGame) {
         {"value missing", "@ --headless --frames", 2, "", USAGE},
         {"turbo too high", "@ --turbo 3", 2, "", USAGE},
         {"no game there", "@ --headless --frames 1 --roms '" + empty.string() + "'", 1, "",
-         "No Tarnhelm files found in " + empty.string() + "\nPass your copy of the game (a folder or a zip) with --roms.\n"},
+         "No Tarnhelm files found in " + empty.string() + "\n" + EXPECTED_COPY +
+             "Pass your copy of the game (a folder or a zip) with --roms.\n"},
         {"no game beside the program", "@ --headless --frames 1", 1, "",
-         "No Tarnhelm files found in " + base + "roms\nPass your copy of the game (a folder or a zip) with --roms.\n"},
+         "No Tarnhelm files found in " + base + "roms\n" + EXPECTED_COPY +
+             "Pass your copy of the game (a folder or a zip) with --roms.\n"},
         {"install places, none found", "QW_FIND_PLACES=1 @ --headless --frames 1", 0, "", ""},
     };
     int n = 0;
@@ -270,7 +279,8 @@ TEST(Program, VersionUsageAndMissingGame) {
 }
 
 // A full-size set of the eight release files (sparse, so cheap to make)
-// loads unverified; the report and a comparison with itself follow.
+// loads unverified; the report (with each file taken and how) and a
+// comparison with itself follow.
 TEST(Program, ReportAndComparisonOfAReleaseFolder) {
     fs::path dir = scratch("release");
     for (const RegionFile& f : vx_game().files) {
@@ -281,7 +291,10 @@ TEST(Program, ReportAndComparisonOfAReleaseFolder) {
     RunResult r = run("QW_ROMS_INFO=1 QW_COMPARE_ROMS='" + where + "' @ --headless --frames 1 '" + where + "'", "report");
     const char* description = "PC release files (Dovrel), unknown program, BIOS unknown (unverified)\n";
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, std::string(description) + "interpreter\nprofile not supported\n" + description +
+    std::string taken;
+    for (const RegionFile& f : vx_game().files)
+        taken += std::string(f.name) + ": " + (dir / f.name).string() + " (name; no digest known)\n";
+    EXPECT_EQ(r.out, std::string(description) + "interpreter\nprofile not supported\n" + taken + description +
                          lines({"p         identical", "bios      identical", "fix_game  identical",
                                 "fix_bios  identical", "tiles     identical", "zoom      identical",
                                 "z80       identical", "adpcm     identical"}));

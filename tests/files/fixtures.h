@@ -151,6 +151,8 @@ inline Zip make_zip(const std::vector<Member>& members, const std::string& comme
     return z;
 }
 
+inline Bytes to_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
 inline void write_file(const std::filesystem::path& path, const Bytes& bytes) {
     std::filesystem::create_directories(path.parent_path());
     FILE* f = std::fopen(path.string().c_str(), "wb");

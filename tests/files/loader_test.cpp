@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "files/archive.h"
 #include "files/loader.h"
@@ -118,6 +119,51 @@ struct Game {
             if (!skip || std::strcmp(skip, RELEASE_NAMES[i]) != 0)
                 fixtures::write_file(folder / RELEASE_NAMES[i], release[size_t(i)]);
     }
+    // The tables without their checksums, as the compiled-in ones are while
+    // they are not known: parts are then recognised by name or suffix.
+    void forget_digests() {
+        for (auto* table : {&mame_table, &system_table})
+            for (KnownFile& k : *table) k.sha1 = "";
+    }
+    // The manifest without its release digests: nothing verifies the files.
+    void forget_release_digests() {
+        for (RegionFile& f : manifest.files) f.sha256 = "";
+        manifest.gog_program_sha256 = "";
+    }
+    // Release file i of another size (new contents, its digest kept right),
+    // so that parts can share a size as the real game's do.
+    void resize_release(int i, uint32_t size) {
+        release[size_t(i)] = fixtures::random_bytes(size, 700 + uint32_t(i));
+        texts.push_back(sha256_text(release[size_t(i)]));
+        manifest.files[i] = {RELEASE_NAMES[i], size, texts.back().c_str()};
+    }
+    // The three release parts fix, zoom and Z80 all of 128 bytes.
+    void share_small_sizes() {
+        resize_release(FILE_FIX, 128);
+        resize_release(FILE_Z80, 128);
+    }
+    // Release file i under another name.
+    void write_release_as(const fs::path& folder, int i, const std::string& name) const {
+        fixtures::write_file(folder / name, release[size_t(i)]);
+    }
+    // A MAME-style name with other prefixes: "t1-c1.c1" becomes "zz9-c1.c1",
+    // the BIOS set's "x-..." becomes "q-...", odd parts in capitals.
+    static std::string other_prefix(const std::string& name, int n) {
+        std::string out = name.rfind("t1-", 0) == 0 ? "zz9-" + name.substr(3) : "q-" + name.substr(name.find('-') + 1);
+        if (n % 2)
+            for (char& c : out) c = char(std::toupper(c));
+        return out;
+    }
+    void write_parts_renamed(const fs::path& folder, std::initializer_list<const char*> names) const {
+        int n = 0;
+        for (const char* name : names) fixtures::write_file(folder / other_prefix(name, n++), part(name).data);
+    }
+    std::vector<fixtures::Member> members_renamed(std::initializer_list<const char*> names) const {
+        std::vector<fixtures::Member> out;
+        int n = 0;
+        for (const char* name : names) out.push_back({other_prefix(name, n++), part(name).data, 8});
+        return out;
+    }
     std::vector<fixtures::Member> members(std::initializer_list<const char*> names, int method = 8) const {
         std::vector<fixtures::Member> out;
         for (const char* n : names) out.push_back({n, part(n).data, uint16_t(method)});
@@ -134,6 +180,18 @@ struct Loaded {
     RomSet set;
     std::string error;
 };
+
+// A failed load's message is its headline, then the lines of its report.
+std::string headline(const std::string& error) { return error.substr(0, error.find('\n')); }
+std::vector<std::string> report_lines(const std::string& error) {
+    std::vector<std::string> lines;
+    for (size_t at = error.find('\n'); at != std::string::npos;) {
+        size_t end = error.find('\n', at + 1);
+        lines.push_back(error.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1));
+        at = end;
+    }
+    return lines;
+}
 
 Loaded load(const Game& g, const fs::path& location) {
     Loaded l;
@@ -203,7 +261,7 @@ protected:
                 location = c.make(g, d);
             Loaded l = load(g, location);
             EXPECT_EQ(l.result, -1);
-            EXPECT_EQ(l.error, c.message(location));
+            EXPECT_EQ(headline(l.error), c.message(location)) << l.error;
             EXPECT_TRUE(empty(l.set));
         }
     }
@@ -362,8 +420,9 @@ TEST_F(Loader, ReleaseFailures) {
              fixtures::write_file(d / "r.zip", out);
          }, [](const fs::path& d) { return (d / "r.zip").string() + " has a damaged compressed stream"; }},
         {"many real members, far more than the game", [](Game& g, const fs::path& d) {
-             // Every folder holds a good program and a BIOS that fails its
-             // CRC: each folder costs real work until the bound stops it.
+             // Every folder holds the whole release with a good program and a
+             // BIOS that fails its CRC: each folder costs real work until the
+             // bound stops it.
              std::vector<fixtures::Member> m;
              for (int f = 0; f < 40; ++f) {
                  std::string folder = std::to_string(f);
@@ -372,9 +431,10 @@ TEST_F(Loader, ReleaseFailures) {
                  program[0] = uint8_t(f);
                  m.push_back({folder + "t_program.bin", program, 8});
                  m.push_back({folder + "t_bios.bin", g.release[FILE_BIOS], 8});
+                 for (int i = 2; i < 8; ++i) m.push_back({folder + Game::RELEASE_NAMES[i], g.release[size_t(i)], 8});
              }
              fixtures::Zip z = fixtures::make_zip(m);
-             for (size_t i = 1; i < m.size(); i += 2) z.bytes[z.central[i] + 16] ^= 1;  // BIOS CRC-32
+             for (size_t i = 1; i < m.size(); i += 8) z.bytes[z.central[i] + 16] ^= 1;  // BIOS CRC-32
              fixtures::write_file(d / "r.zip", z.bytes);
          }, [](const fs::path& d) {
              return (d / "r.zip").string() +
@@ -459,6 +519,13 @@ TEST_F(Loader, MameSetVariants) {
              g.write_parts(d, BIOS_PARTS);
              fixtures::write_file(d / "T1-P1.P1", fixtures::random_bytes(1024, 999));
          }, "MAME set, unknown program, BIOS eu (unverified)"},
+        {"a part under its name with a wrong checksum", [](Game& g, const fs::path& d) {
+             g.write_parts(d, GAME_PARTS);
+             g.write_parts(d, BIOS_PARTS);
+             Bytes z80 = g.part("t1-m1.m1").data;
+             z80[5] ^= 1;
+             fixtures::write_file(d / "t1-m1.m1", z80);
+         }, "MAME set, arcade program, BIOS eu (unverified)"},
         {"BIOS from the system folder", [](Game& g, const fs::path& d) {
              g.write_parts(d, GAME_PARTS);
              g.write_parts(d.parent_path() / (d.filename().string() + "-system"), BIOS_PARTS);
@@ -486,14 +553,6 @@ TEST_F(Loader, MameSetFailures) {
              g.write_parts(d, BIOS_PARTS);
              return d;
          }, [](const fs::path&) { return std::string("Incomplete MAME set: missing t1-v2.v2, t1-c3.c3"); }},
-        {"a part with a wrong checksum", [](Game& g, const fs::path& d) {
-             g.write_parts(d, GAME_PARTS);
-             g.write_parts(d, BIOS_PARTS);
-             Bytes z80 = g.part("t1-m1.m1").data;
-             z80[5] ^= 1;
-             fixtures::write_file(d / "t1-m1.m1", z80);
-             return d;
-         }, [](const fs::path&) { return std::string("Incomplete MAME set: missing t1-m1.m1"); }},
         {"only two parts", [](Game& g, const fs::path& d) {
              g.write_parts(d, {"t1-p2.sp2", "t1-m1.m1"});
              return d;
@@ -507,6 +566,330 @@ TEST_F(Loader, MameSetFailures) {
          }},
     };
     expect_refused(cases, [](const RomSet& set) { return set.program.empty() && set.bios.empty(); });
+}
+
+// A copy made some other way, each part's "how; digest" as the load tells
+// it ({dir} stands for the case's folder), and what else to check.
+struct CopyCase {
+    const char* label;
+    std::function<fs::path(Game&, const fs::path&)> make;  // returns the location
+    const char* description;
+    std::map<std::string, std::string> how;
+    std::function<void(const Game&, const RomSet&)> also = nullptr;
+    const char* notes = "";
+};
+
+// "r" 3 ".dat" gives "r3.dat".
+std::string numbered(const char* head, int n, const char* tail) {
+    std::string out = head;
+    out += std::to_string(n);
+    out += tail;
+    return out;
+}
+
+std::string with_dir(std::string text, const fs::path& d) {
+    for (size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, d.string());
+    return text;
+}
+
+class Copies : public Loader {
+protected:
+    void TearDown() override {
+        vx_roms_list_folder.clear();
+        Loader::TearDown();
+    }
+    void expect_copies_load(std::initializer_list<CopyCase> cases) {
+        int n = 0;
+        for (const CopyCase& c : cases) {
+            SCOPED_TRACE(c.label);
+            Game g;
+            const fs::path d = case_folder(n++);
+            const fs::path location = c.make(g, d);
+            Loaded l = load(g, location);
+            vx_roms_list_folder.clear();
+            ASSERT_EQ(l.result, 0) << l.error;
+            EXPECT_STREQ(l.set.description, c.description);
+            for (const auto& [part, how] : c.how) {
+                auto m = std::find_if(l.set.matches.begin(), l.set.matches.end(),
+                                      [&](const RomMatch& r) { return r.part == part; });
+                ASSERT_NE(m, l.set.matches.end()) << part;
+                EXPECT_EQ(m->how + "; " + m->digest, with_dir(how, d)) << part;
+            }
+            EXPECT_EQ(l.set.notes, with_dir(c.notes, d));
+            if (c.also) c.also(g, l.set);
+        }
+    }
+};
+
+// The set assembled from parts found under any names is the set of the
+// parts under their own names.
+void same_as_named_set(const Game& g, const RomSet& s) {
+    EXPECT_TRUE(s.program == swapped(join(g.part("t1-p1.p1").data, g.part("t1-p2.sp2").data)));
+    EXPECT_TRUE(s.zoom == g.part("x-zoom.lo").data);
+    Bytes tiles(640);
+    sprites_to_dovrel(g.part("t1-c1.c1").data.data(), g.part("t1-c2.c2").data.data(), 192, tiles.data());
+    sprites_to_dovrel(g.part("t1-c3.c3").data.data(), g.part("t1-c4.c4").data.data(), 128, tiles.data() + 384);
+    EXPECT_TRUE(s.tiles == tiles);
+}
+
+TEST_F(Copies, FilesUnderOtherNamesLoadByRoleAndSize) {
+    expect_copies_load({
+        {"release files renamed, each of a size of its own", [](Game& g, const fs::path& d) {
+             for (int i = 0; i < 8; ++i) g.write_release_as(d, i, numbered("Part", i, ".DAT"));
+             return d;
+         }, "PC release files (Dovrel), GOG program, BIOS us",
+         {{"t_program.bin", "size alone; verified"}, {"t_zoom.bin", "size alone; verified"}}},
+        {"release files renamed, without digests to check them", [](Game& g, const fs::path& d) {
+             g.forget_release_digests();
+             for (int i = 0; i < 8; ++i) g.write_release_as(d, i, numbered("part", i, ".dat"));
+             return d;
+         }, "PC release files (Dovrel), unknown program, BIOS unknown (unverified)",
+         {{"t_tiles.bin", "size alone; no digest known"}}},
+        {"parts sharing a size: the one renamed is the only one missing", [](Game& g, const fs::path& d) {
+             g.share_small_sizes();
+             g.write_release(d, "t_z80.bin");
+             g.write_release_as(d, FILE_Z80, "sound.rom");
+             return d;
+         }, "PC release files (Dovrel), GOG program, BIOS us",
+         {{"t_z80.bin", "size alone; verified"}, {"t_fix.bin", "name; verified"}}},
+        {"a MAME set with other prefixes and cases, no digests known", [](Game& g, const fs::path& d) {
+             g.forget_digests();
+             g.write_parts_renamed(d, GAME_PARTS);
+             g.write_parts_renamed(d / "bios", BIOS_PARTS);
+             return d;
+         }, "MAME set, unknown program, BIOS unknown (unverified)",
+         {{"t1-p1.p1", "suffix and size; no digest known"}, {"t1-c4.c4", "suffix and size; no digest known"},
+          {"x-bios-eu.bin", "suffix and size; no digest known"}},
+         same_as_named_set},
+        {"the same in archives", [](Game& g, const fs::path& d) {
+             g.forget_digests();
+             fixtures::write_file(d / "zz9.zip", fixtures::make_zip(g.members_renamed(GAME_PARTS)).bytes);
+             fixtures::write_file(d / "vexa.zip", fixtures::make_zip(g.members_renamed(BIOS_PARTS)).bytes);
+             return d / "zz9.zip";
+         }, "MAME set, unknown program, BIOS unknown (unverified)",
+         {{"t1-s1.s1", "suffix and size; no digest known"}}, same_as_named_set},
+        {"a MAME set under its names, no digests known", [](Game& g, const fs::path& d) {
+             g.forget_digests();
+             g.write_parts(d, GAME_PARTS);
+             g.write_parts(d, BIOS_PARTS);
+             return d;
+         }, "MAME set, unknown program, BIOS eu (unverified)",
+         {{"t1-p1.p1", "name; no digest known"}, {"x-bios-eu.bin", "name; no digest known"}}, same_as_named_set},
+        {"a part both loose and in an archive is one file", [](Game& g, const fs::path& d) {
+             g.forget_digests();
+             g.write_parts_renamed(d, GAME_PARTS);
+             g.write_parts_renamed(d, BIOS_PARTS);
+             fixtures::write_file(d / "extra.zip", fixtures::make_zip(g.members_renamed({"t1-c1.c1"})).bytes);
+             return d;
+         }, "MAME set, unknown program, BIOS unknown (unverified)", {}, same_as_named_set},
+        {"digests found whatever the names, the rest by suffix", [](Game& g, const fs::path& d) {
+             g.write_parts_renamed(d, {"t1-p1.p1", "t1-p2.sp2", "t1-s1.s1", "t1-m1.m1", "t1-v1.v1", "t1-v2.v2",
+                                       "t1-c1.c1", "t1-c3.c3", "t1-c4.c4"});
+             g.write_parts(d, BIOS_PARTS);
+             Bytes c2 = g.part("t1-c2.c2").data;
+             c2[0] ^= 1;
+             fixtures::write_file(d / "zz9-c2.c2", c2);
+             return d;
+         }, "MAME set, arcade program, BIOS eu (unverified)",
+         {{"t1-p1.p1", "checksum; verified"}, {"t1-c2.c2", "suffix and size; digest differs"}}},
+    });
+}
+
+TEST_F(Copies, AFileListNamesWhatPlaysEachPart) {
+    auto renamed = [](const Game& g, const fs::path& folder) {
+        for (int i = 0; i < 8; ++i) g.write_release_as(folder, i, numbered("r", i, ".dat"));
+    };
+    auto digests = [](const Game& g, int i) {
+        const Bytes& b = g.release[size_t(i)];
+        char crc[9];
+        std::snprintf(crc, sizeof crc, "%08X", fixtures::zlib_crc(b));
+        return std::string(crc) + ", " + sha1_text(b);
+    };
+    expect_copies_load({
+        {"beside renamed files of one size", [=](Game& g, const fs::path& d) {
+             g.share_small_sizes();
+             renamed(g, d);
+             fixtures::write_file(d / "t-files.ini", fixtures::to_bytes("; which file is which\n"
+                                                                          "t_fix.bin = r2.dat\r\n"
+                                                                          "  T_ZOOM.BIN=R5.DAT   ; upper case\n"
+                                                                          "\n# the sound program\n"
+                                                                          "t_z80.bin = r6.dat"));
+             return d;
+         }, "PC release files (Dovrel), GOG program, BIOS us",
+         {{"t_fix.bin", "listed in {dir}/t-files.ini; verified"}, {"t_zoom.bin", "listed in {dir}/t-files.ini; verified"},
+          {"t_program.bin", "size alone; verified"}}},
+        {"its digests verify what the manifest cannot", [=](Game& g, const fs::path& d) {
+             g.forget_release_digests();
+             renamed(g, d);
+             std::string list;
+             for (int i = 0; i < 8; ++i)
+                 list += std::string(Game::RELEASE_NAMES[i]) + " = " + numbered("r", i, ".dat, ") + digests(g, i) + "\n";
+             fixtures::write_file(d / "t-files.ini", fixtures::to_bytes(list));
+             return d;
+         }, "PC release files (Dovrel), unknown program, BIOS unknown",
+         {{"t_tiles.bin", "listed in {dir}/t-files.ini; verified"}}},
+        {"a digest that differs", [=](Game& g, const fs::path& d) {
+             g.forget_release_digests();
+             renamed(g, d);
+             fixtures::write_file(d / "t-files.ini",
+                                  fixtures::to_bytes("t_tiles.bin = r4.dat, 0x" + digests(g, FILE_BIOS) + "\n"));
+             return d;
+         }, "PC release files (Dovrel), unknown program, BIOS unknown (unverified)",
+         {{"t_tiles.bin", "listed in {dir}/t-files.ini; digest differs"}}},
+        {"in the preferences folder", [=](Game& g, const fs::path& d) {
+             g.share_small_sizes();
+             renamed(g, d / "game");
+             fixtures::write_file(d / "pref" / "t-files.ini",
+                                  fixtures::to_bytes("t_fix.bin = r2.dat\nt_zoom.bin = r5.dat\nt_z80.bin = r6.dat\n"));
+             vx_roms_list_folder = (d / "pref").string();
+             return d / "game";
+         }, "PC release files (Dovrel), GOG program, BIOS us",
+         {{"t_z80.bin", "listed in {dir}/pref/t-files.ini; verified"}}},
+        {"the list beside the files before the preferences folder's", [=](Game& g, const fs::path& d) {
+             g.share_small_sizes();
+             renamed(g, d / "game");
+             fixtures::write_file(d / "game" / "t-files.ini", fixtures::to_bytes("t_fix.bin = r2.dat\n"));
+             fixtures::write_file(d / "pref" / "t-files.ini",
+                                  fixtures::to_bytes("t_zoom.bin = r2.dat\nt_zoom.bin = r5.dat\nt_z80.bin = r6.dat\n"));
+             vx_roms_list_folder = (d / "pref").string();
+             return d / "game";
+         }, "PC release files (Dovrel), GOG program, BIOS us",
+         {{"t_fix.bin", "listed in {dir}/game/t-files.ini; verified"},
+          {"t_zoom.bin", "listed in {dir}/pref/t-files.ini; verified"}}},
+        {"beside an archive", [=](Game& g, const fs::path& d) {
+             g.share_small_sizes();
+             std::vector<fixtures::Member> m;
+             for (int i = 0; i < 8; ++i) m.push_back({numbered("in/r", i, ".dat"), g.release[size_t(i)], 8});
+             fixtures::write_file(d / "copy.zip", fixtures::make_zip(m).bytes);
+             fixtures::write_file(d / "t-files.ini",
+                                  fixtures::to_bytes("t_fix.bin = r2.dat\nt_zoom.bin = r5.dat\nt_z80.bin = r6.dat\n"));
+             return d / "copy.zip";
+         }, "PC release files (Dovrel), GOG program, BIOS us",
+         {{"t_fix.bin", "listed in {dir}/t-files.ini; verified"}}},
+        {"MAME parts and the BIOS edition under names that say nothing", [](Game& g, const fs::path& d) {
+             g.forget_digests();
+             std::string list;
+             int n = 0;
+             for (const char* part : {"t1-p1.p1", "t1-p2.sp2", "t1-s1.s1", "t1-m1.m1", "t1-v1.v1", "t1-v2.v2", "t1-c1.c1",
+                                      "t1-c2.c2", "t1-c3.c3", "t1-c4.c4", "x-sfix.sfix", "x-zoom.lo"}) {
+                 const std::string name = numbered("rom", n++, "");
+                 fixtures::write_file(d / name, g.part(part).data);
+                 list += std::string(part) + " = " + name + "\n";
+             }
+             fixtures::write_file(d / "board.rom", g.part("x-bios-us.bin").data);
+             list += "x-bios-us.bin = board.rom\n";
+             fixtures::write_file(d / "t-files.ini", fixtures::to_bytes(list));
+             return d;
+         }, "MAME set, unknown program, BIOS us (unverified)",
+         {{"x-bios-us.bin", "listed in {dir}/t-files.ini; no digest known"}}},
+        {"a refused list beside a copy that loads without it", [](Game& g, const fs::path& d) {
+             g.write_release(d);
+             fixtures::write_file(d / "t-files.ini", {'t', '_', 0, 1, 2, '\n'});
+             return d;
+         }, "PC release files (Dovrel), GOG program, BIOS us", {}, nullptr,
+         "{dir}/t-files.ini, line 1: binary data, not text; it is not used\n"},
+    });
+}
+
+// Loads that stop: what competes, what came close, what is missing; the
+// whole report, line by line ({dir} stands for the case's folder).
+TEST_F(Copies, ReportsSayWhatCompetesAndWhatCameClose) {
+    struct Case {
+        const char* label;
+        std::function<fs::path(Game&, const fs::path&)> make;
+        std::vector<std::string> report;  // headline first
+    };
+    auto hint = [](const char* part) {
+        return "Name each in t-files.ini beside them: " + std::string(part) + " = <file>, a line each";
+    };
+    const Case cases[] = {
+        {"two files of the program's size", [](Game& g, const fs::path& d) {
+             g.write_release(d, "t_program.bin");
+             g.write_release_as(d, FILE_PROGRAM, "a.bin");
+             fixtures::write_file(d / "b.bin", fixtures::random_bytes(4096, 5));
+             return d;
+         }, {"Cannot tell apart: a.bin, b.bin", "t_program.bin (4096 bytes): could be any of them",
+             hint("t_program.bin"), "Found 7 of 8 files in {dir}"}},
+        {"parts of one size under other names", [](Game& g, const fs::path& d) {
+             g.share_small_sizes();
+             for (int i : {FILE_PROGRAM, FILE_BIOS, FILE_BIOS_FIX, FILE_TILES, FILE_ADPCM})
+                 g.write_release_as(d, i, Game::RELEASE_NAMES[i]);
+             g.write_release_as(d, FILE_FIX, "a.dat");
+             g.write_release_as(d, FILE_ZOOM, "b.dat");
+             g.write_release_as(d, FILE_Z80, "c.dat");
+             return d;
+         }, {"Cannot tell apart: a.dat, b.dat, c.dat",
+             "t_fix.bin, t_zoom.bin, t_z80.bin (128 bytes each): each could be any of them",
+             hint("t_fix.bin"), "Found 5 of 8 files in {dir}"}},
+        {"two MAME files for one part", [](Game& g, const fs::path& d) {
+             g.forget_digests();
+             g.write_parts_renamed(d, GAME_PARTS);
+             g.write_parts_renamed(d, BIOS_PARTS);
+             fixtures::write_file(d / "other.c1", fixtures::random_bytes(192, 6));
+             return d;
+         }, {"Cannot tell apart: other.c1, zz9-c1.c1", "t1-c1.c1 (192 bytes): could be any of them",
+             hint("t1-c1.c1"), "Found 12 of 13 parts of the MAME set"}},
+        {"a MAME part of its suffix and another size", [](Game& g, const fs::path& d) {
+             g.forget_digests();
+             g.write_parts_renamed(d, {"t1-p1.p1", "t1-p2.sp2", "t1-s1.s1", "t1-m1.m1", "t1-v1.v1", "t1-v2.v2",
+                                       "t1-c1.c1", "t1-c2.c2", "t1-c4.c4"});
+             g.write_parts_renamed(d, BIOS_PARTS);
+             fixtures::write_file(d / "zz9-c3.c3", fixtures::random_bytes(100, 7));
+             return d;
+         }, {"Incomplete MAME set: missing t1-c3.c3", "t1-c3.c3 (128 bytes): none fits; came close: zz9-c3.c3 (100 bytes)",
+             "Found 12 of 13 parts of the MAME set"}},
+        {"a listed file of another size", [](Game& g, const fs::path& d) {
+             g.write_release(d, "t_fix.bin");
+             fixtures::write_file(d / "f.dat", fixtures::random_bytes(95, 8));
+             fixtures::write_file(d / "t-files.ini", fixtures::to_bytes("t_fix.bin = F.DAT\n"));
+             return d;
+         }, {"{dir}/f.dat does not have the expected size (96 bytes)",
+             "t_fix.bin (96 bytes): none fits; came close: f.dat (95 bytes)", "Found 7 of 8 files in {dir}"}},
+        {"a size that fits no part is not taken", [](Game& g, const fs::path& d) {
+             g.write_release(d, "t_program.bin");
+             fixtures::write_file(d / "p.dat", fixtures::random_bytes(4097, 9));
+             return d;
+         }, {"t_program.bin not found in {dir}", "Missing: t_program.bin (4096 bytes)", "Found 7 of 8 files in {dir}"}},
+        {"a release file in another folder", [](Game& g, const fs::path& d) {
+             g.write_release(d / "one", "t_bios.bin");
+             fixtures::write_file(d / "two" / "T_BIOS.BIN", g.release[FILE_BIOS]);
+             return d;
+         }, {"t_bios.bin not found next to t_program.bin",
+             "t_bios.bin (400 bytes): none fits; came close: T_BIOS.BIN in {dir}/two", "Found 7 of 8 files in {dir}/one"}},
+        {"a refused list and files it would have named", [](Game& g, const fs::path& d) {
+             g.share_small_sizes();
+             for (int i : {FILE_PROGRAM, FILE_BIOS, FILE_BIOS_FIX, FILE_TILES, FILE_ADPCM})
+                 g.write_release_as(d, i, Game::RELEASE_NAMES[i]);
+             g.write_release_as(d, FILE_FIX, "a.dat");
+             g.write_release_as(d, FILE_ZOOM, "b.dat");
+             g.write_release_as(d, FILE_Z80, "c.dat");
+             fixtures::write_file(d / "t-files.ini", fixtures::to_bytes("t_fix.bin = a.dat\nt_zoom.bin = ../b.dat\n"));
+             return d;
+         }, {"Cannot tell apart: a.dat, b.dat, c.dat",
+             "{dir}/t-files.ini, line 2: a file name with a folder in it (give the name alone); it is not used",
+             "t_fix.bin, t_zoom.bin, t_z80.bin (128 bytes each): each could be any of them",
+             hint("t_fix.bin"), "Found 5 of 8 files in {dir}"}},
+        {"nothing there", [](Game&, const fs::path& d) { return d; },
+         {"No T files found in {dir}",
+          "Expected the PC release's 8 files in one folder: t_program.bin (4096 bytes); t_bios.bin (400 bytes); "
+          "t_fix.bin (96 bytes); t_biosfix.bin (192 bytes); t_tiles.bin (640 bytes); t_zoom.bin (128 bytes); "
+          "t_z80.bin (80 bytes); t_adpcm.bin (700 bytes)",
+          "or a MAME set (t1-p1.p1 ... t1-c4.c4, a zip or files) with the BIOS set vexa.zip"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Game g;
+        const fs::path d = case_folder(n++);
+        Loaded l = load(g, c.make(g, d));
+        EXPECT_EQ(l.result, -1);
+        std::vector<std::string> expected;
+        for (const std::string& line : c.report) expected.push_back(with_dir(line, d));
+        std::vector<std::string> got = report_lines(l.error);
+        got.insert(got.begin(), headline(l.error));
+        EXPECT_EQ(got, expected);
+        EXPECT_TRUE(l.set.program.empty() && l.set.matches.empty());
+    }
 }
 
 // The two conversions against a plain reading of the board's tile formats.

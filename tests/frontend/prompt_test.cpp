@@ -154,6 +154,44 @@ TEST_F(Prompt, FindTestSavesTheFirstFrameWithTheMessageCutAtSixLines) {
     EXPECT_TRUE(p.has(210 * s, 218 * s, 160, 160, 160));  // ESC: quit
 }
 
+// A report of several lines (a location that did not load): the first help
+// lines stay, the rest give way to the report from y = 64; one too long for
+// the window stops above "ESC: quit".
+TEST_F(Prompt, AReportTakesTheRoomBelowTheFirstHelpLines) {
+    const fs::path dir = scratch("report");
+    struct Case {
+        const char* label;
+        std::string report;
+        bool reaches_bottom;
+    };
+    std::string long_report = "Cannot tell apart: a.dat, b.dat";
+    for (int i = 0; i < 20; ++i) long_report += "\nline " + std::to_string(i) + " of a long report";
+    const Case cases[] = {
+        {"short", "Cannot tell apart: a.dat, b.dat\nFound 3 of 8 files in /x", false},
+        {"longer than the window", long_report, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path png = dir / (std::to_string(n++) + ".png");
+        ::setenv("QW_FIND_TEST", png.c_str(), 1);
+        char error[1200];
+        SDL_strlcpy(error, c.report.c_str(), sizeof error);
+        EXPECT_EQ(ask_for_game(error, sizeof error), 0);
+        const Picture p = load_png(png);
+        ASSERT_EQ(p.w, 960);
+        const int s = 3;
+        EXPECT_TRUE(p.has(28 * s, 36 * s, 230, 230, 230));    // "Your copy of the game was not found."
+        EXPECT_TRUE(p.has(48 * s, 56 * s, 230, 230, 230));    // "or press ENTER to choose a folder."
+        EXPECT_FALSE(p.has(58 * s, 204 * s, 230, 230, 230));  // the other help lines give way
+        EXPECT_TRUE(p.has(64 * s, 72 * s, 255, 120, 100));    // the headline
+        EXPECT_TRUE(p.has(74 * s, 82 * s, 255, 120, 100));    // the next line
+        EXPECT_EQ(p.has(194 * s, 202 * s, 255, 120, 100), c.reaches_bottom);
+        EXPECT_FALSE(p.has(204 * s, 224 * s, 255, 120, 100));
+        EXPECT_TRUE(p.has(210 * s, 218 * s, 160, 160, 160));  // ESC: quit
+    }
+}
+
 // The whole program with no game anywhere: the prompt shows (its picture is
 // saved) and, given up, the program ends with exit code 1.
 TEST(PromptProgram, NoGameAnywhereShowsThePromptAndExitsWithOne) {
