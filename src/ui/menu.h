@@ -70,6 +70,9 @@ extern int cheat_vehicle;
 extern int cheat_lives;
 extern int arc_choice;
 extern int gamepad_hints;
+// Set by the window while the CRT picture cannot keep up on this computer;
+// the Video tab says so beside the CRT setting.
+extern int menu_crt_slow;
 
 // Closes the menu and puts every menu global back to its start-up value.
 void menu_reset_all();

@@ -334,6 +334,7 @@ constexpr TrPair TABLE[] = {
     {"Pixel", "Píxel"},
     {"TV", "TV"},
     {"Soft", "Suave"},
+    {"%s (too slow here)", "%s (demasiado lento aquí)"},
     {"Original", "Original"},
     {"Off (x%d)", "Desactivada (x%d)"},
     {"Red", "Roja"},
