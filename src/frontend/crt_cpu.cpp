@@ -125,13 +125,16 @@ bool map_curve(SDL_Renderer* r, const SDL_FRect& at, double curvature) {
         SDL_SetTextureBlendMode(coords, SDL_BLENDMODE_NONE);
         SDL_SetTextureScaleMode(coords, SDL_SCALEMODE_LINEAR);
         SDL_Texture* previous = SDL_GetRenderTarget(r);
+        Uint8 red = 0, green = 0, blue = 0, alpha = 0;
+        SDL_GetRenderDrawColor(r, &red, &green, &blue, &alpha);
         SDL_SetRenderTarget(r, target);
-        SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
+        SDL_SetRenderDrawColor(r, 255, 255, 255, 255);  // every pixel UNCOVERED
         SDL_RenderClear(r);
         crt_draw_curved(r, coords, at, curvature);
         const SDL_Rect area{int(at.x), int(at.y), wc, hc};
         read = SDL_RenderReadPixels(r, &area);
         SDL_SetRenderTarget(r, previous);
+        SDL_SetRenderDrawColor(r, red, green, blue, alpha);
         ok = read && read->format == SDL_PIXELFORMAT_ARGB8888 && read->w == wc && read->h == hc;
     }
     if (ok) {
