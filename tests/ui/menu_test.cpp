@@ -436,29 +436,6 @@ TEST_F(Menu, VisibleItems) {
     EXPECT_EQ(std::count(ids, ids + n, 10), 0);
 }
 
-TEST_F(Menu, ItemTexts) {
-    char b[64];
-    time_text(591856, b, sizeof b);
-    EXPECT_STREQ(b, "2:46:40");
-    time_text(0, b, sizeof b);
-    EXPECT_STREQ(b, "0:00:00");
-    EXPECT_STREQ(label(27), "Mission 1");
-    EXPECT_STREQ(label(42), "Mission 8");
-    EXPECT_STREQ(label(121), "?");
-    EXPECT_STREQ(label(71), "Up");
-    EXPECT_STREQ(label(94), "Developer menu");
-    cfg.volume = 50;
-    value(58, b, sizeof b);
-    EXPECT_STREQ(b, "50%");
-    EXPECT_TRUE(item_changes(58));
-    EXPECT_FALSE(item_changes(95));  // Restore defaults has no value
-    EXPECT_FALSE(item_changes(15));
-    cfg.turbo = cpu_turbo = 1;
-    EXPECT_NE(std::string(help_en(22)).find("slowdown is off"), std::string::npos);
-    EXPECT_NE(std::string(help_en(30)).find("slowdown is off"), std::string::npos);
-    cfg.turbo = cpu_turbo = 0;
-}
-
 // The window marks the CRT as too slow here: the Video tab's CRT value says
 // so while a CRT style is chosen, in both languages.
 TEST_F(Menu, CrtTooSlowShowsBesideTheCrtSetting) {
@@ -481,6 +458,29 @@ TEST_F(Menu, CrtTooSlowShowsBesideTheCrtSetting) {
     }
     menu_crt_slow = 0;
     cfg.crt = 0;
+}
+
+TEST_F(Menu, ItemTexts) {
+    char b[64];
+    time_text(591856, b, sizeof b);
+    EXPECT_STREQ(b, "2:46:40");
+    time_text(0, b, sizeof b);
+    EXPECT_STREQ(b, "0:00:00");
+    EXPECT_STREQ(label(27), "Mission 1");
+    EXPECT_STREQ(label(42), "Mission 8");
+    EXPECT_STREQ(label(121), "?");
+    EXPECT_STREQ(label(71), "Up");
+    EXPECT_STREQ(label(94), "Developer menu");
+    cfg.volume = 50;
+    value(58, b, sizeof b);
+    EXPECT_STREQ(b, "50%");
+    EXPECT_TRUE(item_changes(58));
+    EXPECT_FALSE(item_changes(95));  // Restore defaults has no value
+    EXPECT_FALSE(item_changes(15));
+    cfg.turbo = cpu_turbo = 1;
+    EXPECT_NE(std::string(help_en(22)).find("slowdown is off"), std::string::npos);
+    EXPECT_NE(std::string(help_en(30)).find("slowdown is off"), std::string::npos);
+    cfg.turbo = cpu_turbo = 0;
 }
 
 TEST_F(Menu, MouseSelectsAndClicks) {
