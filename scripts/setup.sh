@@ -27,6 +27,21 @@ if [ "${#missing[@]}" -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >&2
 fi
 
+# ---- Install-tree validators (scripts/test.sh checks the installed desktop
+# entry and AppStream metainfo with them; lintian checks a cpack package by
+# hand, see the README) ----
+VALIDATORS=(desktop-file-utils appstream)
+missing_validators=()
+for p in "${VALIDATORS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing_validators+=("$p")
+done
+if [ "${#missing_validators[@]}" -gt 0 ]; then
+  echo "setup: installing ${missing_validators[*]}" >&2
+  $SUDO apt-get update -qq || true
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing_validators[@]}" >&2
+fi
+# ---- end of the install-tree validators ----
+
 have_system_sdl3() {
   dpkg-query -W -f='${Status}' libsdl3-dev 2>/dev/null | grep -q "install ok installed" && return 0
   if apt-cache show libsdl3-dev >/dev/null 2>&1; then

@@ -1074,19 +1074,26 @@ int da_pack(const DemoAssets& assets, std::span<const uint8_t> game, std::span<c
 void da_standin_tiles(std::vector<uint8_t>& tiles) {
     if (tiles.size() < (static_cast<size_t>(DA_STANDIN_TITLE_TILE) + 1) * 128) return;
     uint8_t* t = &tiles[static_cast<size_t>(DA_STANDIN_TITLE_TILE) * 128];
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) da_sprite_set(t, x, y, da_helm(x, y));
+}
+
+int da_helm(int x, int y) {
     // A helm seen from the front: a dome, a visor slit and cheek guards,
     // in the ship palette's shades with an outline.
-    Canvas cv(16, 16);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            bool dome = in_ellipse(x + 0.5, y + 0.5, 8, 8, 6.5, 6.5) && y < 9;
-            bool cheeks = y >= 8 && y < 14 && ((x >= 2 && x < 6) || (x >= 10 && x < 14));
-            bool crest = x >= 7 && x < 9 && y >= 1 && y < 9;
-            if (dome || cheeks) cv.set(x, y, 2 + y / 4);
-            if (crest) cv.set(x, y, 1);
-            if (y == 8 && x >= 3 && x < 13) cv.set(x, y, 0);  // visor slit
-        }
-    outline(cv, 8);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) da_sprite_set(t, x, y, cv.get(x, y));
+    static Canvas cv = [] {
+        Canvas c(16, 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                bool dome = in_ellipse(x + 0.5, y + 0.5, 8, 8, 6.5, 6.5) && y < 9;
+                bool cheeks = y >= 8 && y < 14 && ((x >= 2 && x < 6) || (x >= 10 && x < 14));
+                bool crest = x >= 7 && x < 9 && y >= 1 && y < 9;
+                if (dome || cheeks) c.set(x, y, 2 + y / 4);
+                if (crest) c.set(x, y, 1);
+                if (y == 8 && x >= 3 && x < 13) c.set(x, y, 0);  // visor slit
+            }
+        outline(c, 8);
+        return c;
+    }();
+    return cv.get(x, y);
 }

@@ -85,6 +85,10 @@ int da_pack(const DemoAssets& assets, std::span<const uint8_t> game, std::span<c
 // draws it in.
 constexpr uint32_t DA_STANDIN_TITLE_TILE = 0x309CA;
 void da_standin_tiles(std::vector<uint8_t>& tiles);
+// The helm emblem of the stand-in's title screen (and the program's icon):
+// the colour index (0 none, 1 crest, 2..5 the dome's shades from the top,
+// 8 outline) of pixel (x, y) of its 16 x 16 picture.
+int da_helm(int x, int y);
 
 // Release file names, in loader order.
 extern const char* const DA_FILE_NAMES[8];

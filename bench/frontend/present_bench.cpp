@@ -1,7 +1,8 @@
-// One presented frame at 1920 x 1080 on the offscreen video driver's
-// software renderer: the plain sharp picture, each CRT style flat and
-// curved, and the smooth filter with scanlines. Every iteration uploads the
-// picture, draws it and presents, as the main loop does.
+// One presented frame on the offscreen video driver's software renderer, in
+// the default 960 x 672 window and at 1920 x 1080: the plain sharp picture,
+// each CRT style flat and curved, and the smooth filter with scanlines.
+// Every iteration uploads the picture, draws it and presents, as the main
+// loop does.
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -15,13 +16,17 @@
 
 namespace {
 
-bool open_window() {
-    if (render) return true;
+bool open_window(int w, int h) {
+    if (render) {
+        SDL_SetWindowSize(window, w, h);
+        SDL_SyncWindow(window);
+        return true;
+    }
     SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
     if (!SDL_getenv("SDL_RENDER_DRIVER")) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     // The window's own framebuffer in memory, not a GL texture.
     if (!SDL_getenv("SDL_FRAMEBUFFER_ACCELERATION")) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (!SDL_Init(SDL_INIT_VIDEO) || !SDL_CreateWindowAndRenderer("bench", 1920, 1080, 0, &window, &render))
+    if (!SDL_Init(SDL_INIT_VIDEO) || !SDL_CreateWindowAndRenderer("bench", w, h, 0, &window, &render))
         return false;
     tex = SDL_CreateTexture(render, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, VX_SCREEN_W, VX_SCREEN_H);
     // A busy picture: colour bars with a fine checkerboard over them.
@@ -34,7 +39,8 @@ bool open_window() {
 }
 
 void present(benchmark::State& state, int filter, bool scanlines, int crt, bool curve) {
-    if (!open_window()) {
+    const int w = int(state.range(0)), h = int(state.range(1));
+    if (!open_window(w, h)) {
         state.SkipWithError(SDL_GetError());
         return;
     }
@@ -44,10 +50,16 @@ void present(benchmark::State& state, int filter, bool scanlines, int crt, bool 
     cfg.scanlines = scanlines;
     cfg.crt = crt;
     cfg.crt_curve = curve;
-    auto frame = [] {
+    int out_w = 0, out_h = 0;
+    SDL_GetRenderOutputSize(render, &out_w, &out_h);
+    if (out_w != w || out_h != h) {
+        state.SkipWithError("the window did not take the size");
+        return;
+    }
+    auto frame = [w, h] {
         SDL_SetRenderDrawColor(render, 0, 0, 0, 255);
         SDL_RenderClear(render);
-        present_picture(1920, 1080, true);
+        present_picture(w, h, true);
         SDL_RenderPresent(render);
     };
     frame();  // textures made before timing, as after a real run's first frame
@@ -57,11 +69,16 @@ void present(benchmark::State& state, int filter, bool scanlines, int crt, bool 
 
 }  // namespace
 
-BENCHMARK_CAPTURE(present, sharp, 0, false, 0, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(present, smooth_scanlines, 1, true, 0, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(present, crt_arcade_flat, 0, false, 1, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(present, crt_arcade_curved, 0, false, 1, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(present, crt_tv_curved, 0, false, 2, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(present, crt_soft_curved, 0, false, 3, true)->Unit(benchmark::kMillisecond);
+// Window sizes: the default window, and a full-HD screen.
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Args({960, 672})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(present, sharp, 0, false, 0, false)->Apply(sizes);
+BENCHMARK_CAPTURE(present, smooth_scanlines, 1, true, 0, false)->Apply(sizes);
+BENCHMARK_CAPTURE(present, crt_arcade_flat, 0, false, 1, false)->Apply(sizes);
+BENCHMARK_CAPTURE(present, crt_arcade_curved, 0, false, 1, true)->Apply(sizes);
+BENCHMARK_CAPTURE(present, crt_tv_curved, 0, false, 2, true)->Apply(sizes);
+BENCHMARK_CAPTURE(present, crt_soft_curved, 0, false, 3, true)->Apply(sizes);
 
 BENCHMARK_MAIN();

@@ -78,6 +78,55 @@ void print_usage(FILE* to) {
                  name, name);
 }
 
+void print_help(FILE* to) {
+    print_usage(to);
+    static constexpr const char* LINES[] = {
+        "",
+        "Options:",
+        "  GAME, --roms GAME    the game's folder or zip (PC release files or a MAME set)",
+        "  --scale N            window size in multiples of the picture (0: the settings)",
+        "  --turbo N            0 real speed, 1 the 68000 at 2x, 2 at 4x",
+        "  --empty-sram         neither load nor save the backup RAM file",
+        "  --no-audio           start without sound",
+        "  --date YYYY-MM-DD-hh-mm-ss-D  preset the calendar (D: weekday, 0 Sunday)",
+        "  --record FILE        windowed: record the player's inputs as an input log",
+        "  --fingerprints FILE  per-frame fingerprints of every frame run",
+        "  --headless           run without a window (needs --frames)",
+        "  --frames N           headless: run N frames",
+        "  --screenshots a,b,c  headless: frames to save as BMP pictures",
+        "  --output FOLDER      headless: where pictures and dumps go (made if missing)",
+        "  --script FILE        headless: input script, lines 'FIRST LAST word...'",
+        "  --inputs FILE        headless: replay a recorded input log",
+        "  --wav FILE           headless: write the sound as a WAV file",
+        "  --dump a,b           headless: work RAM dumps after these frames",
+        "  --test-state N       headless: check that a snapshot at frame N restores",
+        "  --sound-catalog FILE headless: all 256 sound commands with their length",
+        "  --test-sounds        headless: the sound self-check",
+        "  --blood              headless: red blood",
+        "  --trace FILE         headless: sound-board trace",
+        "  --trace-io FILE FROM_US TO_US  headless: I/O trace between two times",
+        "  --version            print the version and exit",
+        "  --help               print this help and exit",
+        "",
+        "Environment variables by group (man tarn describes each):",
+        "  places  QW_PREF QW_STEAM_ROOT QW_FIND_PLACES",
+        "  files   QW_ROMS_INFO QW_COMPARE_* QW_DUMP_ROMS QW_INTERPRETER",
+        "  states  QW_LOAD_STATE QW_SAVE_STATE QW_POKE QW_SPAWN_POKES",
+        "  traces  QW_WATCH_* QW_COUNT_* QW_TRACE_* QW_REGISTERS QW_CATALOG_PREFIX",
+        "  dumps   QW_DUMP_* QW_CAPTURE_SPRITES",
+        "  game    QW_BLOOD QW_DIPS QW_DEVMODE QW_CHEAT QW_START_MISSION QW_*_ONCE",
+        "  bosses  QW_BOSSRUSH* QW_FFWD* QW_BOSSBAR QW_KILL_ENEMIES QW_KILL_FLAG",
+        "  reports QW_PROGRESS QW_RECORDS* QW_PROFILE_HASH QW_RUNAHEAD",
+        "  window  QW_HZ QW_QUIT_AFTER QW_WINDOW_TEST QW_TEST_KEYS QW_FIND_TEST",
+        "",
+        "Exit codes:",
+        "  0  success",
+        "  1  the game did not load, or a check, an output or the run failed",
+        "  2  a usage error, or an input file or setting that does not read",
+    };
+    for (const char* line : LINES) std::fprintf(to, "%s\n", line);
+}
+
 void print_version(FILE* to) { std::fprintf(to, "%s %s\n", vx_game().project_name, VERSION_TEXT); }
 
 ParseResult parse_launch_options(int argc, char** argv, LaunchOptions& o) {
@@ -179,6 +228,7 @@ ParseResult parse_launch_options(int argc, char** argv, LaunchOptions& o) {
                 matched = true;
             }
         if (!matched && std::strcmp(arg, "--version") == 0) return PARSE_VERSION;
+        if (!matched && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) return PARSE_HELP;
         if (matched) continue;
         if (arg[0] == '-' || o.roms) return PARSE_USAGE;
         o.roms = arg;

@@ -35,7 +35,7 @@ struct LaunchOptions {
     int64_t trace_to = 0;
 };
 
-enum ParseResult { PARSE_RUN = 0, PARSE_VERSION = 1, PARSE_USAGE = -1 };
+enum ParseResult { PARSE_RUN = 0, PARSE_VERSION = 1, PARSE_HELP = 2, PARSE_USAGE = -1 };
 
 // Reads and checks the arguments (argc >= 2) without acting on them.
 ParseResult parse_launch_options(int argc, char** argv, LaunchOptions& options);
@@ -52,4 +52,7 @@ bool option_integer_strict(const char* text, int64_t low, int64_t high, int32_t&
 bool date_possible(const int32_t date[7]);
 
 void print_usage(FILE* to);
+// The usage lines, then one line per option and per group of environment
+// variables, then the exit codes.
+void print_help(FILE* to);
 void print_version(FILE* to);

@@ -70,6 +70,22 @@ bool on_list(const char* list, const char* name) {
     }
 }
 
+// The output folder of a headless run, made (with its parents) before the
+// run starts, so that a long run never ends on a picture it cannot write.
+// 0, or -1 after a message with the reason.
+int make_output_folder(const char* folder) {
+    const PathKind kind = path_kind(folder);
+    if (kind == PathKind::folder) return 0;
+    if (kind != PathKind::none) {
+        std::fprintf(stderr, "Could not create the output folder %s: something else of that name is there\n", folder);
+        return -1;
+    }
+    if (!SDL_CreateDirectory(folder) || path_kind(folder) != PathKind::folder) {
+        std::fprintf(stderr, "Could not create the output folder %s: %s\n", folder, SDL_GetError());
+        return -1;
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -229,6 +245,10 @@ int headless_start(const LaunchOptions& options) {
         vx_roms_free(vx_roms);
         return 2;
     }
+    if (options.output && make_output_folder(options.output) != 0) {
+        vx_roms_free(vx_roms);
+        return 1;
+    }
     open_traces(options);
     cpu_turbo = std::max(options.turbo, 0);
     if (headless_prepare(options) != 0) return 1;
@@ -241,6 +261,7 @@ int startup_main(int argc, char** argv) {
     if (argc < 2) return window_run(options);
     switch (parse_launch_options(argc, argv, options)) {
     case PARSE_VERSION: print_version(stdout); return 0;
+    case PARSE_HELP: print_help(stdout); return 0;
     case PARSE_USAGE: print_usage(stderr); return 2;
     case PARSE_RUN: break;
     }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "frontend/crt_cpu.h"
+
 namespace {
 
 // Aperture grille: a red, a green and a blue column, the two unlit channels
@@ -22,9 +24,9 @@ constexpr uint32_t DOTS[4 * 6] = {
     R, G, B, R, G, B,  //
 };
 
-constexpr int VIGNETTE = 64;
-constexpr int GLOW_A_W = 160, GLOW_A_H = 112;
-constexpr int GLOW_B_W = 80, GLOW_B_H = 56;
+constexpr int VIGNETTE = CRT_VIGNETTE;
+constexpr int GLOW_A_W = CRT_GLOW_A_W, GLOW_A_H = CRT_GLOW_A_H;
+constexpr int GLOW_B_W = CRT_GLOW_B_W, GLOW_B_H = CRT_GLOW_B_H;
 
 // The curved tube: a mesh of 32 x 24 cells.
 constexpr int MESH_COLS = 32, MESH_ROWS = 24;
@@ -118,19 +120,11 @@ void make_pattern(SDL_Renderer* r, int w, int h, int style, double pitch) {
     pattern_h = h;
     pattern_style = style;
     pattern_pitch = pitch;
-    const int mask = STYLES[style].mask;
     auto* pixels = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * size_t(w) * size_t(h)));
     if (!pixels) return;
     for (int y = 0; y < h; ++y) {
-        const uint32_t line = lines ? crt_line_value(style, pitch, y) : 255;
         uint32_t* row = pixels + size_t(y) * w;
-        for (int x = 0; x < w; ++x) {
-            const uint32_t m = mask == CRT_MASK_GRILLE ? GRILLE[x % 3] : DOTS[(y % 4) * 6 + x % 6];
-            const uint32_t red = ((m >> 16 & 0xFF) * line + 127) / 255;
-            const uint32_t green = ((m >> 8 & 0xFF) * line + 127) / 255;
-            const uint32_t blue = ((m & 0xFF) * line + 127) / 255;
-            row[x] = 0xFF000000u | red << 16 | green << 8 | blue;
-        }
+        for (int x = 0; x < w; ++x) row[x] = crt_pattern_pixel(style, pitch, x, y);
     }
     pattern = make_static(r, w, h, pixels, SDL_SCALEMODE_NEAREST, SDL_BLENDMODE_MOD);
     std::free(pixels);
@@ -151,7 +145,9 @@ void downscale(SDL_Renderer* r, SDL_Texture* from, SDL_Texture* to) {
     SDL_RenderTexture(r, from, nullptr, nullptr);
 }
 
-void draw_curved(SDL_Renderer* r, const SDL_FRect& at, double c) {
+}  // namespace
+
+void crt_draw_curved(SDL_Renderer* r, SDL_Texture* texture, const SDL_FRect& at, double c) {
     const double cx = at.x + at.w / 2.0, cy = at.y + at.h / 2.0;
     for (int i = 0; i <= MESH_ROWS; ++i) {
         const double v = double(i) / MESH_ROWS, b = 2 * v - 1;
@@ -173,10 +169,8 @@ void draw_curved(SDL_Renderer* r, const SDL_FRect& at, double c) {
                 out = std::copy(std::begin(cell), std::end(cell), out);
             }
     }
-    SDL_RenderGeometry(r, screen, mesh, MESH_VERTICES, mesh_index, MESH_INDICES);
+    SDL_RenderGeometry(r, texture, mesh, MESH_VERTICES, mesh_index, MESH_INDICES);
 }
-
-}  // namespace
 
 uint8_t crt_line_value(int style, double pitch, int row) {
     if (style < 1 || style >= CRT_STYLE_COUNT || pitch <= 0) return 255;
@@ -188,6 +182,15 @@ uint8_t crt_line_value(int style, double pitch, int row) {
     const double e = std::exp(-f * f / (2 * s.line_sigma * s.line_sigma));
     const double v = std::trunc(255.0 * (1.0 - t * s.line_strength * (1.0 - e)) + 0.5);
     return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
+}
+
+uint32_t crt_pattern_pixel(int style, double pitch, int x, int y) {
+    const uint32_t line = crt_line_value(style, pitch, y);
+    const uint32_t m = STYLES[style].mask == CRT_MASK_GRILLE ? GRILLE[x % 3] : DOTS[(y % 4) * 6 + x % 6];
+    const uint32_t red = ((m >> 16 & 0xFF) * line + 127) / 255;
+    const uint32_t green = ((m >> 8 & 0xFF) * line + 127) / 255;
+    const uint32_t blue = ((m & 0xFF) * line + 127) / 255;
+    return 0xFF000000u | red << 16 | green << 8 | blue;
 }
 
 uint8_t crt_vignette_alpha(int i, int j) {
@@ -265,12 +268,13 @@ void crt_draw(SDL_Renderer* r, SDL_Texture* source, const SDL_FRect& rect, int s
 
     const SDL_FRect at{std::floor(rect.x), std::floor(rect.y), float(wc), float(hc)};
     if (curved)
-        draw_curved(r, at, s.curvature);
+        crt_draw_curved(r, screen, at, s.curvature);
     else
         SDL_RenderTexture(r, screen, nullptr, &at);
 }
 
 void crt_destroy() {
+    crt_cpu_destroy();
     destroy(lines);
     destroy(grille);
     destroy(dots);

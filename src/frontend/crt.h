@@ -30,11 +30,23 @@ inline constexpr CrtStyle STYLES[CRT_STYLE_COUNT] = {
     {0.30, 0.40, CRT_MASK_NONE, 0.12, 0.20, 0.12, 0.03},     // soft
 };
 
+// The sizes of the vignette texture and of the two steps of the glow.
+inline constexpr int CRT_VIGNETTE = 64;
+inline constexpr int CRT_GLOW_A_W = 160, CRT_GLOW_A_H = 112;
+inline constexpr int CRT_GLOW_B_W = 80, CRT_GLOW_B_H = 56;
+
 // Grey level (0..255) of output row `row` of the scanline profile for a
 // picture whose game lines are `pitch` output rows tall.
 uint8_t crt_line_value(int style, double pitch, int row);
 // Alpha (0..255) of the vignette's 64 x 64 texture at row i, column j.
 uint8_t crt_vignette_alpha(int i, int j);
+// Pixel (x, y) of the phosphor pattern of a style with a mask: the mask's
+// colour multiplied by the scanline profile's grey.
+uint32_t crt_pattern_pixel(int style, double pitch, int x, int y);
+
+// Draws `texture` over the curved tube's mesh, bowed in by `curvature`,
+// into `at`.
+void crt_draw_curved(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_FRect& at, double curvature);
 
 // Draws the CRT image of `source` into `rect`. Nothing for a style outside
 // 1..3 or a null source.

@@ -8,8 +8,10 @@
 #include "board/board.h"
 #include "features/profile.h"
 #include "frontend/crt.h"
+#include "frontend/crt_cpu.h"
 #include "frontend/frontend.h"
 #include "settings/settings.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -20,9 +22,11 @@ constexpr int MAX_BIG_SCALE = 24;
 int big_scale = 0;
 SDL_FRect scanline_rects[VX_SCREEN_H];
 
+int corner_size() { return std::min<int>(static_cast<int>(game_profile.corner_size), 16); }
+
 // Blanks the corners some versions of the board leave blemished.
 void cover_corners() {
-    const int corner = std::min<int>(static_cast<int>(game_profile.corner_size), 16);
+    const int corner = corner_size();
     if (corner <= 0) return;
     static uint32_t fill[16 * 16];
     if (fill[0] == 0) std::fill(std::begin(fill), std::end(fill), 0xFF000000u);
@@ -32,12 +36,29 @@ void cover_corners() {
     SDL_UpdateTexture(tex, &right, fill, 16 * 4);
 }
 
+// The board's picture with the corners covered, for the processor's CRT.
+const uint32_t* covered_frame() {
+    static uint32_t picture[VX_SCREEN_W * VX_SCREEN_H];
+    std::copy(std::begin(vx.frame), std::end(vx.frame), picture);
+    const int corner = corner_size();
+    for (int y = VX_SCREEN_H - std::max(corner, 0); y < VX_SCREEN_H; ++y) {
+        uint32_t* row = picture + y * VX_SCREEN_W;
+        std::fill(row, row + corner, 0xFF000000u);
+        std::fill(row + VX_SCREEN_W - corner, row + VX_SCREEN_W, 0xFF000000u);
+    }
+    return picture;
+}
+
+// How many times the picture is enlarged before it is scaled into `rect`.
+int big_scale_for(const SDL_FRect& rect) {
+    return std::clamp(static_cast<int>(std::ceil(std::max(rect.w / 320.0, rect.h / 224.0))), 1, MAX_BIG_SCALE);
+}
+
 // The picture enlarged a whole k times with nearest-neighbour sampling, so
 // that scaling it down linearly afterwards gives even, square pixels whose
 // edges blend only where the final size is not a whole multiple.
 SDL_Texture* enlarged(const SDL_FRect& rect) {
-    const int k = std::clamp(static_cast<int>(std::ceil(std::max(rect.w / 320.0, rect.h / 224.0))), 1,
-                             MAX_BIG_SCALE);
+    const int k = big_scale_for(rect);
     if (!tex_big || k != big_scale) {
         if (tex_big) SDL_DestroyTexture(tex_big);
         big_scale = k;
@@ -71,6 +92,18 @@ void draw_scanlines(const SDL_FRect& rect) {
 
 }  // namespace
 
+PictureTiming picture_timing;
+
+void picture_timing_add(PictureTiming& t, uint64_t ns) {
+    if (ns > PICTURE_BUDGET_NS) {
+        t.quick_run = 0;
+        if (++t.slow_run >= 3) t.too_slow = true;
+    } else {
+        t.slow_run = 0;
+        if (++t.quick_run >= 30) t.too_slow = false;
+    }
+}
+
 SDL_FRect picture_rect(int w, int h, int aspect, int filter, bool integer_scale) {
     const bool square = aspect == 1;
     const double r = square ? 320.0 / 224.0 : 4.0 / 3.0;
@@ -95,13 +128,17 @@ SDL_FRect picture_rect(int w, int h, int aspect, int filter, bool integer_scale)
                      static_cast<float>(height)};
 }
 
-SDL_FRect present_picture(int w, int h, bool draw) {
-    const SDL_FRect rect = picture_rect(w, h, cfg.aspect, cfg.filter, cfg.integer_scale != 0);
-    if (!draw || !tex || !render) return rect;
+namespace {
+
+void draw_picture(const SDL_FRect& rect) {
     SDL_UpdateTexture(tex, nullptr, vx.frame, VX_SCREEN_W * 4);
     cover_corners();
 
     const bool crt = cfg.crt >= 1 && cfg.crt < CRT_STYLE_COUNT;
+    // Without a GPU the processor does the CRT in one pass.
+    if (crt && crt_cpu_wanted(render) &&
+        crt_cpu_draw(render, covered_frame(), big_scale_for(rect), rect, cfg.crt, cfg.crt_curve != 0))
+        return;
     if (crt || cfg.filter == FILTER_SHARP) {
         SDL_Texture* big = enlarged(rect);
         if (crt)
@@ -115,11 +152,32 @@ SDL_FRect present_picture(int w, int h, bool draw) {
         } else {
             SDL_RenderTexture(render, tex, nullptr, &rect);
         }
-        if (crt) return rect;
+        if (crt) return;
     } else {
         SDL_SetTextureScaleMode(tex, cfg.filter == FILTER_PIXEL ? SDL_SCALEMODE_NEAREST : SDL_SCALEMODE_LINEAR);
         SDL_RenderTexture(render, tex, nullptr, &rect);
     }
     if (cfg.scanlines && rect.h >= 2 * VX_SCREEN_H) draw_scanlines(rect);
+}
+
+}  // namespace
+
+SDL_FRect present_picture(int w, int h, bool draw) {
+    const SDL_FRect rect = picture_rect(w, h, cfg.aspect, cfg.filter, cfg.integer_scale != 0);
+    if (!draw || !tex || !render) return rect;
+    const bool crt = cfg.crt >= 1 && cfg.crt < CRT_STYLE_COUNT;
+    if (!crt) {
+        picture_timing = PictureTiming{};
+        menu_crt_slow = 0;
+        draw_picture(rect);
+        return rect;
+    }
+    // The CRT's cost, with the renderer's queue run (a software renderer
+    // draws only then).
+    const uint64_t start = SDL_GetTicksNS();
+    draw_picture(rect);
+    SDL_FlushRenderer(render);
+    picture_timing_add(picture_timing, SDL_GetTicksNS() - start);
+    menu_crt_slow = picture_timing.too_slow ? 1 : 0;
     return rect;
 }

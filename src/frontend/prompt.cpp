@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "features/profile.h"
+#include "files/data_dir.h"
 #include "files/manifest.h"
 #include "files/romset.h"
 #include "frontend/png.h"
@@ -89,7 +90,10 @@ void message(SDL_Renderer* r, const char* s, int top, bool words) {
     }
 }
 
-void draw(SDL_Renderer* r, const char* shown) {
+// The offer of the demo cartridge, right-aligned on the bottom row.
+constexpr Uint8 OFFER[3] = {120, 200, 255};
+
+void draw(SDL_Renderer* r, const char* shown, bool demo) {
     SDL_SetRenderDrawColor(r, 16, 16, 24, 255);
     SDL_RenderClear(r);
     char header[160];
@@ -107,6 +111,11 @@ void draw(SDL_Renderer* r, const char* shown) {
         message(r, shown, 146, false);
     }
     text(r, 210, tr("ESC: quit"), 160, 160, 160);
+    if (demo) {
+        const char* offer = tr("D: play the demo");
+        SDL_SetRenderDrawColor(r, OFFER[0], OFFER[1], OFFER[2], 255);
+        SDL_RenderDebugText(r, static_cast<float>(312 - 8 * static_cast<int>(std::strlen(offer))), 210, offer);
+    }
 }
 
 // The drawn frame as a PNG; a failure is reported and otherwise ignored.
@@ -128,6 +137,12 @@ bool opens_dialog(const SDL_Event& e) {
     }
 }
 
+// D, or the west button of a gamepad: the demo cartridge.
+bool picks_demo(const SDL_Event& e) {
+    return (e.type == SDL_EVENT_KEY_DOWN && e.key.key == SDLK_D) ||
+           (e.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN && e.gbutton.button == SDL_GAMEPAD_BUTTON_WEST);
+}
+
 bool ends_prompt(const SDL_Event& e) {
     return e.type == SDL_EVENT_QUIT || e.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED ||
            (e.type == SDL_EVENT_KEY_DOWN && e.key.key == SDLK_ESCAPE);
@@ -137,6 +152,8 @@ struct Prompt {
     SDL_Window* window = nullptr;
     std::vector<SDL_Gamepad*> pads;
     std::string candidate;
+    std::string demo;  // the demo cartridge's folder, empty when there is none
+    bool demo_chosen = false;
     bool end = false;
 };
 
@@ -160,7 +177,10 @@ void choose_folder(Prompt& p) {
         }
         if (e.type == SDL_EVENT_GAMEPAD_ADDED) gamepad_added(p, e.gdevice.which);
     }
-    if (dialog_path[0]) p.candidate = dialog_path;
+    if (dialog_path[0]) {
+        p.candidate = dialog_path;
+        p.demo_chosen = false;
+    }
 }
 
 void handle(Prompt& p, const SDL_Event& e) {
@@ -168,8 +188,12 @@ void handle(Prompt& p, const SDL_Event& e) {
         p.end = true;
     } else if (e.type == SDL_EVENT_DROP_FILE && e.drop.data) {
         p.candidate = e.drop.data;
+        p.demo_chosen = false;
     } else if (e.type == SDL_EVENT_GAMEPAD_ADDED) {
         gamepad_added(p, e.gdevice.which);
+    } else if (!p.demo.empty() && picks_demo(e)) {
+        p.candidate = p.demo;
+        p.demo_chosen = true;
     } else if (opens_dialog(e)) {
         choose_folder(p);
     }
@@ -191,13 +215,14 @@ int ask_for_game(char* error, size_t error_size) {
         return 0;
     }
     SDL_SetRenderLogicalPresentation(render, 320, 224, SDL_LOGICAL_PRESENTATION_LETTERBOX);
+    p.demo = demo_folder(SDL_GetBasePath());
     const char* find_test = std::getenv("QW_FIND_TEST");
     int result = 0;
     bool loading = false;  // "Loading..." has been on screen for one frame
     for (;;) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(p, e);
-        draw(render, p.candidate.empty() ? error : tr("Loading..."));
+        draw(render, p.candidate.empty() ? error : tr("Loading..."), !p.demo.empty());
         if (find_test) save_frame(render, find_test);
         SDL_RenderPresent(render);
         if (find_test || p.end) break;
@@ -213,7 +238,8 @@ int ask_for_game(char* error, size_t error_size) {
         const std::string location = std::move(p.candidate);
         p.candidate.clear();
         if (vx_roms_load(vx_roms, location.c_str(), error, error_size) == 0) {
-            SDL_strlcpy(cfg.roms, location.c_str(), sizeof cfg.roms);
+            // The demo is a try-out: the next start looks for the game again.
+            if (!p.demo_chosen) SDL_strlcpy(cfg.roms, location.c_str(), sizeof cfg.roms);
             result = 1;
             break;
         }

@@ -75,6 +75,9 @@ extern int arc_choice;
 // and shoulder buttons of the gamepad family used last.
 enum : int { HINTS_KEYS, HINTS_XBOX, HINTS_PLAYSTATION, HINTS_NINTENDO };
 extern int gamepad_hints;
+// Set by the window while the CRT picture cannot keep up on this computer;
+// the Video tab says so beside the CRT setting.
+extern int menu_crt_slow;
 
 // Closes the menu and puts every menu global back to its start-up value.
 void menu_reset_all();

@@ -154,6 +154,8 @@ void time_text(uint64_t frames, char* buffer, size_t size) {
                   static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
 }
 
+int menu_crt_slow = 0;
+
 bool item_changes(int id) {
     if (id >= 15 && id <= 20) return false;
     if (id >= 23 && id <= 34) return false;
@@ -227,7 +229,10 @@ void value(int id, char* out, size_t size) {
     }
     case 56: {
         static constexpr const char* C[4] = {"Off", "Arcade", "TV", "Soft"};
-        put(tr(C[cfg.crt % 4]));
+        if (cfg.crt % 4 != 0 && menu_crt_slow)
+            std::snprintf(out, size, tr("%s (too slow here)"), tr(C[cfg.crt % 4]));
+        else
+            put(tr(C[cfg.crt % 4]));
         return;
     }
     case 58: std::snprintf(out, size, "%d%%", cfg.volume); return;

@@ -11,8 +11,8 @@ namespace {
 // The English member is the exact literal the caller passes. Format strings
 // keep their conversions, in the same order, in the Spanish member. The
 // game-location prompt is drawn with SDL's ASCII-only debug font, so its
-// rows (and the two texts it shares, "Loading..." and "ESC: quit") are plain
-// ASCII and at most 39 characters, the width of its 320-unit screen.
+// rows (and its "Loading...", "ESC: quit" and demo offer) are plain ASCII and
+// at most 39 characters, the width of its 320-unit screen.
 constexpr TrPair TABLE[] = {
     // Window, notices, shortcuts, screenshots, frame rules.
     {"%s: menu   %s/%s: save/load game", "%s: menú   %s/%s: guardar/cargar partida"},
@@ -78,6 +78,7 @@ constexpr TrPair TABLE[] = {
     {"next to the executable.", "junto al ejecutable."},
     {"Loading...", "Cargando..."},
     {"ESC: quit", "ESC: salir"},
+    {"D: play the demo", "D: jugar la demo"},
 
     // Page titles.
     {"PAUSE", "PAUSA"},
@@ -349,6 +350,7 @@ constexpr TrPair TABLE[] = {
     {"Pixel", "Píxel"},
     {"TV", "TV"},
     {"Soft", "Suave"},
+    {"%s (too slow here)", "%s (demasiado lento aquí)"},
     {"Original", "Original"},
     {"Off (x%d)", "Desactivada (x%d)"},
     {"Red", "Roja"},

@@ -4,8 +4,9 @@ tarn_add_test(app_test
     ${CMAKE_CURRENT_LIST_DIR}/options_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/startup_test.cpp
   LIBS tarn_lib
-  DEPENDS tarn)
-target_compile_definitions(app_test PRIVATE TARN_PROGRAM="$<TARGET_FILE:tarn>")
+  DEPENDS tarn demo)
+target_compile_definitions(app_test PRIVATE TARN_PROGRAM="$<TARGET_FILE:tarn>"
+  TARN_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
 
 # The files the program reads, damaged or hand-made, through the program.
 tarn_add_test(read_files_test

@@ -278,6 +278,58 @@ TEST(Program, VersionUsageAndMissingGame) {
     }
 }
 
+// --help: the usage lines first, then every option the parser knows, each
+// environment group and the exit codes, in lines that fit a terminal.
+TEST(Program, HelpListsEveryOptionAndTheExitCodes) {
+    const RunResult r = run("@ --help", "help");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(r.out.compare(0, std::strlen(USAGE), USAGE), 0) << r.out;
+    const std::string help = r.out.substr(std::strlen(USAGE));
+    for (const char* option : {"--roms", "--scale", "--turbo", "--empty-sram", "--no-audio", "--date", "--record",
+                               "--fingerprints", "--headless", "--frames", "--screenshots", "--output", "--script",
+                               "--inputs", "--wav", "--dump", "--test-state", "--sound-catalog", "--test-sounds",
+                               "--blood", "--trace", "--trace-io", "--version", "--help"})
+        EXPECT_NE(help.find(std::string(option) + " "), std::string::npos) << option;
+    for (const char* text : {"QW_PREF", "QW_FIND_PLACES", "QW_LOAD_STATE", "QW_BOSSRUSH", "QW_WINDOW_TEST",
+                             "Exit codes:", "\n  0  ", "\n  1  ", "\n  2  "})
+        EXPECT_NE(help.find(text), std::string::npos) << text;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+    // The usage error keeps its own text.
+    EXPECT_EQ(run("@ --bogus", "help_usage").err, USAGE);
+}
+
+// --output names a folder that is not there yet: it is made (with its
+// parents) before the first frame; a file in its place stops the run before
+// it starts, with the reason, and leaves the file alone.
+TEST(Program, OutputFolderIsMadeBeforeTheRun) {
+    const fs::path dir = scratch("output");
+    const std::string demo = TARN_DEMO_DIR;
+    const fs::path out = dir / "shots" / "run1";
+    RunResult r = run("@ --headless --frames 3 --roms '" + demo + "' --screenshots 2 --output '" + out.string() + "'",
+                      "output_made");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::is_regular_file(out / "port_000002.bmp")) << r.err;
+
+    const fs::path blocked = dir / "file";
+    std::ofstream(blocked) << "mine";
+    r = run("@ --headless --frames 3 --roms '" + demo + "' --screenshots 2 --output '" + blocked.string() + "'",
+            "output_blocked");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "Could not create the output folder " + blocked.string() +
+                         ": something else of that name is there\n");
+    EXPECT_EQ(r.out, "") << "no frame ran";
+    EXPECT_EQ(slurp(blocked), "mine");
+
+    const fs::path under_file = blocked / "inside";
+    r = run("@ --headless --frames 3 --roms '" + demo + "' --screenshots 2 --output '" + under_file.string() + "'",
+            "output_under_file");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.rfind("Could not create the output folder " + under_file.string() + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
 // A full-size set of the eight release files (sparse, so cheap to make)
 // loads unverified; the report (with each file taken and how) and a
 // comparison with itself follow.

@@ -7,14 +7,17 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "board/board.h"
 #include "frontend/crt.h"
+#include "frontend/crt_cpu.h"
 #include "frontend/frontend.h"
 #include "frontend/png.h"
 #include "frontend/present.h"
@@ -280,6 +283,107 @@ TEST(Present, LooksMatchTheirGoldenImages) {
         // Room for the renderer's rounding, none for a different look.
         EXPECT_LT(mean, 1.0);
         EXPECT_LT(worst, 48);
+    }
+}
+
+// The window's pixels after `draw` ran on a cleared black window.
+template <typename Draw>
+Shot draw_with(Draw draw) {
+    SDL_SetRenderDrawColor(render, 0, 0, 0, 255);
+    SDL_RenderClear(render);
+    draw();
+    Shot shot;
+    SDL_Surface* read = SDL_RenderReadPixels(render, nullptr);
+    SDL_Surface* argb = read ? SDL_ConvertSurface(read, SDL_PIXELFORMAT_ARGB8888) : nullptr;
+    if (argb) {
+        shot.w = argb->w;
+        shot.h = argb->h;
+        for (int y = 0; y < argb->h; ++y)
+            for (int x = 0; x < argb->w; ++x)
+                shot.px.push_back(reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
+                                                                    size_t(y) * argb->pitch)[x] &
+                                  0xFFFFFF);
+    }
+    SDL_DestroySurface(argb);
+    SDL_DestroySurface(read);
+    SDL_RenderPresent(render);
+    return shot;
+}
+
+// Without a GPU the processor makes the CRT picture: the same pixels as the
+// renderer's own draw calls, up to their rounding, for every style, flat and
+// curved, at whole and uneven scales (the pattern, the vignette, the glow's
+// steps and the tube's triangles all line up).
+TEST(Present, ProcessorCrtMatchesTheDrawCalls) {
+    test_card();
+    struct Case {
+        int w, h, aspect;
+    } cases[] = {{960, 672, 0}, {640, 448, 1}, {597, 448, 0}, {1000, 700, 1}, {700, 500, 0}, {330, 240, 0}};
+    for (const Case& c : cases) {
+        Screen screen(c.w, c.h);
+        ASSERT_TRUE(screen.ok()) << SDL_GetError();
+        ASSERT_TRUE(crt_cpu_wanted(render));
+        SDL_UpdateTexture(tex, nullptr, vx.frame, VX_SCREEN_W * 4);
+        const SDL_FRect rect = picture_rect(c.w, c.h, c.aspect, 0, false);
+        const int k = std::clamp(int(std::ceil(std::max(rect.w / 320.0, rect.h / 224.0))), 1, 24);
+        // The enlarged picture the draw calls start from.
+        SDL_Texture* big = SDL_CreateTexture(render, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 320 * k,
+                                             224 * k);
+        ASSERT_NE(big, nullptr);
+        SDL_SetTextureScaleMode(big, SDL_SCALEMODE_LINEAR);
+        SDL_SetTextureScaleMode(tex, SDL_SCALEMODE_NEAREST);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+        SDL_SetRenderTarget(render, big);
+        SDL_RenderTexture(render, tex, nullptr, nullptr);
+        SDL_SetRenderTarget(render, nullptr);
+        for (int style = 1; style <= 3; ++style)
+            for (bool curve : {false, true}) {
+                SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " style " + std::to_string(style) +
+                             (curve ? " curved" : " flat"));
+                const Shot calls = draw_with([&] { crt_draw(render, big, rect, style, curve); });
+                bool drawn = false;
+                const Shot cpu = draw_with([&] { drawn = crt_cpu_draw(render, vx.frame, k, rect, style, curve); });
+                ASSERT_TRUE(drawn);
+                ASSERT_EQ(cpu.px.size(), calls.px.size());
+                int worst = 0;
+                size_t off = 0;
+                for (size_t i = 0; i < cpu.px.size(); ++i) {
+                    int d = 0;
+                    for (int shift = 0; shift < 24; shift += 8)
+                        d = std::max(d, std::abs(int(cpu.px[i] >> shift & 0xFF) - int(calls.px[i] >> shift & 0xFF)));
+                    worst = std::max(worst, d);
+                    off += d > 0;
+                }
+                EXPECT_LE(worst, 1);
+                EXPECT_LT(off * 100, cpu.px.size()) << "pixels that differ by one: " << off;
+            }
+        SDL_DestroyTexture(big);
+    }
+}
+
+// Three slow pictures in a row mark the CRT as too slow; a lone slow one
+// (a new window size, a hiccup) does not, and thirty quick ones clear it.
+TEST(Present, CrtTooSlowAfterThreeSlowFramesInARow) {
+    const uint64_t slow = PICTURE_BUDGET_NS + 1, quick = PICTURE_BUDGET_NS;
+    struct Case {
+        std::vector<std::pair<int, uint64_t>> runs;  // count, duration
+        bool too_slow;
+    } cases[] = {
+        {{{1, slow}, {1, quick}, {1, slow}, {1, quick}, {1, slow}}, false},
+        {{{2, slow}, {1, quick}, {2, slow}}, false},
+        {{{3, slow}}, true},
+        {{{3, slow}, {29, quick}}, true},
+        {{{3, slow}, {29, quick}, {1, slow}, {29, quick}}, true},
+        {{{3, slow}, {30, quick}}, false},
+    };
+    for (const Case& c : cases) {
+        PictureTiming t;
+        std::string label;
+        for (const auto& [count, ns] : c.runs) {
+            for (int i = 0; i < count; ++i) picture_timing_add(t, ns);
+            label += std::to_string(count) + (ns == slow ? " slow " : " quick ");
+        }
+        EXPECT_EQ(t.too_slow, c.too_slow) << label;
     }
 }
 

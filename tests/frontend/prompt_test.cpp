@@ -15,6 +15,7 @@
 
 #include "picture_files.h"
 
+#include "files/data_dir.h"
 #include "files/romset.h"
 #include "frontend/prompt.h"
 #include "settings/settings.h"
@@ -93,6 +94,13 @@ protected:
         e.key.down = true;
         SDL_PushEvent(&e);
     }
+    static void push_key(SDL_Keycode key) {
+        SDL_Event e{};
+        e.type = SDL_EVENT_KEY_DOWN;
+        e.key.key = key;
+        e.key.down = true;
+        SDL_PushEvent(&e);
+    }
     static Uint32 escape_later(void*, SDL_TimerID, Uint32) {
         push_escape();
         return 0;
@@ -133,6 +141,43 @@ TEST_F(Prompt, ADroppedGameFolderLoadsAndIsRemembered) {
     EXPECT_GT(vx_roms.program.size(), 0u);
 }
 
+// D plays the demo cartridge beside the program (the build folder's here):
+// it loads, and is not remembered as the game's location.
+TEST_F(Prompt, DPlaysTheDemoCartridgeWithoutRememberingIt) {
+    ASSERT_FALSE(demo_folder(SDL_GetBasePath()).empty()) << "the build lays out the demo beside the tests";
+    char error[1200] = "nothing found";
+    push_key(SDLK_D);
+    EXPECT_EQ(ask_for_game(error, sizeof error), 1) << error;
+    EXPECT_GT(vx_roms.program.size(), 0u);
+    EXPECT_EQ(cfg.roms[0], 0) << cfg.roms;
+}
+
+// Where the demo cartridge is found: beside the program (a build folder),
+// else in the data folder of the install layout, else nowhere.
+TEST(PromptDemo, FoundBesideTheProgramOrInTheInstalledDataFolder) {
+    const fs::path dir = scratch("demo_places");
+    struct Case {
+        const char* label;
+        bool beside, installed;
+        std::string want;  // relative to dir
+    } cases[] = {
+        {"neither", false, false, ""},
+        {"installed", false, true, "bin/../share/tarn/demo"},
+        {"build folder", true, false, "bin/demo"},
+        {"both", true, true, "bin/demo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(dir / "bin");
+        fs::remove_all(dir / "share");
+        fs::create_directories(dir / "bin");
+        if (c.beside) fs::create_directories(dir / "bin" / "demo");
+        if (c.installed) fs::create_directories(dir / "share" / "tarn" / "demo");
+        const std::string base = (dir / "bin").string() + "/";
+        EXPECT_EQ(demo_folder(base.c_str()), c.want.empty() ? "" : (dir / c.want).string());
+    }
+}
+
 // The first frame: the header, the help lines and the message in their
 // colours; a long message stops after its sixth line, above "ESC: quit".
 TEST_F(Prompt, FindTestSavesTheFirstFrameWithTheMessageCutAtSixLines) {
@@ -152,6 +197,7 @@ TEST_F(Prompt, FindTestSavesTheFirstFrameWithTheMessageCutAtSixLines) {
     EXPECT_TRUE(p.has(196 * s, 204 * s, 255, 120, 100));  // sixth message line
     EXPECT_FALSE(p.has(204 * s, 224 * s, 255, 120, 100));  // no seventh
     EXPECT_TRUE(p.has(210 * s, 218 * s, 160, 160, 160));  // ESC: quit
+    EXPECT_TRUE(p.has(210 * s, 218 * s, 120, 200, 255));  // D: play the demo
 }
 
 // A report of several lines (a location that did not load): the first help
@@ -212,6 +258,34 @@ TEST(PromptProgram, NoGameAnywhereShowsThePromptAndExitsWithOne) {
     const Picture p = load_png(png);
     EXPECT_EQ(p.w, 960);
     EXPECT_TRUE(p.has(146 * 3, 154 * 3, 255, 120, 100)) << "the start-up message is shown";
+}
+
+// The program laid out as installed (bin/tarn, share/tarn/demo) offers the
+// demo cartridge from its data folder; without the data folder it does not.
+TEST(PromptProgram, AnInstalledProgramOffersItsDemo) {
+    for (bool with_data : {true, false}) {
+        SCOPED_TRACE(with_data ? "with its data folder" : "without");
+        const fs::path dir = scratch(with_data ? "installed" : "installed_bare");
+        for (const char* sub : {"home", "steam", "pref", "usr/bin"}) fs::create_directories(dir / sub);
+        fs::copy_file(TARN_BINARY, dir / "usr/bin/tarn");
+        if (with_data) {
+            fs::create_directories(dir / "usr/share/tarn");
+            fs::create_directory_symlink(TARN_DEMO_DIR, dir / "usr/share/tarn/demo");
+        }
+        const fs::path png = dir / "prompt.png";
+        const std::string cmd = "cd '" + dir.string() +
+                                "' && env -u WINEPREFIX SDL_VIDEO_DRIVER=offscreen SDL_RENDER_DRIVER=software "
+                                "SDL_FRAMEBUFFER_ACCELERATION=0 SDL_AUDIO_DRIVER=dummy HOME='" +
+                                (dir / "home").string() + "' QW_STEAM_ROOT='" + (dir / "steam").string() +
+                                "' QW_PREF='" + (dir / "pref").string() + "/' QW_FIND_TEST='" + png.string() +
+                                "' '" + (dir / "usr/bin/tarn").string() + "' >out.txt 2>err.txt";
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << slurp(dir / "err.txt");
+        const Picture p = load_png(png);
+        ASSERT_EQ(p.w, 960) << slurp(dir / "err.txt");
+        EXPECT_EQ(p.has(210 * 3, 218 * 3, 120, 200, 255), with_data);
+    }
 }
 
 }  // namespace

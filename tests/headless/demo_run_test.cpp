@@ -255,13 +255,14 @@ TEST(DemoRun, BadInputGetsItsMessageAndExitCodeAndLeavesNothingHalfWritten) {
         EXPECT_FALSE(exists(wav)) << c.name << ": the WAV file must not be left behind";
     }
 
-    // An output folder that cannot be written: the screenshot is reported,
-    // the run goes on, and its exit code says that something failed.
+    // An output folder that cannot be made (a file lies on its way): the
+    // run stops before its first frame, with the reason, and exit code 1.
+    const std::string blocked = bad_script + "/shots";
     const RunResult r = run_tarn("unwritable_output", headless(3) + std::vector<std::string>{"--screenshots", "1", "--output",
-                                                                                       missing});
+                                                                                       blocked});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "Could not write " + missing + "/port_000001.bmp\n");
-    EXPECT_NE(r.out.find("frames: 3 in "), std::string::npos);
+    EXPECT_EQ(r.err.rfind("Could not create the output folder " + blocked + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(r.out.find("frames:"), std::string::npos) << "no frame may run";
 }
 
 // Outputs on a full disk (a file size limit of 512 bytes, with the signal
@@ -287,7 +288,6 @@ TEST(DemoRun, OutputsThatCannotBeWrittenFailTheRun) {
         {"fingerprints_missing", {"--fingerprints", missing + "/f.txt"}, "", missing + "/f.txt", false},
         {"dump_full_disk", {"--dump", "1", "--output", dir}, full, dir + "/ram_port_000001.bin", false},
         {"shot_full_disk", {"--screenshots", "2", "--output", dir}, full, dir + "/port_000002.bmp", false},
-        {"dump_missing", {"--dump", "1", "--output", missing}, "", missing + "/ram_port_000001.bin", false},
         {"state_full_disk", {}, full + " QW_SAVE_STATE=" + quote("2," + dir + "/s.state"), dir + "/s.state", false},
     };
     for (const Case& c : cases) {
@@ -301,6 +301,14 @@ TEST(DemoRun, OutputsThatCannotBeWrittenFailTheRun) {
         }
         EXPECT_FALSE(exists(c.file + ".tmp")) << c.name;
     }
+
+    // An output folder that does not exist yet is made before the run, so
+    // the dump lands in it.
+    const std::string made = WORK + "/made_for_dump/here";
+    std::remove((made + "/ram_port_000001.bin").c_str());
+    const RunResult r = run_tarn("dump_made", headless(20) + std::vector<std::string>{"--dump", "1", "--output", made});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(exists(made + "/ram_port_000001.bin"));
 }
 
 // Paths longer than any fixed buffer are used whole: two screenshots in a

@@ -520,6 +520,30 @@ TEST_F(Menu, VisibleItems) {
     EXPECT_EQ(std::count(ids, ids + n, 10), 0);
 }
 
+// The window marks the CRT as too slow here: the Video tab's CRT value says
+// so while a CRT style is chosen, in both languages.
+TEST_F(Menu, CrtTooSlowShowsBesideTheCrtSetting) {
+    struct Case {
+        int crt, slow, language;
+        const char* want;
+    } cases[] = {
+        {1, 0, 0, "Arcade"},
+        {1, 1, 0, "Arcade (too slow here)"},
+        {3, 1, 1, "Suave (demasiado lento aquí)"},
+        {0, 1, 0, "Off"},
+    };
+    char b[64];
+    for (const Case& c : cases) {
+        cfg.crt = c.crt;
+        menu_crt_slow = c.slow;
+        lang_set(c.language);
+        value(56, b, sizeof b);
+        EXPECT_STREQ(b, c.want);
+    }
+    menu_crt_slow = 0;
+    cfg.crt = 0;
+}
+
 TEST_F(Menu, ItemTexts) {
     char b[64];
     time_text(591856, b, sizeof b);

@@ -144,7 +144,8 @@ TEST(Tr, PromptRowsFitTheDebugFont) {
                             "Or copy it to the \"game\" folder",
                             "next to the executable.",
                             "Loading...",
-                            "ESC: quit"};
+                            "ESC: quit",
+                            "D: play the demo"};
     Language restore;
     lang_set(1);
     tr_missing_clear();
@@ -156,6 +157,11 @@ TEST(Tr, PromptRowsFitTheDebugFont) {
             EXPECT_TRUE(*p >= 0x20 && *p < 0x7F) << es;
     }
     EXPECT_TRUE(tr_missing().empty());
+    // The bottom row holds both, the demo offer right-aligned, apart.
+    for (int language : {0, 1}) {
+        lang_set(language);
+        EXPECT_LE(std::strlen(tr("ESC: quit")) + 2 + std::strlen(tr("D: play the demo")), 38u);
+    }
 }
 
 TEST(Tr, EverySpanishLetterIsInTheFonts) {
