@@ -184,7 +184,7 @@ TEST(SessionsRun, ASlotSavedInOneRunLoadsInTheNext) {
     EXPECT_EQ(report(r.out, "loaded"), saved) << r.out;
     EXPECT_NE(r.out.find("notice: State loaded from slot 1\n"), std::string::npos) << r.out;
 
-    // The demo cartridge refuses the stand-in's slot.
+    // The demo cartridge refuses the stand-in's slot, and says why.
     r = run_tarn(dir, window_env(dir, 3, "quickload") + " QW_TEST_AT=1", {TARN_DEMO_DIR});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("notice: Slot 1 cannot be loaded: made with other game files\n"), std::string::npos) << r.out;

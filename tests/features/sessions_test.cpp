@@ -772,7 +772,9 @@ long peak_kib() {
 // picture (a small file: it is all black) would take a quarter of a
 // gigabyte to decode; the peak memory of the process shows whether it was.
 TEST_F(Sessions, AResumePictureIsDecodedOnlyWhenItIsTheScreensSize) {
+    // SDL's own software renderer on the offscreen driver: no GL library.
     SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
     SDL_Window* window = SDL_CreateWindow("resume", 320, 224, 0);
     ASSERT_NE(window, nullptr);
