@@ -28,6 +28,7 @@
 #include "files/fileio.h"
 #include "files/install.h"
 #include "files/manifest.h"
+#include "files/output.h"
 #include "files/romset.h"
 #include "frontend/audio_out.h"
 #include "frontend/crt.h"
@@ -150,6 +151,21 @@ void choose_pref_dir() {
     pref_dir.clear();
 }
 
+// Temporary files of earlier runs that ended before they could rename them:
+// ours by their form (files/output.h), in the preferences folder and the
+// folders the program makes in it, and the fixed "<file>.tmp" names of the
+// player's files that earlier versions used.
+void remove_stale_temporaries() {
+    std::vector<std::string> legacy = {std::string(vx_game().short_name) + ".ini.tmp"};
+    for (const char* name : {"sram.bin", "resume.bin", "resume.png", "resume.ini", "records.ini", "progress.ini",
+                             "sounds.ini", "title_logo.png", ".tarn-write-test"})
+        legacy.push_back(std::string(name) + ".tmp");
+    for (int slot = 1; slot <= 9; ++slot) legacy.push_back("state_" + std::to_string(slot) + ".bin.tmp");
+    output_remove_stale(pref_dir.c_str(), legacy);
+    output_remove_stale(pref_file("bossrush").c_str());
+    output_remove_stale(pref_file("recordings").c_str());
+}
+
 // Whether files can be made in the preferences folder: a small probe file,
 // removed at once.
 bool check_prefs_writable() {
@@ -209,11 +225,16 @@ void load_sram() {
     std::memcpy(vx.backup_ram, bytes.data(), SRAM_SIZE);
 }
 
-void save_sram() {
+// 0, or -1 (with a message on the standard error stream) when the file
+// could not be written.
+int save_sram() {
     // A file that could not be read is replaced only once the game has
     // booted and had the chance to set up its backup RAM itself.
-    if (sram_keep_old && vx.frame_counter < power_on_frame + game_profile.boot_frames) return;
-    write_file_atomic(pref_file("sram.bin").c_str(), vx.backup_ram, SRAM_SIZE);
+    if (sram_keep_old && vx.frame_counter < power_on_frame + game_profile.boot_frames) return 0;
+    const std::string path = pref_file("sram.bin");
+    if (write_file_atomic(path.c_str(), vx.backup_ram, SRAM_SIZE) == 0) return 0;
+    std::fprintf(stderr, "Could not save the backup RAM to %s\n", path.c_str());
+    return -1;
 }
 
 // The snapshot's path when one was loaded, else null.
@@ -282,6 +303,30 @@ void draw_notice(int w, int h) {
     SDL_SetRenderScale(render, 1, 1);
 }
 
+// What could not be kept as the window closes, on the last picture for as
+// long as a notice shows (a key, a button or closing the window again ends
+// it sooner); in test mode one picture, which replaces the test picture.
+void show_exit_notice(const std::string& lost) {
+    fe_notify(tr("Not saved: %s"), lost.c_str());
+    for (bool first = true; first || SDL_GetTicksNS() < notice_until; first = false) {
+        bool done = test.frames > 0 || no_wait;
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            if (e.type == SDL_EVENT_QUIT || e.type == SDL_EVENT_KEY_DOWN || e.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN)
+                done = true;
+        int w = 0, h = 0;
+        SDL_GetRenderOutputSize(render, &w, &h);
+        SDL_SetRenderDrawColor(render, 0, 0, 0, 255);
+        SDL_RenderClear(render);
+        present_picture(w, h, true);
+        draw_notice(w, h);
+        if (first && test.frames > 0 && test.path[0]) save_test_picture();
+        SDL_RenderPresent(render);
+        if (done) break;
+        SDL_Delay(16);
+    }
+}
+
 // Every sound command the game sends: the rumble and the sound test's list
 // of recent sounds both hear it.
 void sound_command_seen(uint8_t command) {
@@ -347,9 +392,12 @@ int window_run(const LaunchOptions& options) {
         SDL_Quit();
         return 1;
     }
-    open_traces(options);
+    // Outputs the options name that could not be made or written: the exit
+    // code says so.
+    bool outputs_failed = open_traces(options) != 0;
     prefs_writable = check_prefs_writable();
     if (prefs_writable) {
+        remove_stale_temporaries();
         fe_save_config();
     } else {
         std::fprintf(stderr, "%s: cannot write there; settings and backup RAM will not be kept\n",
@@ -379,14 +427,19 @@ int window_run(const LaunchOptions& options) {
     progress_load(pref_file("progress.ini").c_str());
     records_load(pref_file("records.ini").c_str());
     // Recording starts from the machine the first frame will see.
-    if (options.fingerprints && record_fingerprints_open(options.fingerprints) != 0)
+    if (options.fingerprints && record_fingerprints_open(options.fingerprints) != 0) {
         std::fprintf(stderr, "Could not create %s\n", options.fingerprints);
+        outputs_failed = true;
+    }
     if (options.record) record_start(options.record, nullptr, snapshot);
 
     const int scale = std::clamp(cfg.scale, 1, 16);
     const int win_w = cfg.aspect == 1 ? 320 * scale : 896 * scale / 3;
     if (!SDL_CreateWindowAndRenderer(vx_game().title, win_w, 224 * scale, SDL_WINDOW_RESIZABLE, &window, &render)) {
         std::fprintf(stderr, "SDL_CreateWindowAndRenderer: %s\n", SDL_GetError());
+        record_stop();
+        record_fingerprints_close();
+        close_traces(true);
         vx_roms_free(vx_roms);
         SDL_Quit();
         return 1;
@@ -537,12 +590,20 @@ int window_run(const LaunchOptions& options) {
     if (rush_prep) bossrush_prepare_cancel();
     rush_prep = false;
     fe_arcade_stop();
-    if (fe_resume_due_ok()) resume_save();
+    // Each file that could not be kept is named on the standard error stream
+    // by its writer, and all of them on the picture before the window goes.
+    std::string lost;
+    auto not_kept = [&lost](const char* what) {
+        if (!lost.empty()) lost += ", ";
+        lost += tr(what);
+    };
+    if (fe_resume_due_ok() && resume_save() != 0) not_kept("game to continue");
     fe_resume_thumbnail_drop();
-    record_stop();
-    record_fingerprints_close();
-    if (!options.empty_sram && prefs_writable) save_sram();
-    if (prefs_writable) fe_save_config();
+    if (record_stop() != 0) not_kept("recording");
+    if (record_fingerprints_close() != 0) outputs_failed = true;
+    if (!options.empty_sram && prefs_writable && save_sram() != 0) not_kept("backup RAM");
+    if (prefs_writable && fe_save_config() != 0) not_kept("settings");
+    if (!lost.empty()) show_exit_notice(lost);
     if (vx_trace) {
         std::fprintf(vx_trace, "pacing: monitor %.2f Hz, vsync %d, %.2f loops/s, %.3f emulated frames/s\n", hz,
                      cfg.vsync, double(iterations) / seconds, double(vx.frame_counter - start_frame) / seconds);
@@ -551,7 +612,8 @@ int window_run(const LaunchOptions& options) {
     if (std::getenv("QW_TR_MISSING"))
         for (const std::string& text : tr_missing()) std::fprintf(stderr, "Untranslated: %s\n", text.c_str());
     audio_close(vx_trace);
+    if (close_traces(true) != 0) outputs_failed = true;
     shutdown_sdl();
     vx_roms_free(vx_roms);
-    return 0;
+    return lost.empty() && !outputs_failed ? 0 : 1;
 }

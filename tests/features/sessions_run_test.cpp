@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,7 +28,7 @@ using run_program::run_tarn;
 using run_program::slurp;
 using run_program::spit;
 
-fs::path scratch(const std::string& name) { return run_program::scratch("sessions_run_" + name); }
+using run_program::scratch;
 
 std::string window_env(const fs::path& dir, int iterations, const char* page) {
     return "QW_PREF=" + quote(dir.string() + "/") + " QW_WINDOW_TEST=" +
@@ -132,8 +133,12 @@ TEST(SessionsRun, TheResumePointSurvivesARestart) {
     const std::string ini = slurp(dir / "resume.ini");
     unsigned score = 0;
     long long saved = 0;
+    char id[17] = {};
     int used = 0;
-    EXPECT_EQ(std::sscanf(ini.c_str(), "mission=1\nscore=%u\nsaved=%lld\n%n", &score, &saved, &used), 2) << ini;
+    EXPECT_EQ(std::sscanf(ini.c_str(), "mission=1\nscore=%u\nsaved=%lld\nid=%16[0-9a-f]\n%n", &score, &saved, id, &used),
+              3)
+        << ini;
+    EXPECT_EQ(std::strlen(id), 16u) << ini;
     EXPECT_EQ(static_cast<size_t>(used), ini.size()) << ini;
     EXPECT_GT(saved, 1700000000LL * 1000000000LL) << ini;
     int w = 0, h = 0, n = 0;

@@ -34,6 +34,7 @@
 #include "settings/settings.h"
 #include "ui/sounds.h"
 #include "ui/tr.h"
+#include "scratch.h"
 
 namespace {
 
@@ -56,12 +57,7 @@ void spit(const fs::path& path, const std::string& text) {
     f << text;
 }
 
-fs::path scratch(const std::string& name) {
-    fs::path p = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / ("sessions_" + name);
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p;
-}
+using test_scratch::scratch;
 
 void poke(uint32_t address, uint8_t value) { vx.ram[address & 0xFFFF] = value; }
 
