@@ -176,6 +176,23 @@ TEST(SessionsRun, TheResumePointSurvivesARestart) {
     EXPECT_EQ(report(r.out, "resumed"), "");
 }
 
+// A resume point that cannot be saved as the window closes (its snapshot's
+// name taken by a folder) is told, nothing else of it is written, and the
+// exit code is 1.
+TEST(SessionsRun, AResumePointThatCannotBeSavedFailsTheRun) {
+    const fs::path dir = scratch("resume_fails");
+    spit(dir / "tarn.ini", EXACT_INI);
+    fs::create_directory(dir / "resume.bin");
+    const RunResult r = run_tarn(dir, window_env(dir, 150, "playmission1"), {TARN_STANDIN_DIR});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("Could not save the resume point: " + (dir / "resume.bin").string() + "\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::is_directory(dir / "resume.bin"));
+    EXPECT_FALSE(fs::exists(dir / "resume.png"));
+    EXPECT_FALSE(fs::exists(dir / "resume.ini"));
+}
+
 TEST(SessionsRun, ASlotSavedInOneRunLoadsInTheNext) {
     const fs::path dir = scratch("slot");
     spit(dir / "tarn.ini", EXACT_INI);

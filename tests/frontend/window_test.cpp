@@ -206,6 +206,93 @@ TEST(Window, DamagedOrMissingFilesNeverStopThePlayer) {
     }
 }
 
+// The left end of the notice box's accent line (amber, under the text) in
+// the top quarter of the picture; -1 when no notice shows.
+int notice_left(const Picture& pic) {
+    for (int y = 0; y < pic.h / 4; ++y) {
+        int run = 0;
+        for (int x = 0; x < pic.w; ++x) {
+            const uint32_t p = pic.at(x, y);
+            const bool amber = (p >> 16) > 220 && ((p >> 8) & 255) > 140 && ((p >> 8) & 255) < 200 && (p & 255) < 40;
+            run = amber ? run + 1 : 0;
+            if (run == 100) return x - 99;
+        }
+    }
+    return -1;
+}
+
+// A save that fails as the window closes is named on the standard error
+// stream and on the last picture (which replaces the test picture), and the
+// exit code is 1. The notice lists what was not kept: the longer the list,
+// the further left its box begins.
+TEST(Window, FailedSavesAtTheCloseAreToldAndFailTheRun) {
+    const fs::path dir = scratch("exit_saves");
+    struct Case {
+        const char* name;
+        std::vector<const char*> folders;  // player's files whose names a folder takes
+        int code;
+        std::vector<const char*> told;  // on the standard error stream
+    };
+    const std::vector<Case> cases = {
+        {"kept", {}, 0, {}},
+        {"backup_ram", {"sram.bin"}, 1, {"Could not save the backup RAM to "}},
+        {"settings", {"tarn.ini"}, 1, {"Could not save the settings to "}},
+        {"both", {"sram.bin", "tarn.ini"}, 1, {"Could not save the backup RAM to ", "Could not save the settings to "}},
+    };
+    std::vector<int> left;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path prefs = dir / c.name;
+        fs::create_directories(prefs);
+        for (const char* f : c.folders) fs::create_directories(prefs / f);
+        const fs::path png = dir / (std::string(c.name) + ".png");
+        const RunResult r = run_tarn(dir, pref(prefs) + " " + test_mode(20, png), {TARN_DEMO_DIR, "--date", DATE});
+        EXPECT_EQ(r.code, c.code) << r.err;
+        for (const char* t : c.told) EXPECT_NE(r.err.find(t), std::string::npos) << r.err;
+        if (c.told.empty()) {
+            EXPECT_EQ(r.err.find("Could not save"), std::string::npos) << r.err;
+        }
+        for (const char* f : c.folders) EXPECT_TRUE(fs::is_directory(prefs / f)) << f;
+        EXPECT_FALSE(leftover_temporaries(prefs));
+        left.push_back(notice_left(read_png(png)));
+    }
+    // "Not saved: backup RAM", "Not saved: settings", "Not saved: backup RAM, settings".
+    EXPECT_GE(left[2], 0);
+    EXPECT_GT(left[2], left[1]) << "the notice names the settings alone";
+    EXPECT_GT(left[1], left[3]) << "the notice names both";
+}
+
+// The player's files that are links stay links, their targets written; the
+// temporary files of an earlier run that ended before renaming them are
+// cleared at start, ours only.
+TEST(Window, LinksStayAndStaleTemporariesGo) {
+    const fs::path dir = scratch("links");
+    const fs::path prefs = dir / "prefs", real = dir / "real";
+    fs::create_directories(prefs / "bossrush");
+    fs::create_directories(real);
+    spit(real / "tarn.ini", "[game]\nstart_screen=0\n");
+    fs::create_symlink("../real/tarn.ini", prefs / "tarn.ini");
+    fs::create_symlink(real / "sram.bin", prefs / "sram.bin");
+    const pid_t ended = fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) _exit(0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const std::string stale = ".tarn-" + std::to_string(ended) + "-0123abcd.tmp";
+    for (const fs::path& p : {prefs / ("tarn.ini" + stale), prefs / "sram.bin.tmp", prefs / "keep.tmp",
+                              prefs / "bossrush" / ("boss_1.state" + stale)})
+        spit(p, "left over");
+    const RunResult r = run_tarn(dir, pref(prefs) + " " + test_mode(20, dir / "shot.png"), {TARN_DEMO_DIR});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(prefs / "tarn.ini"));
+    EXPECT_TRUE(fs::is_symlink(prefs / "sram.bin"));
+    EXPECT_EQ(slurp(real / "tarn.ini").rfind("; Tarnhelm", 0), 0u) << "the settings were written to the link's file";
+    EXPECT_EQ(fs::file_size(real / "sram.bin"), 65536u);
+    EXPECT_FALSE(fs::exists(prefs / ("tarn.ini" + stale)));
+    EXPECT_FALSE(fs::exists(prefs / "sram.bin.tmp"));
+    EXPECT_FALSE(fs::exists(prefs / "bossrush" / ("boss_1.state" + stale)));
+    EXPECT_EQ(slurp(prefs / "keep.tmp"), "left over") << "not a name of ours";
+}
+
 // The stereo frames of 16-bit sound that are not silent (both channels 0),
 // each as one number.
 std::vector<uint32_t> sound_frames(const std::string& bytes) {

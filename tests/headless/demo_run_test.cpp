@@ -21,6 +21,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/options.h"
@@ -311,6 +313,51 @@ TEST(DemoRun, OutputsThatCannotBeWrittenFailTheRun) {
         }
         EXPECT_EQ(temporaries_in(dir), std::vector<std::string>{}) << c.name;
     }
+}
+
+// Outputs that are not plain files stay what they are: a pipe is written in
+// place (the WAV header, which cannot be mended there, announces the largest
+// size), and a link is followed to the file it names and stays a link.
+TEST(DemoRun, OutputsThatAreNotPlainFilesStayWhatTheyAre) {
+    const std::string fifo = work() + "/sound.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string heard;
+    std::thread reader([&] {
+        std::ifstream in(fifo, std::ios::binary);
+        heard.assign(std::istreambuf_iterator<char>(in), {});
+    });
+    const RunResult piped = run_tarn("pipe", headless(60) + std::vector<std::string>{"--wav", fifo});
+    reader.join();
+    EXPECT_EQ(piped.code, 0) << piped.err;
+    struct stat st;
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_GT(heard.size(), 44u + 4 * 55555 / 2);
+    EXPECT_EQ(heard.substr(0, 4), "RIFF");
+    EXPECT_EQ(le32(heard, 40), 0xFFFFFFD8u);
+    EXPECT_EQ(le32(heard, 4), 0xFFFFFFFCu);
+    EXPECT_EQ((heard.size() - 44) % 4, 0u);
+
+    ::mkdir((work() + "/real").c_str(), 0755);
+    std::ofstream(work() + "/real/sound.wav") << "old contents";
+    const std::vector<std::pair<std::string, std::string>> links = {
+        {"sound.wav", "real/sound.wav"}, {"f.txt", "real/f.txt"}, {"trace.txt", "real/trace.txt"}};
+    for (const auto& [link, target] : links) ASSERT_EQ(::symlink(target.c_str(), (work() + "/" + link).c_str()), 0);
+    const RunResult linked =
+        run_tarn("links", headless(60) + std::vector<std::string>{"--wav", work() + "/sound.wav", "--fingerprints",
+                                                                  work() + "/f.txt", "--trace", work() + "/trace.txt"});
+    EXPECT_EQ(linked.code, 0) << linked.err;
+    for (const auto& [link, target] : links) {
+        ASSERT_EQ(::lstat((work() + "/" + link).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+        EXPECT_TRUE(exists(work() + "/" + target)) << target;
+    }
+    const std::string w = slurp(work() + "/real/sound.wav");
+    ASSERT_GT(w.size(), 44u);
+    EXPECT_EQ(le32(w, 40), w.size() - 44);
+    EXPECT_NE(slurp(work() + "/real/f.txt").find("F 59"), std::string::npos);
+    EXPECT_EQ(temporaries_in(work()), std::vector<std::string>{});
+    EXPECT_EQ(temporaries_in(work() + "/real"), std::vector<std::string>{});
 }
 
 // Paths longer than any fixed buffer are used whole: two screenshots in a
