@@ -116,6 +116,22 @@ std::string output_temporary_name(const std::string& target) {
     return target + tail;
 }
 
+bool output_folder_writable(const std::string& folder) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string probe = output_temporary_name(folder + "write-test");
+        // "x": made new, never an existing file.
+        FILE* f = std::fopen(probe.c_str(), "wbx");
+        if (!f) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        std::fclose(f);
+        SDL_RemovePath(probe.c_str());
+        return true;
+    }
+    return false;
+}
+
 bool output_is_temporary_name(const char* name, uint64_t* process) {
     const size_t n = std::strlen(name), end = sizeof ENDING - 1, mark = sizeof MARK - 1;
     if (n < mark + 1 + 1 + 8 + end || std::strcmp(name + n - end, ENDING) != 0) return false;

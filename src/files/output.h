@@ -50,6 +50,11 @@ int output_commit(OutputFile& out);
 // "<name>.tarn-<process>-<8 hex digits>.tmp".
 std::string output_temporary_name(const std::string& target);
 
+// Whether a new file can be made in `folder` (a path prefix: empty for the
+// current folder, else ending with a separator): a temporary of this
+// process is made there and removed at once, and nothing else is touched.
+bool output_folder_writable(const std::string& folder);
+
 // Whether a file name has the form of output_temporary_name's names.
 bool output_is_temporary_name(const char* name, uint64_t* process = nullptr);
 

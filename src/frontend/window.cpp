@@ -166,15 +166,9 @@ void remove_stale_temporaries() {
     output_remove_stale(pref_file("recordings").c_str());
 }
 
-// Whether files can be made in the preferences folder: a small probe file,
-// removed at once.
-bool check_prefs_writable() {
-    const std::string probe = pref_file(".tarn-write-test");
-    const uint8_t byte = 0;
-    if (write_file_atomic(probe.c_str(), &byte, 1) != 0) return false;
-    SDL_RemovePath(probe.c_str());
-    return true;
-}
+// Whether files can be made in the preferences folder: a probe file of a
+// name no other file has, removed at once.
+bool check_prefs_writable() { return output_folder_writable(pref_dir); }
 
 int find_game(const LaunchOptions& options, char* error) {
     if (const char* base = SDL_GetBasePath()) vx_roms_system_path = std::string(base) + "game";
@@ -396,9 +390,10 @@ int window_run(const LaunchOptions& options) {
     // code says so.
     bool outputs_failed = open_traces(options) != 0;
     prefs_writable = check_prefs_writable();
+    bool settings_saved = true;
     if (prefs_writable) {
         remove_stale_temporaries();
-        fe_save_config();
+        settings_saved = fe_save_config() == 0;
     } else {
         std::fprintf(stderr, "%s: cannot write there; settings and backup RAM will not be kept\n",
                      pref_dir.empty() ? "(current folder)" : pref_dir.c_str());
@@ -471,6 +466,8 @@ int window_run(const LaunchOptions& options) {
         fe_notify(tr("%s: menu   %s/%s: save/load game"), key_name(cfg.hotkey_keys[HK_MENU]),
                   key_name(cfg.hotkey_keys[HK_QUICK_SAVE]), key_name(cfg.hotkey_keys[HK_QUICK_LOAD]));
     if (!profile_supported()) fe_notify("%s", tr("Unrecognized game version: cheats and debug are off"));
+    // A settings file that could not be written says so over the others.
+    if (!settings_saved) fe_notify("%s", tr("Could not save the settings"));
 
     resume_writes = !(test.frames > 0) || std::getenv("QW_PREF") != nullptr;
     resume_next = vx.frame_counter + 3551;

@@ -281,6 +281,10 @@ TEST(Window, LinksStayAndStaleTemporariesGo) {
     for (const fs::path& p : {prefs / ("tarn.ini" + stale), prefs / "sram.bin.tmp", prefs / "keep.tmp",
                               prefs / "bossrush" / ("boss_1.state" + stale)})
         spit(p, "left over");
+    // A file of the player's under the name an earlier version probed the
+    // folder with.
+    spit(real / "precious.txt", "precious");
+    fs::create_symlink("../real/precious.txt", prefs / ".tarn-write-test");
     const RunResult r = run_tarn(dir, pref(prefs) + " " + test_mode(20, dir / "shot.png"), {TARN_DEMO_DIR});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(fs::is_symlink(prefs / "tarn.ini"));
@@ -291,6 +295,8 @@ TEST(Window, LinksStayAndStaleTemporariesGo) {
     EXPECT_FALSE(fs::exists(prefs / "sram.bin.tmp"));
     EXPECT_FALSE(fs::exists(prefs / "bossrush" / ("boss_1.state" + stale)));
     EXPECT_EQ(slurp(prefs / "keep.tmp"), "left over") << "not a name of ours";
+    EXPECT_TRUE(fs::is_symlink(prefs / ".tarn-write-test"));
+    EXPECT_EQ(slurp(real / "precious.txt"), "precious");
 }
 
 // The stereo frames of 16-bit sound that are not silent (both channels 0),
