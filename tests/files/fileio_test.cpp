@@ -264,13 +264,19 @@ TEST(WriteFileAtomic, APipeIsWrittenInPlace) {
     const fs::path fifo = dir / "out.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     fs::create_symlink("out.fifo", dir / "link");
-    std::string got;
-    std::thread reader([&] {
-        std::ifstream in(fifo, std::ios::binary);
-        got.assign(std::istreambuf_iterator<char>(in), {});
-    });
+    // Both ends open before the write, so nothing waits: held for reading
+    // and writing, the pipe opens at once for the writer; once that is
+    // closed after the write, the reader sees the end, whatever the write did.
+    const int held = ::open(fifo.c_str(), O_RDWR);
+    const int end = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    ASSERT_GE(end, 0);
     EXPECT_EQ(write_file_atomic((dir / "link").string().c_str(), std::string_view("through the pipe")), 0);
-    reader.join();
+    ::close(held);
+    std::string got;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(end, buffer, sizeof buffer)) > 0;) got.append(buffer, size_t(n));
+    ::close(end);
     EXPECT_EQ(got, "through the pipe");
 
     auto* const old_handler = std::signal(SIGPIPE, SIG_IGN);
