@@ -164,8 +164,9 @@ int output_open(OutputFile& out, const char* path) {
     }
     for (int attempt = 0; attempt < 100 && !out.file; ++attempt) {
         const std::string temporary = output_temporary_name(out.target);
-        if (path_kind(temporary.c_str()) != PathKind::none) continue;
-        out.file = std::fopen(temporary.c_str(), "wb");
+        // "x": made new, never an existing file.
+        out.file = std::fopen(temporary.c_str(), "wbx");
+        if (!out.file && errno == EEXIST) continue;
         if (!out.file) return -1;
         out.temporary = temporary;
     }
