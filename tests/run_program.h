@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch.h"
+
 namespace run_program {
 
 namespace fs = std::filesystem;
@@ -47,13 +49,8 @@ inline std::string quote(const std::string& s) {
     return q;
 }
 
-// An empty folder of its own for one test, under the build folder.
-inline fs::path scratch(const std::string& name) {
-    fs::path p = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / name;
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p;
-}
+// An empty folder `name` inside the running test's own folder.
+inline fs::path scratch(const std::string& name) { return test_scratch::scratch(name); }
 
 // Runs the program in `dir` with the environment assignments `env` (shell
 // words, already quoted where needed) and the arguments; its standard output

@@ -19,6 +19,7 @@
 #include "files/fileio.h"
 #include "files/install.h"
 #include "files/manifest.h"
+#include "files/output.h"
 #include "features/profile.h"
 #include "frontend/window.h"
 #include "headless/diag.h"
@@ -58,6 +59,9 @@ std::array<Region, 8> regions_of(const RomSet& s) {
 
 bool env_set(const char* name) { return std::getenv(name) != nullptr; }
 
+// The files behind vx_trace and vx_trace_io.
+OutputFile trace_out, trace_io_out;
+
 bool on_list(const char* list, const char* name) {
     if (!list) return false;
     size_t n = std::strlen(name);
@@ -89,14 +93,39 @@ int make_output_folder(const char* folder) {
 
 }  // namespace
 
-// Trace files that cannot be opened simply leave their trace off.
-void open_traces(const LaunchOptions& o) {
-    if (o.trace) vx_trace = std::fopen(o.trace, "w");
+int open_traces(const LaunchOptions& o) {
+    int result = 0;
+    auto open = [&result](OutputFile& out, const char* path) -> FILE* {
+        if (output_open(out, path) == 0) return out.file;
+        std::fprintf(stderr, "Could not create %s\n", path);
+        result = -1;
+        return nullptr;
+    };
+    if (o.trace) vx_trace = open(trace_out, o.trace);
     if (o.trace_io) {
-        vx_trace_io = std::fopen(o.trace_io, "w");
+        vx_trace_io = open(trace_io_out, o.trace_io);
         vx_trace_from = o.trace_from;
         vx_trace_to = o.trace_to;
     }
+    return result;
+}
+
+int close_traces(bool keep) {
+    int result = 0;
+    auto close = [&result, keep](OutputFile& out, FILE*& file) {
+        if (!file) return;
+        file = nullptr;
+        if (!keep) {
+            output_abandon(out);
+        } else if (output_finish(out) != 0) {
+            std::fprintf(stderr, "Could not write %s\n", out.target.c_str());
+            result = -1;
+        }
+    };
+    close(trace_out, vx_trace);
+    close(trace_io_out, vx_trace_io);
+    if (vx_z80_trace_close(keep) != 0) result = -1;
+    return result;
 }
 
 int translated_program_fits(const RomSet& set, const char* p1_sha256, const char* bios_sha256) {
@@ -155,18 +184,16 @@ int compare_sets(const RomSet& a, const RomSet& b, const char* known, FILE* out)
 // do they take their names, so a failed dump leaves no region file behind.
 int dump_roms(const char* folder) {
     const auto regions = regions_of(vx_roms);
-    std::vector<std::string> written;
+    std::array<OutputFile, regions.size()> files;
     auto discard = [&] {
-        for (const std::string& t : written) SDL_RemovePath(t.c_str());
+        for (OutputFile& f : files) output_abandon(f);
     };
-    for (const Region& r : regions) {
-        const std::string path = std::string(folder) + "/" + r.name + ".bin";
-        const std::string temp = temporary_name(path.c_str());
-        FileHandle file;
-        bool ok = file.open_write(temp.c_str()) == 0;
-        if (ok) written.push_back(temp);
-        ok = ok && file.write(r.bytes.data(), r.bytes.size()) == 0;
-        if (file.io && file.close() != 0) ok = false;
+    for (size_t i = 0; i < regions.size(); ++i) {
+        const std::string path = std::string(folder) + "/" + regions[i].name + ".bin";
+        const std::span<const uint8_t> bytes = regions[i].bytes;
+        const bool ok = output_open(files[i], path.c_str()) == 0 &&
+                        (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), files[i].file) == bytes.size()) &&
+                        output_close(files[i]) == 0;
         if (!ok) {
             discard();
             std::fprintf(stderr, "Could not write %s\n", path.c_str());
@@ -175,7 +202,7 @@ int dump_roms(const char* folder) {
     }
     for (size_t i = 0; i < regions.size(); ++i) {
         const std::string path = std::string(folder) + "/" + regions[i].name + ".bin";
-        if (!SDL_RenamePath(written[i].c_str(), path.c_str())) {
+        if (output_commit(files[i]) != 0) {
             discard();
             std::fprintf(stderr, "Could not write %s\n", path.c_str());
             return 1;
@@ -249,11 +276,17 @@ int headless_start(const LaunchOptions& options) {
         vx_roms_free(vx_roms);
         return 1;
     }
-    open_traces(options);
+    const int traces = open_traces(options);
     cpu_turbo = std::max(options.turbo, 0);
-    if (headless_prepare(options) != 0) return 1;
+    if (headless_prepare(options) != 0) {
+        close_traces(false);
+        return 1;
+    }
     machine_start(options);
-    return headless_run(options);
+    int code = headless_run(options);
+    // A run stopped by bad input leaves no trace behind.
+    if (close_traces(code != 2) != 0 || traces != 0) code = code ? code : 1;
+    return code;
 }
 
 int startup_main(int argc, char** argv) {

@@ -26,8 +26,13 @@ int machine_recompiled();
 int translated_program_fits(const RomSet& set, const char* p1_sha256, const char* bios_sha256);
 
 // Opens the trace files the options name, once the game has loaded (so a
-// failed load leaves none); a file that cannot be opened leaves its trace off.
-void open_traces(const LaunchOptions& options);
+// failed load leaves none). A file that cannot be made is named on the
+// standard error stream and leaves its trace off: 0, or -1 when one could
+// not be made.
+int open_traces(const LaunchOptions& options);
+// Closes the trace files (the Z80 trace too), which take their names now
+// (`keep`) or are dropped. 0, or -1 when one could not be made or written.
+int close_traces(bool keep);
 
 // Called by each runner once the game is in vx_roms, before the first frame.
 int machine_start(const LaunchOptions& options);

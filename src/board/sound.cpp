@@ -20,6 +20,7 @@
 #include "board/sound_board.h"
 #include "board/state.h"
 #include "board/timing.h"
+#include "files/output.h"
 #include "files/romset.h"
 
 SoundBoard s;
@@ -58,6 +59,10 @@ int traced_reply = -1;
 VxSoundListener listeners[VX_SOUND_LISTENERS] = {};
 int listener_count = 0;
 int listeners_held = 0;
+
+// The file behind z80_trace, and whether it could not be made.
+OutputFile z80_trace_out;
+bool z80_trace_failed = false;
 bool ym_constructed = false;
 
 // ---- Z80 register access ---------------------------------------------------
@@ -104,13 +109,36 @@ void open_z80_trace() {
     z80_trace_to = fields >= 3 ? static_cast<int64_t>(to_us * 24.0)
                                : std::numeric_limits<int64_t>::max();
     ym_trace = std::getenv("QW_TRACE_YM") != nullptr;
-    z80_trace = std::fopen(name.c_str(), "w");
-    if (!z80_trace) std::fprintf(stderr, "sound: cannot open Z80 trace %s\n", name.c_str());
+    if (output_open(z80_trace_out, name.c_str()) == 0) {
+        z80_trace = z80_trace_out.file;
+    } else {
+        std::fprintf(stderr, "sound: cannot open Z80 trace %s\n", name.c_str());
+        z80_trace_failed = true;
+    }
 }
 
 bool in_trace_window(int64_t tick) {
     return z80_trace && tick >= z80_trace_from && tick <= z80_trace_to;
 }
+
+}  // namespace
+
+int vx_z80_trace_close(bool keep) {
+    const bool failed = z80_trace_failed;
+    z80_trace_failed = false;
+    if (!z80_trace) return failed ? -1 : 0;
+    z80_trace = nullptr;
+    if (!keep) {
+        output_abandon(z80_trace_out);
+        return 0;
+    }
+    const std::string name = z80_trace_out.target;
+    if (output_finish(z80_trace_out) == 0) return 0;
+    std::fprintf(stderr, "sound: could not write the Z80 trace %s\n", name.c_str());
+    return -1;
+}
+
+namespace {
 
 // ---- memory and I/O ------------------------------------------------------------
 

@@ -46,6 +46,9 @@ extern int ym_trace;
 extern int64_t z80_trace_from;
 extern int64_t z80_trace_to;
 extern int z80_trace_ready;
+// Ends the Z80 trace, which takes its name only now (`keep`) or is dropped:
+// 0, or -1 when it could not be made or written (with a message).
+int vx_z80_trace_close(bool keep);
 // Idle Z80 spins (HALT, JR $) advance in one step to the next event; the
 // result is the same as clock by clock. Cleared by tests to compare both.
 extern int vx_z80_skip_idle;

@@ -83,7 +83,12 @@ void fe_service() { test_frames = 30; }
 
 void fe_quit() { quit = true; }
 
-void fe_save_config() { config_save(cfg, cfg_path.c_str()); }
+int fe_save_config() {
+    if (config_save(cfg, cfg_path.c_str()) == 0) return 0;
+    std::fprintf(stderr, "Could not save the settings to %s\n", cfg_path.c_str());
+    fe_notify("%s", tr("Could not save the settings"));
+    return -1;
+}
 
 void fe_apply_video() {
     if (!window || !render) return;

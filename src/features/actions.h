@@ -53,7 +53,9 @@ void fe_reset();
 void fe_play();
 void fe_service();
 void fe_quit();
-void fe_save_config();
+// Saves the settings; a failure is told on screen and on the standard
+// error stream. 0 or -1.
+int fe_save_config();
 void fe_apply_video();
 void fe_apply_volume();
 void fe_apply_blood();
@@ -79,13 +81,17 @@ bool fe_slot_used(int slot);
 int fe_snapshot_write(const char* path);
 int fe_snapshot_read(const char* path, std::string* why = nullptr);
 
-// The automatic resume point: "resume.bin", "resume.png", "resume.ini".
+// The automatic resume point: "resume.bin", "resume.png", "resume.ini",
+// one identifier in all three. resume_save: 0, or -1 when a file could not
+// be written (without the snapshot nothing else is written). The picture
+// and the text are taken only when they carry the snapshot's identifier
+// (or, for a resume point of an earlier version, when none of them has one).
 struct ResumeInfo {
     long long mission;  // 1-6, 0 outside a mission
     long long score;
     long long saved;    // wall-clock ns since 1970
 };
-void resume_save();
+int resume_save();
 int fe_resume_available();
 int fe_resume();
 // The summary in resume.ini: 1 when the file was read (a number out of

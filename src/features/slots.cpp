@@ -44,6 +44,14 @@ constexpr size_t FIRST_MIB = 1u << 20;
 constexpr size_t DIGEST = sizeof vx_roms.program_sha256;
 constexpr size_t TRAILER = sizeof PROGRAM_TAG + DIGEST;
 static_assert(sizeof vx_roms.program_digest == DIGEST);
+// The resume point's snapshot ends with this tag and the identifier its
+// picture and text carry too, so that the three are known to belong
+// together: a picture or a text of another save (one file written and the
+// next not, the disk full, the program stopped) is taken as absent.
+constexpr char RESUME_TAG[8] = {'Q', 'W', 'R', 'E', 'S', 'U', 'M', 'E'};
+constexpr size_t RESUME_BLOCK = sizeof RESUME_TAG + 8;
+// The picture's text chunk holding the identifier.
+constexpr char RESUME_KEYWORD[] = "tarn-resume";
 // Far above any snapshot; a bigger file is not one.
 constexpr uint64_t MAX_SNAPSHOT = 64u << 20;
 constexpr uint32_t RESUME_EVERY = 3551;
@@ -71,23 +79,90 @@ void legacy_rename(int slot) {
 
 int clamp_slot(int slot) { return slot < 1 ? 1 : slot > 9 ? 9 : slot; }
 
-}  // namespace
-
-int fe_snapshot_write(const char* path) {
+// The snapshot with its program trailer and, for the resume point, the
+// identifier block after it.
+int snapshot_write(const char* path, const uint64_t* resume_id) {
     size_t size = 0;
     uint8_t* snapshot = vx_state_save(&size);
     if (!snapshot) return -1;
-    uint8_t* bytes = static_cast<uint8_t*>(std::realloc(snapshot, size + TRAILER));
+    const size_t total = size + TRAILER + (resume_id ? RESUME_BLOCK : 0);
+    uint8_t* bytes = static_cast<uint8_t*>(std::realloc(snapshot, total));
     if (!bytes) {
         std::free(snapshot);
         return -1;
     }
     std::memcpy(bytes + size, PROGRAM_TAG, sizeof PROGRAM_TAG);
     std::memcpy(bytes + size + sizeof PROGRAM_TAG, vx_roms.program_sha256, DIGEST);
-    const int r = write_file_atomic(path, bytes, size + TRAILER);
+    if (resume_id) {
+        uint8_t* block = bytes + size + TRAILER;
+        std::memcpy(block, RESUME_TAG, sizeof RESUME_TAG);
+        for (int i = 0; i < 8; ++i) block[sizeof RESUME_TAG + i] = static_cast<uint8_t>(*resume_id >> (8 * i));
+    }
+    const int r = write_file_atomic(path, bytes, total);
     std::free(bytes);
     return r;
 }
+
+// The identifier at the end of resume.bin: 1 with `id`, 0 for a resume
+// point of an earlier version (which has none), -1 when there is none.
+int resume_snapshot_id(uint64_t& id) {
+    const std::string path = pref_file("resume.bin");
+    uint64_t size = 0;
+    if (path_kind(path.c_str(), &size) != PathKind::file || size == 0) return -1;
+    if (size < RESUME_BLOCK) return 0;
+    FileHandle file;
+    uint8_t block[RESUME_BLOCK];
+    if (file.open_read(path.c_str()) != 0 ||
+        file.read_at(static_cast<int64_t>(size - RESUME_BLOCK), block, sizeof block) != 0)
+        return -1;
+    if (std::memcmp(block, RESUME_TAG, sizeof RESUME_TAG) != 0) return 0;
+    id = 0;
+    for (int i = 0; i < 8; ++i) id |= uint64_t{block[sizeof RESUME_TAG + i]} << (8 * i);
+    return 1;
+}
+
+void id_text(uint64_t id, char (&text)[17]) {
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(id));
+}
+
+// Whether the picture or text that carries `text` as its identifier (empty:
+// none) belongs to the snapshot now in resume.bin. A resume point of an
+// earlier version matches only a picture and text without one.
+bool resume_matches(const std::string& text) {
+    uint64_t id = 0;
+    const int tagged = resume_snapshot_id(id);
+    if (tagged < 0) return false;
+    if (tagged == 0) return text.empty();
+    char want[17];
+    id_text(id, want);
+    return text == want;
+}
+
+// The identifier the resume point's text carries ("id="), or empty.
+std::string resume_text_id(std::string_view text) {
+    TextLines lines{text};
+    std::string_view line, key, value;
+    while (text_next_line(lines, line)) {
+        if (text_line_damaged(line) || text_ini_line(line, key, value) != IniLine::entry) continue;
+        if (key == "id" && value.size() == 16 && value.find_first_not_of("0123456789abcdef") == std::string_view::npos)
+            return std::string(value);
+    }
+    return {};
+}
+
+// A new identifier: the time and SDL's random bits, mixed.
+uint64_t new_resume_id() {
+    SDL_Time now = 0;
+    SDL_GetCurrentTime(&now);
+    uint64_t z = static_cast<uint64_t>(now) ^ (uint64_t{SDL_rand_bits()} << 32 | SDL_rand_bits());
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+}  // namespace
+
+int fe_snapshot_write(const char* path) { return snapshot_write(path, nullptr); }
 
 int fe_snapshot_read(const char* path, std::string* why) {
     auto refuse = [&](int code, const char* reason) {
@@ -103,6 +178,10 @@ int fe_snapshot_read(const char* path, std::string* why) {
     std::vector<uint8_t> bytes;
     if (read_file(path, static_cast<size_t>(size), bytes) != 0) return refuse(-2, "cannot be read");
     size_t length = bytes.size();
+    // The resume point's identifier comes last.
+    if (length >= TRAILER + RESUME_BLOCK &&
+        std::memcmp(bytes.data() + length - RESUME_BLOCK, RESUME_TAG, sizeof RESUME_TAG) == 0)
+        length -= RESUME_BLOCK;
     // A bare snapshot (as the headless runner writes) carries no program
     // tag and is taken as it is.
     if (length >= TRAILER) {
@@ -139,10 +218,13 @@ void fe_state_save() {
         return;
     }
     legacy_rename(slot);
-    if (fe_snapshot_write(slot_path("state_%d.bin", slot).c_str()) == 0)
+    const std::string path = slot_path("state_%d.bin", slot);
+    if (fe_snapshot_write(path.c_str()) == 0) {
         fe_notify(tr("State saved to slot %d"), slot);
-    else
+    } else {
+        std::fprintf(stderr, "Could not save slot %d to %s\n", slot, path.c_str());
         fe_notify(tr("Could not save slot %d"), slot);
+    }
 }
 
 void fe_state_load() {
@@ -175,19 +257,33 @@ void fe_state_load() {
     fe_notify(tr("State loaded from slot %d"), slot);
 }
 
-void resume_save() {
+int resume_save() {
     fe_resume_thumbnail_drop();
     resume_next = vx.frame_counter + RESUME_EVERY;
-    // Written silently: a file that cannot be made is skipped.
-    fe_snapshot_write(pref_file("resume.bin").c_str());
-    png_write_argb(pref_file("resume.png").c_str(), vx.frame, VX_SCREEN_W, VX_SCREEN_H,
-                   VX_SCREEN_W * 4);
-    SDL_Time now = 0;
-    SDL_GetCurrentTime(&now);
-    char text[96];
-    const int n = std::snprintf(text, sizeof text, "mission=%d\nscore=%u\nsaved=%lld\n", fe_mission_now(),
-                                fe_score_p1(), static_cast<long long>(now));
-    if (n > 0) write_file_atomic(pref_file("resume.ini").c_str(), text, static_cast<size_t>(n));
+    // The snapshot first: without it the picture and text of the last one
+    // stay, and still match it.
+    const uint64_t id = new_resume_id();
+    const char* failed = nullptr;
+    char id_hex[17];
+    id_text(id, id_hex);
+    if (snapshot_write(pref_file("resume.bin").c_str(), &id) != 0) {
+        failed = "resume.bin";
+    } else {
+        if (png_write_argb(pref_file("resume.png").c_str(), vx.frame, VX_SCREEN_W, VX_SCREEN_H, VX_SCREEN_W * 4,
+                           RESUME_KEYWORD, id_hex) != 0)
+            failed = "resume.png";
+        SDL_Time now = 0;
+        SDL_GetCurrentTime(&now);
+        char text[128];
+        const int n = std::snprintf(text, sizeof text, "mission=%d\nscore=%u\nsaved=%lld\nid=%s\n", fe_mission_now(),
+                                    fe_score_p1(), static_cast<long long>(now), id_hex);
+        if (n <= 0 || write_file_atomic(pref_file("resume.ini").c_str(), text, static_cast<size_t>(n)) != 0)
+            failed = "resume.ini";
+    }
+    if (!failed) return 0;
+    std::fprintf(stderr, "Could not save the resume point: %s\n", pref_file(failed).c_str());
+    fe_notify("%s", tr("Could not save the game to continue later"));
+    return -1;
 }
 
 int fe_resume_available() {
@@ -216,6 +312,11 @@ int fe_resume_info(ResumeInfo& out) {
     std::string text, error;
     if (text_read_file(pref_file("resume.ini").c_str(), MAX_RESUME_TEXT, text, error) != TEXT_READ) return 0;
     fe_resume_info_parse(text, out);
+    // The text of another save than the snapshot's describes another game.
+    if (!resume_matches(resume_text_id(text))) {
+        out = {};
+        return 0;
+    }
     return 1;
 }
 
@@ -243,6 +344,8 @@ SDL_Texture* fe_resume_thumbnail() {
     // A damaged picture only loses the thumbnail. Its size is read from the
     // header first: only a picture of the board's screen is decoded.
     if (read_regular_file(pref_file("resume.png").c_str(), MAX_THUMBNAIL_FILE, bytes, error) != 0) return nullptr;
+    // The picture of another save than the snapshot's shows another game.
+    if (!resume_matches(png_text(bytes, RESUME_KEYWORD))) return nullptr;
     int w = 0, h = 0, channels = 0;
     if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels) ||
         w != VX_SCREEN_W || h != VX_SCREEN_H)

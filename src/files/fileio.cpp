@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+
+#include "files/output.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -31,11 +34,6 @@ FileHandle::~FileHandle() {
 
 int FileHandle::open_read(const char* path) {
     io = SDL_IOFromFile(path, "rb");
-    return io ? 0 : -1;
-}
-
-int FileHandle::open_write(const char* path) {
-    io = SDL_IOFromFile(path, "wb");
     return io ? 0 : -1;
 }
 
@@ -116,21 +114,15 @@ int read_file(const char* path, size_t len, std::vector<uint8_t>& out) {
     return 0;
 }
 
-std::string temporary_name(const char* path) { return std::string(path) + ".tmp"; }
-
 int write_file_atomic(const char* path, const void* data, size_t len) {
     if (!path || !*path || (len && !data)) return -1;
-    const std::string temporary = temporary_name(path);
-    SDL_IOStream* io = SDL_IOFromFile(temporary.c_str(), "wb");
-    if (!io) return -1;
-    bool ok = len == 0 || SDL_WriteIO(io, data, len) == len;
-    // Flushing a file stream also asks the system to put it on the disk, so
-    // that the rename below cannot overtake the data.
-    ok = SDL_FlushIO(io) && ok;
-    ok = SDL_CloseIO(io) && ok;
-    if (ok && SDL_RenamePath(temporary.c_str(), path)) return 0;
-    SDL_RemovePath(temporary.c_str());
-    return -1;
+    OutputFile out;
+    if (output_open(out, path) != 0) return -1;
+    if (len && std::fwrite(data, 1, len, out.file) != len) {
+        output_abandon(out);
+        return -1;
+    }
+    return output_finish(out);
 }
 
 int read_regular_file(const char* path, size_t limit, std::vector<uint8_t>& out, std::string& error) {

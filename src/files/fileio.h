@@ -18,7 +18,6 @@ struct FileHandle {
     FileHandle& operator=(const FileHandle&) = delete;
     ~FileHandle();
     int open_read(const char* path);
-    int open_write(const char* path);
     int64_t size();  // -1 when unknown
     // 0 when exactly `len` bytes were read from `offset`.
     int read_at(int64_t offset, void* buffer, size_t len);
@@ -48,11 +47,13 @@ void reserve_region(std::vector<uint8_t>& v, size_t n);
 // empty when the file is shorter or unreadable.
 int read_file(const char* path, size_t len, std::vector<uint8_t>& out);
 
-// Replaces the file at `path` with `len` bytes as a whole: they go to a
-// temporary file in the same folder (path + ".tmp"), reach the disk, and the
-// temporary is renamed over `path`. A crash or a full disk leaves either the
-// old file or the new one, never a part. 0, or -1 with the old file intact and
-// no temporary left behind.
+// Replaces the file at `path` with `len` bytes as a whole (files/output.h):
+// they go to a temporary file of this process beside it, reach the disk, and
+// the temporary is renamed over the file; the rename is then put on the disk
+// too. A crash or a full disk leaves either the old file or the new one,
+// never a part. A symbolic link is followed and stays; a device or a pipe is
+// written in place. 0, or -1 with the old file intact and no temporary left
+// behind.
 int write_file_atomic(const char* path, const void* data, size_t len);
 inline int write_file_atomic(const char* path, std::span<const uint8_t> bytes) {
     return write_file_atomic(path, bytes.data(), bytes.size());
@@ -60,9 +61,6 @@ inline int write_file_atomic(const char* path, std::span<const uint8_t> bytes) {
 inline int write_file_atomic(const char* path, std::string_view text) {
     return write_file_atomic(path, text.data(), text.size());
 }
-
-// The temporary name write_file_atomic uses for `path`.
-std::string temporary_name(const char* path);
 
 // Reads a whole regular file of at most `limit` bytes. 0, or -1 with a
 // message ("not a regular file", "larger than ...", "cannot be read").

@@ -16,6 +16,7 @@
 #include "board/video.h"
 #include "features/actions.h"
 #include "files/fileio.h"
+#include "files/output.h"
 #include "frontend/frontend.h"
 #include "headless/fingerprint.h"
 #include "ui/tr.h"
@@ -40,6 +41,7 @@ bool dirty = false;
 bool write_failed = false;  // told the player already
 uint64_t next_write = 0;
 
+OutputFile fingerprint_out;
 FILE* fingerprint_file = nullptr;
 uint64_t vblank_acks = 0;
 
@@ -149,12 +151,13 @@ void record_start(const char* file, const char* snapshot, const char* started_fr
     write_log();
 }
 
-void record_stop() {
-    if (!active) return;
+int record_stop() {
+    if (!active) return 0;
     write_log();
     active = false;
     text.clear();
     text.shrink_to_fit();
+    return write_failed ? -1 : 0;
 }
 
 bool record_active() { return active; }
@@ -194,18 +197,20 @@ void record_tick(uint64_t now) {
 
 int record_fingerprints_open(const char* file) {
     record_fingerprints_close();
-    fingerprint_file = std::fopen(file, "w");
-    if (!fingerprint_file) return -1;
+    if (output_open(fingerprint_out, file) != 0) return -1;
+    fingerprint_file = fingerprint_out.file;
     vblank_acks = 0;
     vx_on_vblank_ack = vblank_line;
     return 0;
 }
 
-void record_fingerprints_close() {
-    if (!fingerprint_file) return;
-    std::fclose(fingerprint_file);
+int record_fingerprints_close() {
+    if (!fingerprint_file) return 0;
     fingerprint_file = nullptr;
     if (vx_on_vblank_ack == vblank_line) vx_on_vblank_ack = nullptr;
+    if (output_finish(fingerprint_out) == 0) return 0;
+    std::fprintf(stderr, "Could not write %s\n", fingerprint_out.target.c_str());
+    return -1;
 }
 
 void record_before_frame() {

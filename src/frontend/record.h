@@ -15,8 +15,9 @@
 // Replaces a recording already running (which is saved).
 void record_start(const char* path, const char* snapshot, const char* started_from = nullptr);
 // Saves the log whole and stops; a log that cannot be written is reported
-// once. Does nothing when no recording runs.
-void record_stop();
+// once. 0, or -1 when the recording (its log or its snapshot) could not be
+// written; 0 when no recording runs.
+int record_stop();
 bool record_active();
 // The record shortcut: stops a running recording, or saves a snapshot of
 // the machine in "recordings" under the preferences folder and records from
@@ -28,7 +29,9 @@ void record_tick(uint64_t now);
 
 // Opens the window's fingerprint file and hooks the vertical blank; 0 or -1.
 int record_fingerprints_open(const char* path);
-void record_fingerprints_close();
+// Closes it; the file takes its name only now. 0, or -1 (with a message)
+// when it could not be written.
+int record_fingerprints_close();
 
 // Around every frame the window runs (boot, menu and player frames alike):
 // the ports the game will read, and afterwards the frame's fingerprint.

@@ -28,6 +28,7 @@
 #include "files/fileio.h"
 #include "files/install.h"
 #include "files/manifest.h"
+#include "files/output.h"
 #include "files/romset.h"
 #include "frontend/audio_out.h"
 #include "frontend/crt.h"
@@ -159,15 +160,24 @@ void choose_pref_dir() {
     pref_dir.clear();
 }
 
-// Whether files can be made in the preferences folder: a small probe file,
-// removed at once.
-bool check_prefs_writable() {
-    const std::string probe = pref_file(".tarn-write-test");
-    const uint8_t byte = 0;
-    if (write_file_atomic(probe.c_str(), &byte, 1) != 0) return false;
-    SDL_RemovePath(probe.c_str());
-    return true;
+// Temporary files of earlier runs that ended before they could rename them:
+// ours by their form (files/output.h), in the preferences folder and the
+// folders the program makes in it, and the fixed "<file>.tmp" names of the
+// player's files that earlier versions used.
+void remove_stale_temporaries() {
+    std::vector<std::string> legacy = {std::string(vx_game().short_name) + ".ini.tmp"};
+    for (const char* name : {"sram.bin", "resume.bin", "resume.png", "resume.ini", "records.ini", "progress.ini",
+                             "sounds.ini", "title_logo.png", ".tarn-write-test"})
+        legacy.push_back(std::string(name) + ".tmp");
+    for (int slot = 1; slot <= 9; ++slot) legacy.push_back("state_" + std::to_string(slot) + ".bin.tmp");
+    output_remove_stale(pref_dir.c_str(), legacy);
+    output_remove_stale(pref_file("bossrush").c_str());
+    output_remove_stale(pref_file("recordings").c_str());
 }
+
+// Whether files can be made in the preferences folder: a probe file of a
+// name no other file has, removed at once.
+bool check_prefs_writable() { return output_folder_writable(pref_dir); }
 
 int find_game(const LaunchOptions& options, char* error) {
     if (const char* base = SDL_GetBasePath()) vx_roms_system_path = std::string(base) + "game";
@@ -218,11 +228,16 @@ void load_sram() {
     std::memcpy(vx.backup_ram, bytes.data(), SRAM_SIZE);
 }
 
-void save_sram() {
+// 0, or -1 (with a message on the standard error stream) when the file
+// could not be written.
+int save_sram() {
     // A file that could not be read is replaced only once the game has
     // booted and had the chance to set up its backup RAM itself.
-    if (sram_keep_old && vx.frame_counter < power_on_frame + game_profile.boot_frames) return;
-    write_file_atomic(pref_file("sram.bin").c_str(), vx.backup_ram, SRAM_SIZE);
+    if (sram_keep_old && vx.frame_counter < power_on_frame + game_profile.boot_frames) return 0;
+    const std::string path = pref_file("sram.bin");
+    if (write_file_atomic(path.c_str(), vx.backup_ram, SRAM_SIZE) == 0) return 0;
+    std::fprintf(stderr, "Could not save the backup RAM to %s\n", path.c_str());
+    return -1;
 }
 
 // The snapshot's path when one was loaded, else null.
@@ -331,6 +346,30 @@ void draw_notice(int w, int h) {
     SDL_RenderFillRect(render, &line);
     ui_text(render, 2, 16, 0.5f, x + 18, y + 19, 0xFFD8E6EC, notice);
     SDL_SetRenderScale(render, 1, 1);
+}
+
+// What could not be kept as the window closes, on the last picture for as
+// long as a notice shows (a key, a button or closing the window again ends
+// it sooner); in test mode one picture, which replaces the test picture.
+void show_exit_notice(const std::string& lost) {
+    fe_notify(tr("Not saved: %s"), lost.c_str());
+    for (bool first = true; first || SDL_GetTicksNS() < notice_until; first = false) {
+        bool done = test.frames > 0 || no_wait;
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            if (e.type == SDL_EVENT_QUIT || e.type == SDL_EVENT_KEY_DOWN || e.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN)
+                done = true;
+        int w = 0, h = 0;
+        SDL_GetRenderOutputSize(render, &w, &h);
+        SDL_SetRenderDrawColor(render, 0, 0, 0, 255);
+        SDL_RenderClear(render);
+        present_picture(w, h, true);
+        draw_notice(w, h);
+        if (first && test.frames > 0 && test.path[0]) save_test_picture();
+        SDL_RenderPresent(render);
+        if (done) break;
+        SDL_Delay(16);
+    }
 }
 
 void update_cursor(uint64_t now, uint64_t last_mouse, bool& shown) {
@@ -454,10 +493,14 @@ int window_run(const LaunchOptions& options) {
         return 1;
     }
     std::fputs(vx_roms.notes.c_str(), stderr);
-    open_traces(options);
+    // Outputs the options name that could not be made or written: the exit
+    // code says so.
+    bool outputs_failed = open_traces(options) != 0;
     prefs_writable = check_prefs_writable();
+    bool settings_saved = true;
     if (prefs_writable) {
-        fe_save_config();
+        remove_stale_temporaries();
+        settings_saved = fe_save_config() == 0;
     } else {
         std::fprintf(stderr, "%s: cannot write there; settings and backup RAM will not be kept\n",
                      pref_dir.empty() ? "(current folder)" : pref_dir.c_str());
@@ -487,8 +530,10 @@ int window_run(const LaunchOptions& options) {
     progress_load(pref_file("progress.ini").c_str());
     records_load(pref_file("records.ini").c_str());
     // Recording starts from the machine the first frame will see.
-    if (options.fingerprints && record_fingerprints_open(options.fingerprints) != 0)
+    if (options.fingerprints && record_fingerprints_open(options.fingerprints) != 0) {
         std::fprintf(stderr, "Could not create %s\n", options.fingerprints);
+        outputs_failed = true;
+    }
     if (options.record) record_start(options.record, nullptr, snapshot);
 
     const WindowPlace place = window_place();
@@ -506,6 +551,9 @@ int window_run(const LaunchOptions& options) {
     render = window ? SDL_CreateRenderer(window, nullptr) : nullptr;
     if (!window || !render) {
         std::fprintf(stderr, "Could not open the window: %s\n", SDL_GetError());
+        record_stop();
+        record_fingerprints_close();
+        close_traces(true);
         vx_roms_free(vx_roms);
         SDL_Quit();
         return 1;
@@ -543,6 +591,8 @@ int window_run(const LaunchOptions& options) {
         fe_notify("%s", settings_problem.c_str());
         notice_until = SDL_GetTicksNS() + 8000000000ull;  // long enough to be read at start-up
     }
+    // A settings file that could not be written says so over the others.
+    if (!settings_saved) fe_notify("%s", tr("Could not save the settings"));
 
     resume_writes = !(test.frames > 0) || std::getenv("QW_PREF") != nullptr;
     resume_next = vx.frame_counter + 3551;
@@ -662,18 +712,26 @@ int window_run(const LaunchOptions& options) {
     if (test.frames > 0) test_page_end(test.page);
     if (test.frames > 0) test_crawl_end();
     sounds_close();
+    // Each file that could not be kept is named on the standard error stream
+    // by its writer, and all of them on the picture before the window goes.
+    std::string lost;
+    auto not_kept = [&lost](const char* what) {
+        if (!lost.empty()) lost += ", ";
+        lost += tr(what);
+    };
     // The last resume point first, while Arcade mode or a Boss Rush
     // preparation still runs: those never write it.
-    if (fe_resume_due_ok()) resume_save();
+    if (fe_resume_due_ok() && resume_save() != 0) not_kept("game to continue");
     if (rush_prep) bossrush_prepare_cancel();
     rush_prep = false;
     fe_arcade_stop();
     fe_resume_thumbnail_drop();
-    record_stop();
-    record_fingerprints_close();
-    if (!options.empty_sram && prefs_writable) save_sram();
+    if (record_stop() != 0) not_kept("recording");
+    if (record_fingerprints_close() != 0) outputs_failed = true;
+    if (!options.empty_sram && prefs_writable && save_sram() != 0) not_kept("backup RAM");
     window_track();
-    if (prefs_writable) fe_save_config();
+    if (prefs_writable && fe_save_config() != 0) not_kept("settings");
+    if (!lost.empty()) show_exit_notice(lost);
     if (vx_trace) {
         std::fprintf(vx_trace, "pacing: monitor %.2f Hz, vsync %d, %.2f loops/s, %.3f emulated frames/s\n", hz,
                      cfg.vsync, double(iterations) / seconds, double(vx.frame_counter - start_frame) / seconds);
@@ -682,7 +740,8 @@ int window_run(const LaunchOptions& options) {
     if (std::getenv("QW_TR_MISSING"))
         for (const std::string& text : tr_missing()) std::fprintf(stderr, "Untranslated: %s\n", text.c_str());
     audio_close(vx_trace);
+    if (close_traces(true) != 0) outputs_failed = true;
     shutdown_sdl();
     vx_roms_free(vx_roms);
-    return 0;
+    return lost.empty() && !outputs_failed ? 0 : 1;
 }

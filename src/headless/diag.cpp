@@ -21,6 +21,7 @@
 #include "features/ffwd.h"
 #include "features/profile.h"
 #include "files/fileio.h"
+#include "files/output.h"
 #include "headless/headless.h"
 
 namespace {
@@ -80,6 +81,8 @@ Settings s;
 // Run state.
 FILE* trace_file = nullptr;
 FILE* count_file = nullptr;
+// The files behind trace_file, count_file and vx_trace_reads.
+OutputFile trace_out, count_out, reads_out;
 bool count_file_tried = false;
 uint64_t count_frame = 0, count_total = 0, frames_counted = 0, frames_without_loop = 0;
 uint64_t n_vblanks = 0;
@@ -386,13 +389,11 @@ void instruction_hook(const CpuState& c) {
     }
 }
 
-FILE* create_trace(const char* variable, const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) {
-        std::fprintf(stderr, "%s: could not create %s; that trace is off\n", variable, path.c_str());
-        failed = true;
-    }
-    return f;
+FILE* create_trace(const char* variable, OutputFile& out, const std::string& path) {
+    if (output_open(out, path.c_str()) == 0) return out.file;
+    std::fprintf(stderr, "%s: could not create %s; that trace is off\n", variable, path.c_str());
+    failed = true;
+    return nullptr;
 }
 
 // ---- Vertical-blank duties -------------------------------------------------
@@ -491,7 +492,7 @@ void count_after_frame() {
     if (count_frame == 0) ++frames_without_loop;
     if (!s.count_path.empty() && !count_file_tried) {
         count_file_tried = true;
-        count_file = create_trace("QW_COUNT_FILE", s.count_path);
+        count_file = create_trace("QW_COUNT_FILE", count_out, s.count_path);
     }
     if (count_file) std::fputc(count_frame < 10 ? static_cast<int>('0' + count_frame) : '+', count_file);
     count_frame = 0;
@@ -522,13 +523,13 @@ void diag_setup(bool trace_io_given) {
                          p.address);
     if (s.watch_write) vx_watch_write = s.watch_write_address;
     if (!s.reads_path.empty()) {
-        vx_trace_reads = create_trace("QW_TRACE_READS", s.reads_path);
+        vx_trace_reads = create_trace("QW_TRACE_READS", reads_out, s.reads_path);
         if (vx_trace_reads && !trace_io_given) {
             vx_trace_from = 0;
             vx_trace_to = INT64_MAX;
         }
     }
-    if (s.trace) trace_file = create_trace("QW_TRACE_INSTR", s.trace_path);
+    if (s.trace) trace_file = create_trace("QW_TRACE_INSTR", trace_out, s.trace_path);
     if (s.watch || s.count || trace_file) {
         // The hook sees every instruction only when none runs translated.
         rc_interpreter_only = 1;
@@ -588,18 +589,18 @@ void diag_end() {
     if (!hooks_on) return;
     hooks_on = false;
     rc_trace = nullptr;
-    auto close = [](FILE*& f, const char* what) {
+    // Each trace takes its name only now, whole.
+    auto close = [](FILE*& f, OutputFile& out, const char* what) {
         if (!f) return;
-        const bool ok = !std::ferror(f);
-        if (std::fclose(f) != 0 || !ok) {
+        f = nullptr;
+        if (output_finish(out) != 0) {
             std::fprintf(stderr, "%s: the trace could not be written whole\n", what);
             failed = true;
         }
-        f = nullptr;
     };
-    close(trace_file, "QW_TRACE_INSTR");
-    close(count_file, "QW_COUNT_FILE");
-    close(vx_trace_reads, "QW_TRACE_READS");
+    close(trace_file, trace_out, "QW_TRACE_INSTR");
+    close(count_file, count_out, "QW_COUNT_FILE");
+    close(vx_trace_reads, reads_out, "QW_TRACE_READS");
     if (s.watch_write) vx_watch_write = 0;
     if (s.sprites.on) vx_dbg.enabled = 0;
 }

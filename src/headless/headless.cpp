@@ -36,9 +36,10 @@ namespace {
 constexpr size_t MAX_STATE_FILE = size_t{16} << 20;
 
 // A run that stops on bad input before any frame leaves no output behind:
-// the WAV file that preparation created is removed again.
+// the WAV file that preparation began is dropped.
 int input_error() {
     abandon_wav();
+    headless_cheats_end(false);
     return 2;
 }
 
@@ -81,13 +82,17 @@ int headless_run(const LaunchOptions& options) {
     // is written.
     if (diag_check() != 0) return input_error();
     headless_cheats_setup();
-    if (const int code = headless_rush_setup(options.script || options.inputs); code >= 0) {
-        headless_cheats_end();
+    // A Boss Rush that cannot start and the fast-forward run end here,
+    // without the frames (and without their sound).
+    if (int code = headless_rush_setup(options.script || options.inputs); code >= 0) {
+        abandon_wav();
+        if (headless_cheats_end(true) != 0 && code == 0) code = 1;
         vx_roms_free(vx_roms);
         return code;
     }
-    if (const int code = headless_ffwd(); code >= 0) {
-        headless_cheats_end();
+    if (int code = headless_ffwd(); code >= 0) {
+        abandon_wav();
+        if (headless_cheats_end(true) != 0 && code == 0) code = 1;
         vx_roms_free(vx_roms);
         return code;
     }
@@ -149,11 +154,11 @@ int headless_run(const LaunchOptions& options) {
 
     print_summary(seconds);
     diag_summary();
-    close_wav(true);
+    close_wav();
     close_fingerprints(true);
     diag_end();
     headless_rush_end();
-    headless_cheats_end();
+    if (headless_cheats_end(true) != 0) failed = 1;
     std::fflush(stdout);
     if (output_failed || diag_output_failed()) failed = 1;
 

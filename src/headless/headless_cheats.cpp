@@ -13,6 +13,7 @@
 #include "features/ffwd.h"
 #include "features/profile.h"
 #include "files/fileio.h"
+#include "files/output.h"
 
 namespace {
 
@@ -24,6 +25,10 @@ struct CheatEntry {
 };
 
 std::vector<CheatEntry> cheat_entries;
+// The QW_SPAWN_POKES log behind cheats_spawn_log, and whether it could not
+// be made.
+OutputFile spawn_log;
+bool spawn_log_failed = false;
 bool bossbar_on = false;
 std::string bossbar_last;
 
@@ -91,7 +96,14 @@ void headless_cheats_setup() {
         if (game_profile.boot_frames) cheats_mission_from = game_profile.boot_frames;
         if (env_int("QW_SECTION_ONCE", 0, 255, n)) cheats_start_section_once = static_cast<int32_t>(n);
     }
-    if (const char* path = std::getenv("QW_SPAWN_POKES")) cheats_spawn_log = std::fopen(path, "w");
+    if (const char* path = std::getenv("QW_SPAWN_POKES")) {
+        if (output_open(spawn_log, path) == 0) {
+            cheats_spawn_log = spawn_log.file;
+        } else {
+            std::fprintf(stderr, "QW_SPAWN_POKES: could not create %s\n", path);
+            spawn_log_failed = true;
+        }
+    }
     cheats_apply();
     parse_cheats(std::getenv("QW_CHEAT"));
     bossbar_on = std::getenv("QW_BOSSBAR") != nullptr;
@@ -124,10 +136,20 @@ void headless_bossbar_report(uint64_t f) {
     std::printf("bossbar %llu: %s\n", static_cast<unsigned long long>(f), text.empty() ? "hidden" : text.c_str());
 }
 
-void headless_cheats_end() {
-    if (cheats_spawn_log) std::fclose(cheats_spawn_log);
-    cheats_spawn_log = nullptr;
+int headless_cheats_end(bool keep) {
+    bool failed = spawn_log_failed;
+    spawn_log_failed = false;
+    if (cheats_spawn_log) {
+        cheats_spawn_log = nullptr;
+        if (!keep) {
+            output_abandon(spawn_log);
+        } else if (output_finish(spawn_log) != 0) {
+            std::fprintf(stderr, "QW_SPAWN_POKES: could not write %s\n", spawn_log.target.c_str());
+            failed = true;
+        }
+    }
     cheat_entries.clear();
+    return failed ? -1 : 0;
 }
 
 int headless_ffwd() {

@@ -14,8 +14,10 @@ void headless_cheats_before(uint64_t f);
 void headless_cheats_after(uint64_t f);
 // After frame f, among the reports: the boss bar's line when its text changed.
 void headless_bossbar_report(uint64_t f);
-// Closes the spawn log and forgets the run's entries.
-void headless_cheats_end();
+// Closes the spawn log, which takes its name now (`keep`) or is dropped,
+// and forgets the run's entries. 0, or -1 when the log could not be made
+// or written (with a message).
+int headless_cheats_end(bool keep);
 // With QW_FFWD: the fast-forward run, which writes the boss states and
 // ends the run; its exit code (0, 1 a boss not found, 2 bad value). -1
 // without QW_FFWD.

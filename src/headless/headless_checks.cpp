@@ -15,6 +15,7 @@
 #include "board/sound.h"
 #include "board/state.h"
 #include "board/timing.h"
+#include "files/output.h"
 #include "headless/headless.h"
 #include "headless/headless_input.h"
 #include "headless/headless_output.h"
@@ -33,6 +34,7 @@ uint32_t fnv1a(uint32_t h, const uint8_t* bytes, size_t n) {
 
 // Writes one catalogue WAV's samples; null when no file.
 struct CatalogWav {
+    OutputFile out;
     FILE* file = nullptr;
     uint64_t samples = 0;
 };
@@ -76,16 +78,17 @@ int snapshot_check(uint32_t n) {
 }
 
 int sound_catalog(const char* path, const char* folder) {
-    FILE* out = std::fopen(path, "w");
-    if (!out) {
+    OutputFile catalog;
+    if (output_open(catalog, path) != 0) {
         could_not_write(path);
         return 1;
     }
+    FILE* out = catalog.file;
     int failed = 0;
     size_t size = 0;
     uint8_t* snapshot = vx_state_save(&size);
     if (!snapshot) {
-        std::fclose(out);
+        output_abandon(catalog);
         return 1;
     }
     std::fprintf(out, "# cmd\tseconds\tloop\tpeak\tfm\tssg\tadpcm_a\tadpcm_b\n");
@@ -110,9 +113,10 @@ int sound_catalog(const char* path, const char* folder) {
         std::snprintf(name, sizeof name, "/snd_%02X.wav", n);
         const std::string cw_path = folder ? std::string(folder) + name : std::string();
         if (folder) {
-            cw.file = std::fopen(cw_path.c_str(), "wb");
-            if (cw.file && write_wav_header(cw.file, 0) != 0) {
-                std::fclose(cw.file);
+            cw.file = output_open(cw.out, cw_path.c_str()) == 0 ? cw.out.file : nullptr;
+            if (cw.file &&
+                (cw.out.seekable ? write_wav_header(cw.file, 0) : write_open_wav_header(cw.file)) != 0) {
+                output_abandon(cw.out);
                 cw.file = nullptr;
             }
             if (!cw.file) {
@@ -153,8 +157,11 @@ int sound_catalog(const char* path, const char* folder) {
             if (static_cast<int64_t>(t) - last_loud > 166665) break;
         }
         if (cw.file) {
-            bool ok = write_wav_header(cw.file, cw.samples) == 0 && !std::ferror(cw.file);
-            if (std::fclose(cw.file) != 0) ok = false;
+            bool ok = (!cw.out.seekable || write_wav_header(cw.file, cw.samples) == 0) && !std::ferror(cw.file);
+            if (ok)
+                ok = output_finish(cw.out) == 0;
+            else
+                output_abandon(cw.out);
             if (!ok) {
                 could_not_write(cw_path);
                 failed = 1;
@@ -167,8 +174,7 @@ int sound_catalog(const char* path, const char* folder) {
         std::fflush(out);
     }
     std::free(snapshot);
-    const bool ok = !std::ferror(out);
-    if (std::fclose(out) != 0 || !ok) {
+    if (output_finish(catalog) != 0) {
         could_not_write(path);
         failed = 1;
     }

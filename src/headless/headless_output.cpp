@@ -14,6 +14,7 @@
 #include "board/video.h"
 #include "features/records.h"
 #include "files/fileio.h"
+#include "files/output.h"
 #include "headless/diag.h"
 #include "headless/fingerprint.h"
 #include "headless/headless.h"
@@ -25,11 +26,14 @@ bool output_failed = false;
 
 namespace {
 
+// The --wav file; `wav` is its stream while it is open.
+OutputFile wav_out;
 FILE* wav = nullptr;
 std::string wav_path;
 uint64_t wav_samples = 0;
 uint64_t wav_header_samples = 0;  // the count the header on disk announces
 bool wav_full = false;
+OutputFile fingerprint_out;
 FILE* fingerprint_file = nullptr;
 std::string fingerprint_path;
 uint64_t vblank_acks = 0;
@@ -52,12 +56,24 @@ std::string output_path(const char* folder, const char* pattern, uint64_t frame)
     return std::string(folder ? folder : ".") + "/" + name;
 }
 
-// The frame's lines, flushed together, so that a run stopped at any point
-// leaves only whole lines.
+// The frame's lines, flushed together, so that what reached a pipe (or the
+// temporary file of a run stopped part-way) holds only whole lines.
 void write_fingerprint(uint64_t frame) {
     fingerprint_frame_lines(fingerprint_file, frame);
     diag_registers(fingerprint_file, frame);
-    if (std::fflush(fingerprint_file) != 0 || std::ferror(fingerprint_file)) close_fingerprints(true);
+    if (std::fflush(fingerprint_file) != 0 || std::ferror(fingerprint_file)) {
+        fingerprint_file = nullptr;
+        output_abandon(fingerprint_out);
+        could_not_write(fingerprint_path);
+        if (!diag_wants_vblank()) vx_on_vblank_ack = nullptr;
+    }
+}
+
+// The WAV file could not be written on the way: it is dropped (the old
+// file, if any, stays) and the failure counts.
+void wav_failed() {
+    abandon_wav();
+    could_not_write(wav_path);
 }
 
 }  // namespace
@@ -89,6 +105,26 @@ int write_wav_header(FILE* f, uint64_t samples) {
     return 0;
 }
 
+// A header for a stream that cannot go back to mend it (a pipe): it
+// announces the largest size a WAV file can have, and the sound runs on
+// until the stream ends.
+int write_open_wav_header(FILE* f) {
+    uint8_t h[44];
+    std::memcpy(h, "RIFF", 4);
+    put_le(h + 4, 4, 36 + static_cast<uint32_t>(headless_wav_limit * 4));
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    put_le(h + 16, 4, 16);
+    put_le(h + 20, 2, 1);
+    put_le(h + 22, 2, 2);
+    put_le(h + 24, 4, SAMPLE_RATE);
+    put_le(h + 28, 4, SAMPLE_RATE * 4);
+    put_le(h + 32, 2, 4);
+    put_le(h + 34, 2, 16);
+    std::memcpy(h + 36, "data", 4);
+    put_le(h + 40, 4, static_cast<uint32_t>(headless_wav_limit * 4));
+    return std::fwrite(h, 1, sizeof h, f) == sizeof h && std::fflush(f) == 0 ? 0 : -1;
+}
+
 void drain_discard() {
     drain_samples([](const int16_t*, size_t) {});
 }
@@ -100,12 +136,15 @@ void vblank_duties() {
     diag_vblank();
 }
 
-// Closes the fingerprint file; a write that failed on the way is reported.
-void close_fingerprints(bool report) {
+// Closes the fingerprint file, which takes its name now (`keep`) or is
+// dropped; a write that failed is reported.
+void close_fingerprints(bool keep) {
     if (!fingerprint_file) return;
-    const bool ok = !std::ferror(fingerprint_file);
-    if ((std::fclose(fingerprint_file) != 0 || !ok) && report) could_not_write(fingerprint_path);
     fingerprint_file = nullptr;
+    if (!keep)
+        output_abandon(fingerprint_out);
+    else if (output_finish(fingerprint_out) != 0)
+        could_not_write(fingerprint_path);
     if (!diag_wants_vblank()) vx_on_vblank_ack = nullptr;
 }
 
@@ -114,12 +153,15 @@ void dump_ram(const char* folder, uint64_t frame) {
     if (write_file_atomic(path.c_str(), vx.ram, sizeof vx.ram) != 0) could_not_write(path);
 }
 
-void close_wav(bool report) {
+void close_wav() {
     if (!wav) return;
-    bool ok = write_wav_header(wav, wav_samples) == 0 && !std::ferror(wav);
-    if (std::fclose(wav) != 0) ok = false;
+    const bool ok = (!wav_out.seekable || write_wav_header(wav, wav_samples) == 0) && !std::ferror(wav);
     wav = nullptr;
-    if (!ok && report) could_not_write(wav_path);
+    if (!ok) {
+        wav_failed();
+        return;
+    }
+    if (output_finish(wav_out) != 0) could_not_write(wav_path);
 }
 
 // Appends the ready samples. The header is brought up to date after every
@@ -138,15 +180,13 @@ void drain_to_wav() {
                          wav_path.c_str());
         }
         if (keep && std::fwrite(block, sizeof(int16_t) * 2, keep, wav) != keep) {
-            close_wav(false);
-            could_not_write(wav_path);
+            wav_failed();
             return;
         }
         wav_samples += keep;
-        if (wav_samples - wav_header_samples >= static_cast<uint64_t>(SAMPLE_RATE)) {
+        if (wav_out.seekable && wav_samples - wav_header_samples >= static_cast<uint64_t>(SAMPLE_RATE)) {
             if (write_wav_header(wav, wav_samples) != 0) {
-                close_wav(false);
-                could_not_write(wav_path);
+                wav_failed();
                 return;
             }
             wav_header_samples = wav_samples;
@@ -200,7 +240,7 @@ void save_screenshot(const char* folder, uint64_t frame) {
 
 void open_fingerprints(const char* path) {
     fingerprint_path = path;
-    fingerprint_file = std::fopen(path, "w");
+    fingerprint_file = output_open(fingerprint_out, path) == 0 ? fingerprint_out.file : nullptr;
     if (fingerprint_file)
         vx_on_vblank_ack = vblank_duties;
     else
@@ -212,11 +252,8 @@ void write_fingerprints(uint64_t frame) {
 }
 
 void abandon_wav() {
-    if (wav) {
-        std::fclose(wav);
-        wav = nullptr;
-        std::remove(wav_path.c_str());
-    }
+    wav = nullptr;
+    output_abandon(wav_out);
 }
 
 void print_summary(double seconds) {
@@ -232,16 +269,13 @@ void print_summary(double seconds) {
 
 int headless_prepare(const LaunchOptions& options) {
     if (options.wav) {
-        wav = std::fopen(options.wav, "wb");
         wav_path = options.wav;
         wav_samples = wav_header_samples = 0;
         wav_full = false;
-        if (!wav || write_wav_header(wav, 0) != 0) {
-            if (wav) {
-                std::fclose(wav);
-                wav = nullptr;
-                std::remove(options.wav);
-            }
+        wav = output_open(wav_out, options.wav) == 0 ? wav_out.file : nullptr;
+        if (!wav ||
+            (wav_out.seekable ? write_wav_header(wav, 0) : write_open_wav_header(wav)) != 0) {
+            abandon_wav();
             std::fprintf(stderr, "Could not create %s\n", options.wav);
             return 1;
         }

@@ -18,6 +18,9 @@ void could_not_write(const std::string& path);
 // The 44-byte header for `samples` stereo samples, written at the start of
 // `f`, which is left positioned at its end. 0, or -1 when not written.
 int write_wav_header(FILE* f, uint64_t samples);
+// The header for a stream that cannot go back to mend it (a pipe), written
+// where the stream is: it announces the largest size a WAV file can have.
+int write_open_wav_header(FILE* f);
 
 constexpr size_t DRAIN_BLOCK = 4096;
 
@@ -37,11 +40,11 @@ void drain_discard();
 
 // Appends the ready samples to the --wav file, when there is one.
 void drain_to_wav();
-// Writes the final header and closes the --wav file; `report`: a failure
-// counts as an output not written.
-void close_wav(bool report);
-// Closes and removes the --wav file: a run stopped by bad input before any
-// frame leaves no output behind.
+// Writes the final header and closes the --wav file, which takes its name
+// only now; a failure counts as an output not written.
+void close_wav();
+// Drops the --wav file: a run stopped by bad input before any frame leaves
+// no output behind, and the file the name held before stays as it was.
 void abandon_wav();
 
 // Opens the --fingerprints file and installs the vertical-blank hook.
@@ -51,7 +54,8 @@ void open_fingerprints(const char* path);
 void vblank_duties();
 // After the frame numbered `frame`: its fingerprint lines, when a file is open.
 void write_fingerprints(uint64_t frame);
-void close_fingerprints(bool report);
+// Closes the fingerprint file: it takes its name (`keep`), or is dropped.
+void close_fingerprints(bool keep);
 
 // "ram_port_%06llu.bin" and "port_%06llu.bmp" in `folder` (the current
 // folder when null).

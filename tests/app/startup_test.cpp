@@ -14,17 +14,13 @@
 #include "board/runtime.h"
 #include "files/archive.h"
 #include "files/manifest.h"
+#include "scratch.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path scratch(const std::string& name) {
-    fs::path p = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / ("app_" + name);
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p;
-}
+using test_scratch::scratch;
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -134,10 +130,10 @@ TEST(DumpRoms, WritesEveryRegionInOrder) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not write " + missing + "/p.bin\n");
 
     // A region that cannot be written half-way through the dump (here its
-    // temporary name is taken by a folder): no region file is left behind,
-    // not even those written before it.
+    // name is taken by a folder): no region file is left behind, not even
+    // those written before it, and no temporary either.
     fs::path part_way = scratch("dump_part_way");
-    fs::create_directories(part_way / "zoom.bin.tmp");
+    fs::create_directories(part_way / "zoom.bin");
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     EXPECT_EQ(dump_roms(part_way.string().c_str()), 1);
@@ -145,7 +141,7 @@ TEST(DumpRoms, WritesEveryRegionInOrder) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not write " + (part_way / "zoom.bin").string() + "\n");
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(part_way)) left.push_back(e.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{"zoom.bin.tmp"});
+    EXPECT_EQ(left, std::vector<std::string>{"zoom.bin"});
     vx_roms_free(vx_roms);
 }
 

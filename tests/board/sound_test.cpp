@@ -15,6 +15,7 @@
 #include "board/cores/z80.h"
 #include "board/state.h"
 #include "board/timing.h"
+#include "scratch.h"
 #include "sound_support.h"
 
 using namespace sound_fixture;
@@ -383,7 +384,7 @@ TEST_F(SoundDriver, TraceShowsCommandsRepliesAndWhatThe68000Saw) {
 // The Z80 trace file named by QW_TRACE_Z80, between two times in
 // microseconds; QW_TRACE_YM switches it from instructions to port writes.
 std::vector<std::string> z80_trace_of(const char* window, bool ports) {
-    const std::string path = std::string(TARN_TEST_BINARY_DIR) + "/sound_z80_trace.txt";
+    const std::string path = (test_scratch::test_dir() / "z80_trace.txt").string();
     const std::string value = path + window;
     setenv("QW_TRACE_Z80", value.c_str(), 1);
     if (ports)
@@ -392,8 +393,7 @@ std::vector<std::string> z80_trace_of(const char* window, bool ports) {
         unsetenv("QW_TRACE_YM");
     z80_trace_ready = 0;
     vx_sound_only_advance(200);
-    if (z80_trace) std::fclose(z80_trace);
-    z80_trace = nullptr;
+    EXPECT_EQ(vx_z80_trace_close(true), 0);
     unsetenv("QW_TRACE_Z80");
     unsetenv("QW_TRACE_YM");
     std::ifstream in(path);

@@ -3,6 +3,7 @@
 // the rest of the board.
 #include <cstring>
 
+#include "scratch.h"
 #include "video_fixture.h"
 
 #pragma GCC diagnostic push
@@ -29,7 +30,7 @@ void write_png(const std::string& name, const uint32_t* pixels) {
         rgba[i * 4 + 2] = static_cast<uint8_t>(pixels[i]);
         rgba[i * 4 + 3] = 0xFF;
     }
-    std::string path = std::string(TARN_TEST_BINARY_DIR) + "/" + name + ".png";
+    const std::string path = (test_scratch::test_dir() / (name + ".png")).string();
     stbi_write_png(path.c_str(), 320, 224, 4, rgba.data(), 320 * 4);
 }
 

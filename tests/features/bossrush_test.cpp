@@ -65,16 +65,12 @@ protected:
         bossrush_first = 0;
     }
 
-    static fs::path scratch(const std::string& name) {
-        fs::path p = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / ("bossrush_" + name);
-        fs::remove_all(p);
-        fs::create_directories(p);
-        return p;
-    }
+    static fs::path scratch(const std::string& name) { return test_scratch::scratch(name); }
 
-    // The boss states every case shares. CTest runs each case in a process
-    // of its own (one at a time, by a resource lock), so they are kept on
-    // disk and made only when missing or made by another build.
+    // The boss states every case shares, the one folder the cases share on
+    // purpose. CTest runs each case in a process of its own (one at a time,
+    // by a resource lock), so they are kept on disk and made only when
+    // missing or made by another build.
     static const fs::path& prepared() {
         static const fs::path dir = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / "bossrush_prepared";
         return dir;
@@ -292,7 +288,7 @@ TEST_F(BossRush, ChainsTheSixBossesCarryingTheEquipment) {
 TEST_F(BossRush, HeadlessRun) {
     const fs::path dir = copy_prepared("headless");
     fs::remove(state_path(dir, 0));
-    const fs::path work = run_program::scratch("bossrush_headless_run");
+    const fs::path work = run_program::scratch("headless_run");
     const std::vector<std::string> args = {"--headless", "--roms", TARN_STANDIN_DIR, "--frames", "2400"};
     const std::string states = "QW_BOSSRUSH_DIR=" + run_program::quote(dir.string());
     run_program::RunResult r = run_program::run_tarn(work, "QW_BOSSRUSH=1 QW_BOSSRUSH_KILL=200 " + states, args);
@@ -337,8 +333,7 @@ int count_colour(const fs::path& png, int x0, int y0, int x1, int y1, bool (*mat
 // and its bar shows at the picture's right edge; with one state missing the
 // window shows the preparation screen instead, with its progress bar.
 TEST_F(BossRush, RunsInTheWindow) {
-    const fs::path dir = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / "bossrush_window";
-    fs::remove_all(dir);
+    const fs::path dir = scratch("window");
     const fs::path states = copy_prepared("window_states");
     fs::create_directories(dir / "prefs");
     fs::copy(states, dir / "prefs" / "bossrush");

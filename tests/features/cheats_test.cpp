@@ -10,6 +10,7 @@
 #include "board/bus.h"
 #include "features/cheats.h"
 #include "features/standin_fixture.h"
+#include "scratch.h"
 
 using namespace standin;
 
@@ -188,22 +189,20 @@ TEST_F(Cheats, VehicleSpawnsThroughTheGameInTheSafeRange) {
 
 TEST_F(Cheats, LoggedWritesNameFrameAddressAndByte) {
     start_game();
-    char path[] = "/tmp/tarn_spawn_log_XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    cheats_spawn_log = fdopen(fd, "w");
+    const std::string path = (test_scratch::test_dir() / "spawn_log.txt").string();
+    cheats_spawn_log = std::fopen(path.c_str(), "w");
+    ASSERT_NE(cheats_spawn_log, nullptr);
     vx.frame_counter = 101;
     ASSERT_EQ(cheats_set_lives(0, 9), 1);
     ASSERT_EQ(cheats_spawn_vehicle(0), 1);
     cheats_frame();
     std::fclose(cheats_spawn_log);
     cheats_spawn_log = nullptr;
-    FILE* f = std::fopen(path, "r");
+    FILE* f = std::fopen(path.c_str(), "r");
     ASSERT_NE(f, nullptr);
     char text[4096] = {};
     const size_t n = std::fread(text, 1, sizeof text - 1, f);
     std::fclose(f);
-    std::remove(path);
     const std::string log(text, n);
     EXPECT_EQ(log.rfind("100,101288,09;", 0), 0u) << log;
     EXPECT_GT(log.size(), 14u) << "the spawn's writes follow";

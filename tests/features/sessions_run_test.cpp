@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,7 +28,7 @@ using run_program::run_tarn;
 using run_program::slurp;
 using run_program::spit;
 
-fs::path scratch(const std::string& name) { return run_program::scratch("sessions_run_" + name); }
+using run_program::scratch;
 
 std::string window_env(const fs::path& dir, int iterations, const char* page) {
     return "QW_PREF=" + quote(dir.string() + "/") + " QW_WINDOW_TEST=" +
@@ -132,8 +133,12 @@ TEST(SessionsRun, TheResumePointSurvivesARestart) {
     const std::string ini = slurp(dir / "resume.ini");
     unsigned score = 0;
     long long saved = 0;
+    char id[17] = {};
     int used = 0;
-    EXPECT_EQ(std::sscanf(ini.c_str(), "mission=1\nscore=%u\nsaved=%lld\n%n", &score, &saved, &used), 2) << ini;
+    EXPECT_EQ(std::sscanf(ini.c_str(), "mission=1\nscore=%u\nsaved=%lld\nid=%16[0-9a-f]\n%n", &score, &saved, id, &used),
+              3)
+        << ini;
+    EXPECT_EQ(std::strlen(id), 16u) << ini;
     EXPECT_EQ(static_cast<size_t>(used), ini.size()) << ini;
     EXPECT_GT(saved, 1700000000LL * 1000000000LL) << ini;
     int w = 0, h = 0, n = 0;
@@ -169,6 +174,23 @@ TEST(SessionsRun, TheResumePointSurvivesARestart) {
     r = run_tarn(dir, window_env(dir, 3, "continue"), {TARN_STANDIN_DIR});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(report(r.out, "resumed"), "");
+}
+
+// A resume point that cannot be saved as the window closes (its snapshot's
+// name taken by a folder) is told, nothing else of it is written, and the
+// exit code is 1.
+TEST(SessionsRun, AResumePointThatCannotBeSavedFailsTheRun) {
+    const fs::path dir = scratch("resume_fails");
+    spit(dir / "tarn.ini", EXACT_INI);
+    fs::create_directory(dir / "resume.bin");
+    const RunResult r = run_tarn(dir, window_env(dir, 150, "playmission1"), {TARN_STANDIN_DIR});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("Could not save the resume point: " + (dir / "resume.bin").string() + "\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::is_directory(dir / "resume.bin"));
+    EXPECT_FALSE(fs::exists(dir / "resume.png"));
+    EXPECT_FALSE(fs::exists(dir / "resume.ini"));
 }
 
 TEST(SessionsRun, ASlotSavedInOneRunLoadsInTheNext) {

@@ -37,10 +37,12 @@
 #include "files/romset.h"
 #include "frontend/frame_step.h"
 #include "frontend/frontend.h"
+#include "frontend/png.h"
 #include "settings/settings.h"
 #include "ui/menu.h"
 #include "ui/sounds.h"
 #include "ui/tr.h"
+#include "scratch.h"
 
 namespace {
 
@@ -64,12 +66,6 @@ void spit(const fs::path& path, const std::string& text) {
     f << text;
 }
 
-fs::path scratch(const std::string& name) {
-    fs::path p = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / ("sessions_" + name);
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p;
-}
 
 void poke(uint32_t address, uint8_t value) { vx.ram[address & 0xFFFF] = value; }
 
@@ -99,7 +95,7 @@ protected:
         notice[0] = 0;
         config_defaults(cfg);
         cfg.fast_boot = 0;
-        dir = scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = test_scratch::test_dir();
         pref_dir = dir.string() + "/";
         power_on();
     }
@@ -808,6 +804,78 @@ TEST_F(Sessions, AResumePictureIsDecodedOnlyWhenItIsTheScreensSize) {
     render = nullptr;
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// The snapshot, the picture and the text of the resume point are one unit:
+// a picture or text of another save (a save stopped after the snapshot, or
+// before it) is taken as absent, while Continue still loads the snapshot. A
+// resume point of an earlier version, with no identifier anywhere, reads as
+// before.
+TEST_F(Sessions, TheResumePointsPictureAndTextBelongToItsSnapshot) {
+    SDL_Surface* surface = SDL_CreateSurface(320, 224, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(surface, nullptr);
+    render = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(render, nullptr);
+    auto card = [](ResumeInfo& info) {
+        fe_resume_thumbnail_drop();
+        return std::make_pair(fe_resume_info(info), fe_resume_thumbnail() != nullptr);
+    };
+    const auto whole = std::make_pair(1, true), neither = std::make_pair(0, false);
+    ResumeInfo info{};
+
+    start_game();
+    ASSERT_EQ(resume_save(), 0);
+    EXPECT_EQ(card(info), whole);
+    const std::string first_picture = slurp(dir / "resume.png"), first_text = slurp(dir / "resume.ini");
+    const std::string first_snapshot = slurp(dir / "resume.bin");
+
+    // The snapshot of a second save with the picture and text of the first.
+    run(20);
+    set_score(0x00012345);
+    ASSERT_EQ(resume_save(), 0);
+    const std::string second_picture = slurp(dir / "resume.png"), second_text = slurp(dir / "resume.ini");
+    spit(dir / "resume.png", first_picture);
+    spit(dir / "resume.ini", first_text);
+    EXPECT_EQ(card(info), neither);
+    EXPECT_EQ(info.score, 0) << "no card describes another game";
+    const uint32_t second = fingerprint();
+    run(5);
+    EXPECT_EQ(fe_resume(), 1);
+    EXPECT_EQ(fingerprint(), second) << "Continue loads the snapshot all the same";
+
+    // The picture and text of the second save with the first's snapshot.
+    spit(dir / "resume.bin", first_snapshot);
+    spit(dir / "resume.png", second_picture);
+    spit(dir / "resume.ini", second_text);
+    EXPECT_EQ(card(info), neither);
+    spit(dir / "resume.png", first_picture);
+    EXPECT_EQ(card(info), std::make_pair(0, true)) << "the picture alone matches";
+
+    // A save whose picture cannot be written: the snapshot and text agree.
+    fs::remove(dir / "resume.png");
+    fs::create_directory(dir / "resume.png");
+    notice[0] = 0;
+    EXPECT_EQ(resume_save(), -1);
+    EXPECT_STREQ(notice, "Could not save the game to continue later");
+    EXPECT_EQ(card(info), std::make_pair(1, false));
+    EXPECT_EQ(info.score, 12345);
+    fs::remove(dir / "resume.png");
+
+    // A resume point of an earlier version: a bare program trailer, a picture
+    // and a text without the identifier.
+    ASSERT_EQ(fe_snapshot_write((dir / "resume.bin").string().c_str()), 0);
+    ASSERT_EQ(png_write_argb((dir / "resume.png").string().c_str(), vx.frame, 320, 224, 320 * 4), 0);
+    spit(dir / "resume.ini", "mission=1\nscore=77\nsaved=1700000000000000000\n");
+    EXPECT_EQ(card(info), whole);
+    EXPECT_EQ(info.score, 77);
+    // Its text or picture beside a new snapshot is another save's.
+    spit(dir / "resume.bin", first_snapshot);
+    EXPECT_EQ(card(info), neither);
+
+    fe_resume_thumbnail_drop();
+    SDL_DestroyRenderer(render);
+    render = nullptr;
+    SDL_DestroySurface(surface);
 }
 
 // ------------------------------------------------------------- game modes

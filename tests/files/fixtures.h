@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch.h"
+
 namespace fixtures {
 
 using Bytes = std::vector<uint8_t>;
@@ -170,12 +172,7 @@ inline Bytes read_whole(const std::filesystem::path& path) {
     return out;
 }
 
-// A fresh, empty scratch folder under the test build folder.
-inline std::filesystem::path scratch(const std::string& name) {
-    std::filesystem::path p = std::filesystem::path(TARN_TEST_BINARY_DIR) / "scratch" / name;
-    std::filesystem::remove_all(p);
-    std::filesystem::create_directories(p);
-    return p;
-}
+// A fresh, empty scratch folder inside the running test's own folder.
+inline std::filesystem::path scratch(const std::string& name) { return test_scratch::scratch(name); }
 
 }  // namespace fixtures

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "picture_files.h"
+#include "scratch.h"
 
 namespace {
 
@@ -43,8 +44,7 @@ int red_in_bar_strip(const fs::path& png) {
 }
 
 TEST(BossBarWindow, TheGaugeShowsAtThePicturesRightEdge) {
-    const fs::path dir = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / "bossbar_window";
-    fs::remove_all(dir);
+    const fs::path dir = test_scratch::test_dir();
     fs::create_directories(dir / "prefs");
     // Mission 3 from its last section: its boss is in sight by frame 470.
     ASSERT_EQ(run(dir, "QW_MISSION_ONCE=3 QW_SECTION_ONCE=15 QW_SAVE_STATE=" + quote("470," + (dir / "s.bin").string()),

@@ -19,17 +19,13 @@
 #include "files/romset.h"
 #include "frontend/prompt.h"
 #include "settings/settings.h"
+#include "scratch.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path scratch(const std::string& name) {
-    fs::path p = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / ("prompt_" + name);
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p;
-}
+using test_scratch::scratch;
 
 std::string slurp(const fs::path& path) {
     std::ifstream f(path, std::ios::binary);

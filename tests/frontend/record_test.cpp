@@ -27,7 +27,7 @@ using run_program::RunResult;
 using run_program::slurp;
 
 fs::path scratch(const std::string& name) {
-    fs::path p = run_program::scratch("record_" + name);
+    fs::path p = run_program::scratch(name);
     fs::create_directories(p / "prefs");
     std::ofstream(p / "prefs" / "tarn.ini") << INI;
     return p;
@@ -157,10 +157,12 @@ TEST(Record, ShortcutRecordsFromASnapshot) {
     EXPECT_EQ(window, frame_lines(slurp(dir / "headless.txt"), 0));
 }
 
+// A recording that cannot be written is told once, the session plays to its
+// end, and the exit code says that the recording was not kept.
 TEST(Record, UnwritableRecordingIsToldOnceAndTheGameGoesOn) {
     const fs::path dir = scratch("unwritable");
     const RunResult w = run_window(dir, 30, KEYS, {"--record", (dir / "missing" / "log.txt").string()});
-    ASSERT_EQ(w.code, 0) << w.err;
+    EXPECT_EQ(w.code, 1) << w.err;
     size_t told = 0;
     for (size_t at = 0; (at = w.err.find("Could not write the input recording", at)) != std::string::npos; ++at)
         ++told;

@@ -38,7 +38,7 @@ const std::string DATE = "2026-12-15-12-00-00-2";
 using run_program::quote;
 using run_program::slurp;
 
-fs::path scratch(const std::string& name) { return run_program::scratch("picture_" + name); }
+using run_program::scratch;
 
 int run_tarn(const fs::path& dir, const std::string& env, const std::vector<std::string>& args) {
     return run_program::run_tarn(dir, env, args).code;

@@ -32,7 +32,7 @@ using run_program::run_tarn;
 using run_program::slurp;
 using run_program::spit;
 
-fs::path scratch(const std::string& name) { return run_program::scratch("window_" + name); }
+using run_program::scratch;
 
 std::string test_mode(int iterations, const fs::path& png, const char* page = "play") {
     return "QW_WINDOW_TEST=" + quote(std::to_string(iterations) + "," + png.string() + "," + page);
@@ -206,45 +206,123 @@ TEST(Window, DamagedOrMissingFilesNeverStopThePlayer) {
     }
 }
 
-// Goertzel power of one frequency over mono samples.
-double power_at(const std::vector<float>& x, double rate, double freq) {
-    const double w = 2 * M_PI * freq / rate, c = 2 * std::cos(w);
-    double s1 = 0, s2 = 0;
-    for (float v : x) {
-        const double s0 = v + c * s1 - s2;
-        s2 = s1;
-        s1 = s0;
+// The left end of the notice box's accent line (amber, under the text) in
+// the top quarter of the picture; -1 when no notice shows.
+int notice_left(const Picture& pic) {
+    for (int y = 0; y < pic.h / 4; ++y) {
+        int run = 0;
+        for (int x = 0; x < pic.w; ++x) {
+            const uint32_t p = pic.at(x, y);
+            const bool amber = (p >> 16) > 220 && ((p >> 8) & 255) > 140 && ((p >> 8) & 255) < 200 && (p & 255) < 40;
+            run = amber ? run + 1 : 0;
+            if (run == 100) return x - 99;
+        }
     }
-    return s1 * s1 + s2 * s2 - c * s1 * s2;
+    return -1;
 }
 
-// The strongest frequency between 100 Hz and 2 kHz, in steps of 0.25 %.
-double peak_frequency(const std::vector<float>& x, double rate) {
-    double best = 0, best_f = 0;
-    for (double f = 100; f < 2000; f *= 1.0025) {
-        const double p = power_at(x, rate, f);
-        if (p > best) best = p, best_f = f;
+// A save that fails as the window closes is named on the standard error
+// stream and on the last picture (which replaces the test picture), and the
+// exit code is 1. The notice lists what was not kept: the longer the list,
+// the further left its box begins.
+TEST(Window, FailedSavesAtTheCloseAreToldAndFailTheRun) {
+    const fs::path dir = scratch("exit_saves");
+    struct Case {
+        const char* name;
+        std::vector<const char*> folders;  // player's files whose names a folder takes
+        int code;
+        std::vector<const char*> told;  // on the standard error stream
+    };
+    const std::vector<Case> cases = {
+        {"kept", {}, 0, {}},
+        {"backup_ram", {"sram.bin"}, 1, {"Could not save the backup RAM to "}},
+        {"settings", {"tarn.ini"}, 1, {"Could not save the settings to "}},
+        {"both", {"sram.bin", "tarn.ini"}, 1, {"Could not save the backup RAM to ", "Could not save the settings to "}},
+    };
+    std::vector<int> left;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path prefs = dir / c.name;
+        fs::create_directories(prefs);
+        for (const char* f : c.folders) fs::create_directories(prefs / f);
+        const fs::path png = dir / (std::string(c.name) + ".png");
+        const RunResult r = run_tarn(dir, pref(prefs) + " " + test_mode(20, png), {TARN_DEMO_DIR, "--date", DATE});
+        EXPECT_EQ(r.code, c.code) << r.err;
+        for (const char* t : c.told) EXPECT_NE(r.err.find(t), std::string::npos) << r.err;
+        if (c.told.empty()) {
+            EXPECT_EQ(r.err.find("Could not save"), std::string::npos) << r.err;
+        }
+        for (const char* f : c.folders) EXPECT_TRUE(fs::is_directory(prefs / f)) << f;
+        EXPECT_FALSE(leftover_temporaries(prefs));
+        left.push_back(notice_left(read_png(png)));
     }
-    return best_f;
+    // "Not saved: backup RAM", "Not saved: settings", "Not saved: backup RAM, settings".
+    EXPECT_GE(left[2], 0);
+    EXPECT_GT(left[2], left[1]) << "the notice names the settings alone";
+    EXPECT_GT(left[1], left[3]) << "the notice names both";
 }
 
-std::vector<float> mono_s16(const std::string& bytes, size_t from_frame, size_t frames) {
-    std::vector<float> out;
-    for (size_t i = from_frame; i < from_frame + frames && (i + 1) * 4 <= bytes.size(); ++i) {
-        const int16_t l = int16_t(uint8_t(bytes[i * 4]) | uint8_t(bytes[i * 4 + 1]) << 8);
-        const int16_t r = int16_t(uint8_t(bytes[i * 4 + 2]) | uint8_t(bytes[i * 4 + 3]) << 8);
-        out.push_back((l + r) / 65536.0f);
+// The player's files that are links stay links, their targets written; the
+// temporary files of an earlier run that ended before renaming them are
+// cleared at start, ours only.
+TEST(Window, LinksStayAndStaleTemporariesGo) {
+    const fs::path dir = scratch("links");
+    const fs::path prefs = dir / "prefs", real = dir / "real";
+    fs::create_directories(prefs / "bossrush");
+    fs::create_directories(real);
+    spit(real / "tarn.ini", "[game]\nstart_screen=0\n");
+    fs::create_symlink("../real/tarn.ini", prefs / "tarn.ini");
+    fs::create_symlink(real / "sram.bin", prefs / "sram.bin");
+    const pid_t ended = fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) _exit(0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const std::string stale = ".tarn-" + std::to_string(ended) + "-0123abcd.tmp";
+    for (const fs::path& p : {prefs / ("tarn.ini" + stale), prefs / "sram.bin.tmp", prefs / "keep.tmp",
+                              prefs / "bossrush" / ("boss_1.state" + stale)})
+        spit(p, "left over");
+    // A file of the player's under the name an earlier version probed the
+    // folder with.
+    spit(real / "precious.txt", "precious");
+    fs::create_symlink("../real/precious.txt", prefs / ".tarn-write-test");
+    const RunResult r = run_tarn(dir, pref(prefs) + " " + test_mode(20, dir / "shot.png"), {TARN_DEMO_DIR});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(prefs / "tarn.ini"));
+    EXPECT_TRUE(fs::is_symlink(prefs / "sram.bin"));
+    EXPECT_EQ(slurp(real / "tarn.ini").rfind("; Tarnhelm", 0), 0u) << "the settings were written to the link's file";
+    EXPECT_EQ(fs::file_size(real / "sram.bin"), 65536u);
+    EXPECT_FALSE(fs::exists(prefs / ("tarn.ini" + stale)));
+    EXPECT_FALSE(fs::exists(prefs / "sram.bin.tmp"));
+    EXPECT_FALSE(fs::exists(prefs / "bossrush" / ("boss_1.state" + stale)));
+    EXPECT_EQ(slurp(prefs / "keep.tmp"), "left over") << "not a name of ours";
+    EXPECT_TRUE(fs::is_symlink(prefs / ".tarn-write-test"));
+    EXPECT_EQ(slurp(real / "precious.txt"), "precious");
+}
+
+// The stereo frames of 16-bit sound that are not silent (both channels 0),
+// each as one number.
+std::vector<uint32_t> sound_frames(const std::string& bytes) {
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+        const uint32_t f = uint32_t(uint8_t(bytes[i])) | uint32_t(uint8_t(bytes[i + 1])) << 8 |
+                           uint32_t(uint8_t(bytes[i + 2])) << 16 | uint32_t(uint8_t(bytes[i + 3])) << 24;
+        if (f) out.push_back(f);
     }
     return out;
 }
 
 // The demo's tune through SDL's disk audio device, played in real time by
-// the window: half-second stretches have their strongest note where the
-// headless WAV has it at the same board time. The device takes the stream's
-// own format (16-bit stereo at 55,555 Hz), so the file is read that way.
+// the window: every sound the device played is the board's own, sample for
+// sample and in order, as the headless WAV has it. The device takes the
+// stream's own format (16-bit stereo at 55,555 Hz), so a tune off its pitch
+// (a wrong rate or speed-up anywhere on the way) would change every sample.
+// How the loop keeps time does not change the verdict: a stall makes the
+// device play silence between the board's sound, a loop that runs ahead
+// drops a frame's sound whole; silence is left out of the comparison and a
+// dropped frame moves it further along the board's sound.
 TEST(Window, TheTunePlaysAtItsPitch) {
 #ifdef TARN_SANITIZED
-    GTEST_SKIP() << "needs the emulation to keep up with real time";
+    GTEST_SKIP() << "needs the emulation near real speed to play a second of sound";
 #endif
     const fs::path dir = scratch("pitch");
     const fs::path prefs = dir / "prefs";
@@ -255,41 +333,37 @@ TEST(Window, TheTunePlaysAtItsPitch) {
                                      quote((dir / "out.raw").string()) + " QW_QUIT_AFTER=8",
                                  {TARN_DEMO_DIR, "--date", DATE});
     ASSERT_EQ(w.code, 0) << w.err;
-    const RunResult h = run_tarn(dir, "", {"--headless", "--roms", TARN_DEMO_DIR, "--frames", "500", "--date", DATE,
+    // More board time than the window can play in its eight seconds.
+    const RunResult h = run_tarn(dir, "", {"--headless", "--roms", TARN_DEMO_DIR, "--frames", "900", "--date", DATE,
                                            "--wav", (dir / "h.wav").string()});
     ASSERT_EQ(h.code, 0) << h.err;
 
-    constexpr double RATE = 55555.0;
-    const double frame_samples = RATE / 59.1856;
-    const std::string played = slurp(dir / "out.raw");
-    const std::string wav = slurp(dir / "h.wav").substr(44);
-    // The device hears silence until the first frame after the unseen boot
-    // (frame 304, counted from 0): its first sound is that frame's.
-    size_t first = 0;
-    while ((first + 1) * 4 <= played.size() && played.compare(first * 4, 4, std::string(4, '\0')) == 0) ++first;
-    // Notes of the board's tune, a quarter of a second apart over three
-    // seconds from frame 304.
-    std::vector<double> board_notes;
-    for (double t = 0; t < 3.0; t += 0.125)
-        board_notes.push_back(peak_frequency(
-            mono_s16(wav, size_t((304 + t * 59.1856) * frame_samples), size_t(RATE / 4)), RATE));
-    // Each quarter second the device played holds one of the tune's notes
-    // from around the same time; a stall of the loop may shift the sound by
-    // a few tenths of a second, never its pitch.
-    int agree = 0, stretches = 0;
-    std::string seen;
-    for (double t = 0.25; t < 2.25; t += 0.25, ++stretches) {
-        const std::vector<float> window = mono_s16(played, first + size_t(t * RATE), size_t(RATE / 4));
-        ASSERT_EQ(window.size(), size_t(RATE / 4)) << "the device played at least two seconds";
-        const double fw = peak_frequency(window, RATE);
-        const size_t k = size_t(t / 0.125);
-        bool found = false;
-        for (size_t j = k >= 8 ? k - 8 : 0; j < std::min(board_notes.size(), k + 9); ++j)
-            found |= std::fabs(fw / board_notes[j] - 1.0) < 0.005;
-        agree += found;
-        seen += std::to_string(fw) + " ";
+    constexpr size_t RATE = 55555;
+    constexpr size_t KEY = 64;
+    const std::vector<uint32_t> played = sound_frames(slurp(dir / "out.raw"));
+    const std::vector<uint32_t> board = sound_frames(slurp(dir / "h.wav").substr(44));
+    ASSERT_GE(played.size(), RATE) << "the device played at least a second of sound";
+    // Where the played sound begins in the board's.
+    auto find_from = [&](size_t k, size_t j) {
+        const size_t n = std::min(KEY, played.size() - k);
+        const auto at = std::search(board.begin() + long(j), board.end(), played.begin() + long(k),
+                                    played.begin() + long(k + n));
+        return at == board.end() ? board.size() : size_t(at - board.begin());
+    };
+    size_t j = find_from(0, 0);
+    ASSERT_LT(j, board.size()) << "the first sound played is the board's";
+    size_t k = 0, same = 0, dropped = 0;
+    while (k < played.size() && j < board.size()) {
+        if (played[k] == board[j]) {
+            ++k, ++j, ++same;
+            continue;
+        }
+        const size_t next = find_from(k, j + 1);
+        ASSERT_LT(next, board.size()) << "sound frame " << k << " of the device is not the board's";
+        j = next;
+        ++dropped;
     }
-    EXPECT_GE(agree, stretches - 1) << "window Hz: " << seen;
+    EXPECT_GE(same, RATE) << "a second of the board's sound, sample for sample (" << dropped << " drops)";
 }
 
 // A settings file that binds nothing to the menu shortcut does not lock the

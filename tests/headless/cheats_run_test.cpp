@@ -12,9 +12,12 @@
 #include <string>
 #include <utility>
 
+#include "scratch.h"
+
 namespace {
 
-const std::string WORK = std::string(TARN_TEST_BINARY_DIR) + "/cheats_run_work";
+// The running test's own folder, where its runs and files go.
+std::string work() { return test_scratch::test_dir().string(); }
 
 std::string slurp(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -24,13 +27,12 @@ std::string slurp(const std::string& path) {
 }
 
 TEST(CheatsRun, VariablesDriveTheCheatsAndTheBossBarIsReported) {
-    ::mkdir(WORK.c_str(), 0755);
-    const std::string out = WORK + "/run.out", err = WORK + "/run.err", log = WORK + "/pokes.txt";
+    const std::string out = work() + "/run.out", err = work() + "/run.err", log = work() + "/pokes.txt";
     std::remove(log.c_str());
     std::string cmd = "QW_BOSSBAR=1 QW_MISSION_ONCE=3 QW_SECTION_ONCE=15 QW_SPAWN_POKES='" + log + "'";
     cmd += " QW_CHEAT='50,lives,0,3;400,bogus,0,1;420,lives,0,12;430,bombs,0,7'";
     cmd += " '" + std::string(TARN_BINARY) + "' --headless --roms '" + TARN_STANDIN_DIR + "' --frames 520";
-    cmd += " --script '" + std::string(TARN_SOURCE_DIR) + "/demo/standin/full_game.txt' --dump 519 --output '" + WORK + "'";
+    cmd += " --script '" + std::string(TARN_SOURCE_DIR) + "/demo/standin/full_game.txt' --dump 519 --output '" + work() + "'";
     cmd += " >'" + out + "' 2>'" + err + "'";
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
@@ -45,7 +47,7 @@ TEST(CheatsRun, VariablesDriveTheCheatsAndTheBossBarIsReported) {
     ASSERT_NE(bar, std::string::npos) << o;
     EXPECT_NE(o.find(": DREAD CRAWLER ", bar), std::string::npos) << o;
 
-    const std::string ram = slurp(WORK + "/ram_port_000519.bin");
+    const std::string ram = slurp(work() + "/ram_port_000519.bin");
     ASSERT_EQ(ram.size(), 65536u);
     auto at = [&ram](uint32_t a) { return static_cast<uint8_t>(ram[a & 0xFFFF]); };
     EXPECT_EQ(at(0x10C2F5), 2) << "mission 3 (0-based 2)";
@@ -63,17 +65,16 @@ TEST(CheatsRun, VariablesDriveTheCheatsAndTheBossBarIsReported) {
 // QW_FFWD: the boss of mission 2 is found and its state written as the
 // second Boss Rush state; a mission without Boss Rush bosses is a usage error.
 TEST(CheatsRun, FastForwardWritesTheBossState) {
-    ::mkdir(WORK.c_str(), 0755);
-    const std::string state = WORK + "/boss2.st";
+    const std::string state = work() + "/boss2.st";
     std::remove(state.c_str());
     auto run = [](const std::string& value) {
-        const std::string out = WORK + "/ffwd.out", err = WORK + "/ffwd.err";
+        const std::string out = work() + "/ffwd.out", err = work() + "/ffwd.err";
         const std::string cmd = "QW_FFWD='" + value + "' '" + std::string(TARN_BINARY) + "' --headless --roms '" +
                                 TARN_STANDIN_DIR + "' --frames 1 >'" + out + "' 2>'" + err + "'";
         const int status = std::system(cmd.c_str());
         return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out) + slurp(err));
     };
-    const auto ok = run("2," + WORK);
+    const auto ok = run("2," + work());
     EXPECT_EQ(ok.first, 0) << ok.second;
     EXPECT_NE(ok.second.find("ffwd 1 (STORM WING): boss at frame "), std::string::npos) << ok.second;
     EXPECT_NE(ok.second.find("new game: lives 3 bombs 3 weapon 0\n"), std::string::npos) << ok.second;

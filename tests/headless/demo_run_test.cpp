@@ -21,6 +21,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/options.h"
@@ -30,7 +32,8 @@
 
 namespace {
 
-const std::string WORK = std::string(TARN_TEST_BINARY_DIR) + "/headless_work";
+// The running test's own folder, where its runs and files go.
+std::string work() { return test_scratch::test_dir().string(); }
 const std::string SCRIPT = std::string(TARN_SOURCE_DIR) + "/scripts/demo.script";
 const std::string DATE = "2026-12-15-12-00-00-2";
 
@@ -46,7 +49,7 @@ bool exists(const std::string& path) {
 // Runs tarn with the arguments (and optional environment assignments), in a
 // folder of its own under the work folder.
 RunResult run_tarn(const std::string& name, const std::vector<std::string>& args, const std::string& env = "") {
-    const std::string dir = WORK + "/" + name;
+    const std::string dir = work() + "/" + name;
     std::filesystem::create_directories(dir);
     return run_program::run_tarn(dir, env, args);
 }
@@ -65,8 +68,17 @@ uint32_t le32(const std::string& s, size_t at) {
            static_cast<uint8_t>(s[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(s[at + 3])) << 24;
 }
 
+// The temporary files (".tmp") left in a folder.
+std::vector<std::string> temporaries_in(const std::string& dir) {
+    std::vector<std::string> found;
+    std::error_code ignored;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ignored))
+        if (e.path().filename().string().find(".tmp") != std::string::npos) found.push_back(e.path().string());
+    return found;
+}
+
 TEST(DemoRun, FingerprintsMatchTheGoldenFileAndASnapshotRestoresTheMachine) {
-    const std::string fp = WORK + "/fingerprints.txt";
+    const std::string fp = work() + "/fingerprints.txt";
     const RunResult r = run_tarn("golden", headless(600) + std::vector<std::string>{"--script", SCRIPT, "--fingerprints",
                                                                               fp, "--test-state", "60"});
     ASSERT_EQ(r.code, 0) << r.err;
@@ -95,7 +107,7 @@ TEST(DemoRun, FingerprintsMatchTheGoldenFileAndASnapshotRestoresTheMachine) {
 
 TEST(DemoRun, WavHoldsEverySampleOfTheRunWithTheFinalHeader) {
     const int frames = 900;
-    const std::string wav = WORK + "/demo.wav";
+    const std::string wav = work() + "/demo.wav";
     const RunResult r = run_tarn("wav", headless(frames) + std::vector<std::string>{"--wav", wav});
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string w = slurp(wav);
@@ -153,8 +165,7 @@ TEST(DemoRun, WavHoldsEverySampleOfTheRunWithTheFinalHeader) {
 }
 
 TEST(DemoRun, ScreenshotsAndDumpsFollowTheirFrameLists) {
-    const std::string dir = WORK + "/shots";
-    ::mkdir(WORK.c_str(), 0755);
+    const std::string dir = work() + "/shots";
     ::mkdir(dir.c_str(), 0755);
     for (const char* name : {"port_000000.bmp", "port_000002.bmp", "port_000005.bmp", "ram_port_000003.bin"})
         std::remove((dir + "/" + name).c_str());
@@ -173,7 +184,7 @@ TEST(DemoRun, SoundCatalogueListsTheDriversCommands) {
     // sanitizers, and the sound board has memory-checked tests of its own.
     GTEST_SKIP() << "too slow under the sanitizers";
 #endif
-    const std::string catalog = WORK + "/catalog.txt";
+    const std::string catalog = work() + "/catalog.txt";
     const RunResult r = run_tarn("catalog", headless(1) + std::vector<std::string>{"--sound-catalog", catalog});
     ASSERT_EQ(r.code, 0) << r.err;
     std::istringstream in(slurp(catalog));
@@ -230,13 +241,12 @@ struct BadInput {
 };
 
 TEST(DemoRun, BadInputGetsItsMessageAndExitCodeAndLeavesNothingHalfWritten) {
-    ::mkdir(WORK.c_str(), 0755);
-    const std::string bad_script = WORK + "/bad.script";
+    const std::string bad_script = work() + "/bad.script";
     std::ofstream(bad_script) << "# comment\n0 10 right\n5 6 jump\n";
-    const std::string short_state = WORK + "/short.state";
+    const std::string short_state = work() + "/short.state";
     std::ofstream(short_state) << "QWVXEST";
-    const std::string wav = WORK + "/never.wav";
-    const std::string missing = WORK + "/no/such/file";
+    const std::string wav = work() + "/never.wav";
+    const std::string missing = work() + "/no/such/file";
 
     const std::vector<BadInput> cases = {
         {"unknown_word", {"--script", bad_script, "--wav", wav}, "", 2, "Unknown input in script: jump\n"},
@@ -253,6 +263,7 @@ TEST(DemoRun, BadInputGetsItsMessageAndExitCodeAndLeavesNothingHalfWritten) {
         EXPECT_EQ(r.err, c.message) << c.name;
         EXPECT_EQ(r.out.find("frames:"), std::string::npos) << c.name << ": no frame may run";
         EXPECT_FALSE(exists(wav)) << c.name << ": the WAV file must not be left behind";
+        EXPECT_EQ(temporaries_in(work()), std::vector<std::string>{}) << c.name;
     }
 
     // An output folder that cannot be made (a file lies on its way): the
@@ -267,54 +278,100 @@ TEST(DemoRun, BadInputGetsItsMessageAndExitCodeAndLeavesNothingHalfWritten) {
 
 // Outputs on a full disk (a file size limit of 512 bytes, with the signal
 // it raises ignored, so that writes fail as on a full disk) or in a folder
-// that does not exist: each failure is named, nothing half-written is left
-// under the output's name, and the run's exit code is 1.
+// that does not exist: each failure is named, the file the name held before
+// is left as it was (streams written as the run goes included), no
+// temporary is left behind, and the run's exit code is 1.
 TEST(DemoRun, OutputsThatCannotBeWrittenFailTheRun) {
-    const std::string dir = WORK + "/full";
-    ::mkdir(WORK.c_str(), 0755);
+    const std::string dir = work() + "/full";
     ::mkdir(dir.c_str(), 0755);
-    const std::string missing = WORK + "/no/such/folder";
+    const std::string missing = work() + "/no/such/folder";
     const std::string full = "trap '' XFSZ; ulimit -f 1;";
     struct Case {
         const char* name;
         std::vector<std::string> args;
         std::string env;
         std::string file;  // the output named in the message
-        bool partial;      // a partial file may remain (streams written as the run goes)
     };
     const std::vector<Case> cases = {
-        {"wav_full_disk", {"--wav", dir + "/sound.wav"}, full, dir + "/sound.wav", true},
-        {"fingerprints_full_disk", {"--fingerprints", dir + "/f.txt"}, full, dir + "/f.txt", true},
-        {"fingerprints_missing", {"--fingerprints", missing + "/f.txt"}, "", missing + "/f.txt", false},
-        {"dump_full_disk", {"--dump", "1", "--output", dir}, full, dir + "/ram_port_000001.bin", false},
-        {"shot_full_disk", {"--screenshots", "2", "--output", dir}, full, dir + "/port_000002.bmp", false},
-        {"state_full_disk", {}, full + " QW_SAVE_STATE=" + quote("2," + dir + "/s.state"), dir + "/s.state", false},
+        {"wav_full_disk", {"--wav", dir + "/sound.wav"}, full, dir + "/sound.wav"},
+        {"fingerprints_full_disk", {"--fingerprints", dir + "/f.txt"}, full, dir + "/f.txt"},
+        {"fingerprints_missing", {"--fingerprints", missing + "/f.txt"}, "", missing + "/f.txt"},
+        {"dump_full_disk", {"--dump", "1", "--output", dir}, full, dir + "/ram_port_000001.bin"},
+        {"shot_full_disk", {"--screenshots", "2", "--output", dir}, full, dir + "/port_000002.bmp"},
+        {"state_full_disk", {}, full + " QW_SAVE_STATE=" + quote("2," + dir + "/s.state"), dir + "/s.state"},
     };
     for (const Case& c : cases) {
         for (const char* f : {"/sound.wav", "/f.txt", "/ram_port_000001.bin", "/port_000002.bmp", "/s.state"})
-            std::remove((dir + f).c_str());
+            std::ofstream(dir + f) << "old contents";
         const RunResult r = run_tarn(c.name, headless(20) + c.args, c.env);
         EXPECT_EQ(r.code, 1) << c.name;
         EXPECT_EQ(r.err, "Could not write " + c.file + "\n") << c.name;
-        if (!c.partial) {
+        if (c.file.rfind(dir, 0) == 0) {
+            EXPECT_EQ(slurp(c.file), "old contents") << c.name;
+        } else {
             EXPECT_FALSE(exists(c.file)) << c.name;
         }
-        EXPECT_FALSE(exists(c.file + ".tmp")) << c.name;
+        EXPECT_EQ(temporaries_in(dir), std::vector<std::string>{}) << c.name;
     }
 
     // An output folder that does not exist yet is made before the run, so
     // the dump lands in it.
-    const std::string made = WORK + "/made_for_dump/here";
+    const std::string made = work() + "/made_for_dump/here";
     std::remove((made + "/ram_port_000001.bin").c_str());
     const RunResult r = run_tarn("dump_made", headless(20) + std::vector<std::string>{"--dump", "1", "--output", made});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(exists(made + "/ram_port_000001.bin"));
 }
 
+// Outputs that are not plain files stay what they are: a pipe is written in
+// place (the WAV header, which cannot be mended there, announces the largest
+// size), and a link is followed to the file it names and stays a link.
+TEST(DemoRun, OutputsThatAreNotPlainFilesStayWhatTheyAre) {
+    const std::string fifo = work() + "/sound.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string heard;
+    std::thread reader([&] {
+        std::ifstream in(fifo, std::ios::binary);
+        heard.assign(std::istreambuf_iterator<char>(in), {});
+    });
+    const RunResult piped = run_tarn("pipe", headless(60) + std::vector<std::string>{"--wav", fifo});
+    reader.join();
+    EXPECT_EQ(piped.code, 0) << piped.err;
+    struct stat st;
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_GT(heard.size(), 44u + 4 * 55555 / 2);
+    EXPECT_EQ(heard.substr(0, 4), "RIFF");
+    EXPECT_EQ(le32(heard, 40), 0xFFFFFFD8u);
+    EXPECT_EQ(le32(heard, 4), 0xFFFFFFFCu);
+    EXPECT_EQ((heard.size() - 44) % 4, 0u);
+
+    ::mkdir((work() + "/real").c_str(), 0755);
+    std::ofstream(work() + "/real/sound.wav") << "old contents";
+    const std::vector<std::pair<std::string, std::string>> links = {
+        {"sound.wav", "real/sound.wav"}, {"f.txt", "real/f.txt"}, {"trace.txt", "real/trace.txt"}};
+    for (const auto& [link, target] : links) ASSERT_EQ(::symlink(target.c_str(), (work() + "/" + link).c_str()), 0);
+    const RunResult linked =
+        run_tarn("links", headless(60) + std::vector<std::string>{"--wav", work() + "/sound.wav", "--fingerprints",
+                                                                  work() + "/f.txt", "--trace", work() + "/trace.txt"});
+    EXPECT_EQ(linked.code, 0) << linked.err;
+    for (const auto& [link, target] : links) {
+        ASSERT_EQ(::lstat((work() + "/" + link).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+        EXPECT_TRUE(exists(work() + "/" + target)) << target;
+    }
+    const std::string w = slurp(work() + "/real/sound.wav");
+    ASSERT_GT(w.size(), 44u);
+    EXPECT_EQ(le32(w, 40), w.size() - 44);
+    EXPECT_NE(slurp(work() + "/real/f.txt").find("F 59"), std::string::npos);
+    EXPECT_EQ(temporaries_in(work()), std::vector<std::string>{});
+    EXPECT_EQ(temporaries_in(work() + "/real"), std::vector<std::string>{});
+}
+
 // Paths longer than any fixed buffer are used whole: two screenshots in a
 // folder with a very long name keep their own names.
 TEST(DemoRun, LongPathsAreNeverCut) {
-    std::string dir = WORK;
+    std::string dir = work();
     ::mkdir(dir.c_str(), 0755);
     dir += "/long";
     ::mkdir(dir.c_str(), 0755);
@@ -330,7 +387,7 @@ TEST(DemoRun, LongPathsAreNeverCut) {
     // A game location longer than the set can keep is refused, not cut to
     // another folder that happens to exist.
     const std::string roms = std::string(TARN_DEMO_DIR) + "/" + std::string(1100, '/');
-    const std::string trace = WORK + "/never.trace";
+    const std::string trace = work() + "/never.trace";
     std::remove(trace.c_str());
     const RunResult lr = run_tarn("long_roms", {"--headless", "--roms", roms, "--frames", "2", "--trace", trace});
     EXPECT_EQ(lr.code, 1);
@@ -342,9 +399,8 @@ TEST(DemoRun, LongPathsAreNeverCut) {
 // of any length, a line over 64 KiB named by number, folders and FIFOs
 // refused at once, numbers out of range refused rather than misread.
 TEST(DemoRun, InputFilesAreReadWholeAndChecked) {
-    ::mkdir(WORK.c_str(), 0755);
     auto file = [](const std::string& name, const std::string& text) {
-        const std::string path = WORK + "/" + name;
+        const std::string path = work() + "/" + name;
         std::ofstream(path, std::ios::binary) << text;
         return path;
     };
@@ -354,7 +410,7 @@ TEST(DemoRun, InputFilesAreReadWholeAndChecked) {
     comment.front() = '#';
     comment.push_back('\n');
     long_valid.push_back('\n');
-    const std::string fifo = WORK + "/input.fifo";
+    const std::string fifo = work() + "/input.fifo";
     std::remove(fifo.c_str());
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
 
@@ -370,9 +426,9 @@ TEST(DemoRun, InputFilesAreReadWholeAndChecked) {
     const std::vector<Case> cases = {
         {"long_line_and_comment", {"--script", file("long.script", comment + long_valid)}, 0, ""},
         {"line_over_limit", {"--script", huge_line}, 2, huge_line + ": line 3 is longer than 65536 bytes"},
-        {"script_folder", {"--script", WORK}, 2, "Could not open script " + WORK + ": not a regular file"},
+        {"script_folder", {"--script", work()}, 2, "Could not open script " + work() + ": not a regular file"},
         {"script_fifo", {"--script", fifo}, 2, "Could not open script " + fifo + ": not a regular file"},
-        {"log_folder", {"--inputs", WORK}, 2, "Could not open " + WORK + ": not a regular file"},
+        {"log_folder", {"--inputs", work()}, 2, "Could not open " + work() + ": not a regular file"},
         {"script_frame_overflow", {"--script", file("big.script", "99999999999999999999999 1 up\n")}, 2,
          "line 1 has a number out of range"},
         {"log_far_frame", {"--inputs", file("far.log", "E 4000000000000 ff ff ff 1f 80\n")}, 0, ""},
@@ -394,7 +450,7 @@ TEST(DemoRun, InputFilesAreReadWholeAndChecked) {
     }
     // A Z80 trace window given as NaN or beyond any time is refused, not
     // converted (the sanitizer build checks float-to-integer conversions).
-    const std::string trace = WORK + "/z80.trace";
+    const std::string trace = work() + "/z80.trace";
     for (const char* window : {",nan,5", ",1,1e300", ",-inf"}) {
         std::remove(trace.c_str());
         const RunResult t = run_tarn("z80_trace_window", headless(2), "QW_TRACE_Z80=" + quote(trace + window));
@@ -403,7 +459,7 @@ TEST(DemoRun, InputFilesAreReadWholeAndChecked) {
         EXPECT_FALSE(exists(trace)) << window;
     }
     // A state file that is a folder is refused like any other non-state.
-    const RunResult r = run_tarn("state_folder", headless(3), "QW_LOAD_STATE=" + quote(WORK));
+    const RunResult r = run_tarn("state_folder", headless(3), "QW_LOAD_STATE=" + quote(work()));
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
     std::remove(fifo.c_str());
@@ -412,8 +468,7 @@ TEST(DemoRun, InputFilesAreReadWholeAndChecked) {
 // At the largest size a WAV header can describe (made small here) the file
 // stops growing, its header stays true, and the run says so and succeeds.
 TEST(DemoRun, WavStopsAtTheLargestSizeItsHeaderCanGive) {
-    ::mkdir(WORK.c_str(), 0755);
-    const std::string wav = WORK + "/capped.wav";
+    const std::string wav = work() + "/capped.wav";
     char error[1200] = {};
     ASSERT_EQ(vx_roms_load(vx_roms, TARN_DEMO_DIR, error, sizeof error), 0) << error;
     LaunchOptions o;
@@ -438,12 +493,12 @@ TEST(DemoRun, WavStopsAtTheLargestSizeItsHeaderCanGive) {
     EXPECT_EQ(le32(w, 4), 4036u);
 }
 
-// A run killed part-way leaves a WAV file whose header announces no more
-// than the file holds, and at least the last whole second written before.
-TEST(DemoRun, KilledRunLeavesATrueWavHeader) {
-    ::mkdir(WORK.c_str(), 0755);
-    const std::string wav = WORK + "/killed.wav";
-    std::remove(wav.c_str());
+// A run killed part-way leaves the WAV file the name held before as it was.
+// The sound so far is in the temporary beside it, whose header announces no
+// more than it holds and at least the last whole second written before.
+TEST(DemoRun, KilledRunLeavesTheOldWavAndATrueHeader) {
+    const std::string wav = work() + "/killed.wav";
+    std::ofstream(wav) << "old contents";
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -459,15 +514,23 @@ TEST(DemoRun, KilledRunLeavesATrueWavHeader) {
     }
     // Wait for three seconds of sound, then kill without warning.
     const size_t three_seconds = 44 + 3 * 222220;
+    std::string temporary;
     for (int i = 0; i < 6000; ++i) {
+        const std::vector<std::string> found = temporaries_in(work());
         struct stat st;
-        if (::stat(wav.c_str(), &st) == 0 && size_t(st.st_size) >= three_seconds) break;
+        if (found.size() == 1 && ::stat(found[0].c_str(), &st) == 0 && size_t(st.st_size) >= three_seconds) {
+            temporary = found[0];
+            break;
+        }
         ::usleep(10000);
     }
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
-    const std::string w = slurp(wav);
+    EXPECT_EQ(slurp(wav), "old contents");
+    ASSERT_FALSE(temporary.empty()) << "the sound goes to a temporary file beside the WAV file";
+    EXPECT_EQ(temporary.rfind(wav + ".", 0), 0u) << temporary;
+    const std::string w = slurp(temporary);
     ASSERT_GE(w.size(), three_seconds);
     const uint32_t data = le32(w, 40);
     EXPECT_EQ(le32(w, 4), 36 + data);
@@ -480,12 +543,11 @@ TEST(DemoRun, AnInputLogDrivesTheRawPortsFrameByFrame) {
     // Coin on player 1 from frame 170 (after the boot) via the raw control port: the status
     // port's coin bit is raw here, so the same log replayed twice gives the
     // same RAM, and a log without the coin gives another.
-    const std::string log_coin = WORK + "/coin.log", log_idle = WORK + "/idle.log";
-    ::mkdir(WORK.c_str(), 0755);
+    const std::string log_coin = work() + "/coin.log", log_idle = work() + "/idle.log";
     std::ofstream(log_coin) << "E 0 ff ff ff 1f 80\nE 170 ff ff ff 1e 80\nE 180 ff ff ff 1f 80\n";
     std::ofstream(log_idle) << "E 0 ff ff ff 1f 80\n";
     auto dump_after = [&](const std::string& log, const std::string& tag) {
-        const std::string dir = WORK + "/" + tag;
+        const std::string dir = work() + "/" + tag;
         ::mkdir(dir.c_str(), 0755);
         const RunResult r = run_tarn(tag, headless(200) + std::vector<std::string>{"--inputs", log, "--dump", "199",
                                                                              "--output", dir});

@@ -23,7 +23,8 @@
 
 namespace {
 
-const std::string WORK = std::string(TARN_TEST_BINARY_DIR) + "/diag_work";
+// The running test's own folder, where its runs and files go.
+std::string work() { return test_scratch::test_dir().string(); }
 const std::string DATE = "2026-12-15-12-00-00-2";
 
 using run_program::quote;
@@ -39,7 +40,7 @@ bool exists(const std::string& path) {
 // assignments and extra arguments.
 RunResult run(const std::string& name, const std::vector<std::string>& env, int frames,
               const std::vector<std::string>& extra = {}, const std::string& roms = TARN_DEMO_DIR) {
-    const std::string dir = WORK + "/" + name;
+    const std::string dir = work() + "/" + name;
     std::filesystem::create_directories(dir);
     std::string assignments;
     for (const std::string& e : env) {
@@ -80,7 +81,7 @@ const std::string HEX6 = "[0-9A-F]{6}", HEX8 = "[0-9A-F]{8}";
 const std::string REGS8 = "( D[0-7]=" + HEX8 + "){8}";
 
 std::string expand(std::string s) {
-    for (size_t at; (at = s.find("$W")) != std::string::npos;) s.replace(at, 2, WORK);
+    for (size_t at; (at = s.find("$W")) != std::string::npos;) s.replace(at, 2, work());
     for (size_t at; (at = s.find("$PC")) != std::string::npos;) s.replace(at, 3, entry_pc());
     return s;
 }
@@ -119,12 +120,12 @@ TEST(Diagnostics, EachTraceHasItsFormat) {
     };
     std::vector<std::string> env;
     for (const TraceCase& c : cases) env.push_back(std::string(c.variable) + "=" + expand(c.value));
-    const RunResult r = run("formats", env, 182, {"--fingerprints", WORK + "/fp.txt"});
+    const RunResult r = run("formats", env, 182, {"--fingerprints", work() + "/fp.txt"});
     ASSERT_EQ(r.code, 0) << r.err;
     for (const TraceCase& c : cases) {
         if (c.at_least == 0) continue;
         SCOPED_TRACE(c.variable);
-        const std::string text = c.file ? slurp(WORK + "/" + c.file) : r.out;
+        const std::string text = c.file ? slurp(work() + "/" + c.file) : r.out;
         const std::regex select("^" + c.select + ".*"), pattern(c.pattern);
         std::vector<std::string> lines;
         for (const std::string& l : lines_of(text))
@@ -136,9 +137,9 @@ TEST(Diagnostics, EachTraceHasItsFormat) {
 }
 
 TEST(Diagnostics, InstructionTraceKeepsToItsCycleWindow) {
-    const RunResult r = run("window", {"QW_TRACE_INSTR=" + WORK + "/window.txt,1000,1500"}, 2);
+    const RunResult r = run("window", {"QW_TRACE_INSTR=" + work() + "/window.txt,1000,1500"}, 2);
     ASSERT_EQ(r.code, 0) << r.err;
-    const std::vector<std::string> lines = lines_of(slurp(WORK + "/window.txt"));
+    const std::vector<std::string> lines = lines_of(slurp(work() + "/window.txt"));
     ASSERT_FALSE(lines.empty());
     const std::regex plain("^C=[0-9]+ " + HEX6 + ":$");
     long long last = -1;
@@ -155,8 +156,7 @@ TEST(Diagnostics, InstructionTraceKeepsToItsCycleWindow) {
 // Pokes and the forced flag are seen in the RAM dumps; the vertical-blank
 // dumps have their sizes.
 TEST(Diagnostics, PokesFlagAndVerticalBlankDumps) {
-    const std::string out = WORK + "/ram";
-    ::mkdir(WORK.c_str(), 0755);
+    const std::string out = work() + "/ram";
     ::mkdir(out.c_str(), 0755);
     const RunResult r = run("pokes",
                             {"QW_POKE=20,10FE10,AB;5,200000,1;", "QW_KILL_FLAG=FE00,30,40", "QW_DUMP_V=1,20",
@@ -181,7 +181,7 @@ TEST(Diagnostics, PokesFlagAndVerticalBlankDumps) {
 }
 
 TEST(Diagnostics, SpriteCaptureIsABitmapWithMagentaWhereNoSpriteDrew) {
-    const std::string bmp = WORK + "/capture.bmp";
+    const std::string bmp = work() + "/capture.bmp";
     std::remove(bmp.c_str());
     const RunResult r = run("capture", {"QW_CAPTURE_SPRITES=180,0,380," + bmp}, 182);
     ASSERT_EQ(r.code, 0) << r.err;
@@ -230,10 +230,10 @@ TEST(Diagnostics, KillEnemiesRemovesTheWeakEnemiesFromItsFrame) {
         SCOPED_TRACE(c.name);
         const RunResult r = run(c.name, c.env, 660,
                                 {"--script", std::string(TARN_SOURCE_DIR) + "/demo/standin/full_game.txt", "--dump",
-                                 "659", "--output", WORK + "/" + c.name},
+                                 "659", "--output", work() + "/" + c.name},
                                 TARN_STANDIN_DIR);
         ASSERT_EQ(r.code, 0) << r.err;
-        const std::string ram = slurp(WORK + "/" + c.name + "/ram_port_000659.bin");
+        const std::string ram = slurp(work() + "/" + c.name + "/ram_port_000659.bin");
         ASSERT_EQ(ram.size(), 65536u);
         EXPECT_EQ(ram.substr(0xC46A, 4) != std::string(4, '\0'), c.scored) << "player 1's score";
     }
@@ -295,8 +295,8 @@ TEST(Diagnostics, BadValuesAreRefusedWithTheVariablesName) {
 
 // Through the program: exit code 2 before any output or trace file is made.
 TEST(Diagnostics, ABadValueStopsTheRunBeforeAnythingIsWritten) {
-    const std::string wav = WORK + "/bad.wav", fp = WORK + "/bad_fp.txt", trace = WORK + "/bad_trace.txt",
-                      instr = WORK + "/bad_instr.txt";
+    const std::string wav = work() + "/bad.wav", fp = work() + "/bad_fp.txt", trace = work() + "/bad_trace.txt",
+                      instr = work() + "/bad_instr.txt";
     for (const std::string& f : {wav, fp, trace, instr}) std::remove(f.c_str());
     const RunResult r = run("bad", {"QW_TRACE_INSTR=" + instr + ",0,100", "QW_POKE=5,10FE00,1FF"}, 5,
                             {"--wav", wav, "--fingerprints", fp, "--trace", trace});
@@ -309,7 +309,7 @@ TEST(Diagnostics, ABadValueStopsTheRunBeforeAnythingIsWritten) {
 // A trace file that cannot be made gets one message; the run still plays
 // all its frames, and the exit code tells that an output is missing.
 TEST(Diagnostics, TraceFileThatCannotBeCreatedLeavesTheRunGoing) {
-    const RunResult r = run("unwritable", {"QW_TRACE_INSTR=" + WORK + "/no/such/folder/t.txt,0,100"}, 5);
+    const RunResult r = run("unwritable", {"QW_TRACE_INSTR=" + work() + "/no/such/folder/t.txt,0,100"}, 5);
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.out.find("frames: 5 in "), std::string::npos) << r.out;
     EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;

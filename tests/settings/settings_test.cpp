@@ -16,6 +16,7 @@
 #include <string>
 
 #include "settings/settings.h"
+#include "scratch.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -36,12 +37,7 @@ Settings parsed(const std::string& text) {
 
 bool same(const Settings& a, const Settings& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-fs::path scratch(const std::string& name) {
-    fs::path p = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / name;
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p;
-}
+using test_scratch::scratch;
 
 void write_text(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch.h"
 #include "ui/logo.h"
 
 namespace {
@@ -15,11 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int W = 320, H = 224;
 
-fs::path scratch(const char* name) {
-    const fs::path dir = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / "logo";
-    fs::create_directories(dir);
-    return dir / name;
-}
+// A file of the running test's own folder.
+fs::path scratch(const char* name) { return test_scratch::test_dir() / name; }
 
 TEST(Logo, MergeCropsToWhatWasDrawn) {
     std::vector<uint32_t> a(W * H, 0), b(W * H, 0);

@@ -22,6 +22,7 @@
 #include "frontend/input.h"
 #include "frontend/screens.h"
 #include "frontend/test_pages.h"
+#include "scratch.h"
 #include "settings/settings.h"
 #include "ui/font.h"
 #include "ui/logo.h"
@@ -60,9 +61,6 @@ protected:
         char error[1200];
         if (vx_roms_load(vx_roms, TARN_STANDIN_DIR, error, sizeof error) != 0) ADD_FAILURE() << error;
         if (ren) font_create(ren);
-        const fs::path dir = fs::path(TARN_TEST_BINARY_DIR) / "scratch" / "menu";
-        fs::create_directories(dir);
-        cfg_path = (dir / "tarn.ini").string();
     }
     static void TearDownTestSuite() {
         font_destroy();
@@ -77,6 +75,8 @@ protected:
     void SetUp() override {
         ASSERT_NE(ren, nullptr) << SDL_GetError();
         window = nullptr;  // no window actions: the fixture owns its window
+        // The settings file the pages save goes to the case's own folder.
+        cfg_path = (test_scratch::test_dir() / "tarn.ini").string();
         config_defaults(cfg);
         menu_reset_all();
         lang_set(0);

@@ -9,6 +9,7 @@
 
 #include "board/cores/ym2610.h"
 #include "board/cores/ym2610_test_util.h"
+#include "scratch.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ TEST_F(YmAdpcm, ChannelADecodesTheStream) {
     EXPECT_EQ(board.rom_reads[0], 512u);
     EXPECT_EQ(board.rom_lowest[0], 0x200u);
     EXPECT_EQ(board.rom_highest[0], 0x3FFu);
-    fake_ym::write_wav("ym_adpcma.wav", x, 2.0);
+    fake_ym::write_wav((test_scratch::test_dir() / "ym_adpcma.wav").string(), x, 2.0);
 }
 
 TEST_F(YmAdpcm, ChannelAAddressesAreWholeUnits) {
@@ -308,7 +309,7 @@ TEST_F(YmAdpcm, ChannelBDecodesAndInterpolates) {
     for (size_t i = 1023; i < x.size(); ++i) EXPECT_EQ(x[i], 0) << i;
     EXPECT_EQ(ym_read(2), 0x80);
     EXPECT_EQ(board.rom_reads[1], 256u);
-    fake_ym::write_wav("ym_adpcmb.wav", x, 1.0);
+    fake_ym::write_wav((test_scratch::test_dir() / "ym_adpcmb.wav").string(), x, 1.0);
 }
 
 class YmAdpcmRate : public YmAdpcm, public ::testing::WithParamInterface<int> {};

@@ -5,10 +5,6 @@
 
 #include "board/cores/ym2610.h"
 
-#ifndef TARN_TEST_BINARY_DIR
-#define TARN_TEST_BINARY_DIR "."
-#endif
-
 namespace fake_ym {
 
 Board board;
@@ -61,8 +57,7 @@ std::vector<int32_t> render(int n, int output) {
     return v;
 }
 
-void write_wav(const std::string& name, const std::vector<int32_t>& samples, double gain) {
-    std::string path = std::string(TARN_TEST_BINARY_DIR) + "/" + name;
+void write_wav(const std::string& path, const std::vector<int32_t>& samples, double gain) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return;
     auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };

@@ -37,7 +37,7 @@ void sample(int32_t out[3]);
 // n samples of one output (0 left, 1 right, 2 SSG).
 std::vector<int32_t> render(int n, int output);
 
-// A mono 16-bit WAV of the samples (scaled by gain) in the test build folder.
-void write_wav(const std::string& name, const std::vector<int32_t>& samples, double gain = 1.0);
+// A mono 16-bit WAV of the samples (scaled by gain) at `path`.
+void write_wav(const std::string& path, const std::vector<int32_t>& samples, double gain = 1.0);
 
 }  // namespace fake_ym

@@ -11,6 +11,7 @@
 #include "board/cores/ym2610.h"
 #include "board/cores/ym2610_chip.h"
 #include "board/cores/ym2610_test_util.h"
+#include "scratch.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST_P(Ym2610FmPitch, FollowsTheFrequencyFormula) {
     double mul = c.mul ? c.mul : 0.5;
     double expected = step * mul * ymt::FS / 1048576.0;
     EXPECT_NEAR(ymt::frequency(x), expected, expected * 0.001);
-    if (c.fnum == 1084) fake_ym::write_wav("ym_fm_sine.wav", x, 2.0);
+    if (c.fnum == 1084) fake_ym::write_wav((test_scratch::test_dir() / "ym_fm_sine.wav").string(), x, 2.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

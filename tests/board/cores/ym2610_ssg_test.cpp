@@ -7,6 +7,7 @@
 
 #include "board/cores/ym2610.h"
 #include "board/cores/ym2610_test_util.h"
+#include "scratch.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST_P(YmSsgPitch, ToneIs125kHzOverThePeriod) {
     auto x = render(2 * 55555, 2);
     double expected = 125000.0 / period;
     EXPECT_NEAR(ymt::frequency(x), expected, expected * 0.001);
-    if (period == 284) fake_ym::write_wav("ym_ssg_tone.wav", x);
+    if (period == 284) fake_ym::write_wav((test_scratch::test_dir() / "ym_ssg_tone.wav").string(), x);
 }
 
 INSTANTIATE_TEST_SUITE_P(Periods, YmSsgPitch,
