@@ -20,6 +20,7 @@
 #include "files/install.h"
 #include "files/manifest.h"
 #include "features/profile.h"
+#include "files/syspath.h"
 #include "frontend/window.h"
 #include "headless/diag.h"
 #include "headless/headless.h"
@@ -56,7 +57,7 @@ std::array<Region, 8> regions_of(const RomSet& s) {
     }};
 }
 
-bool env_set(const char* name) { return std::getenv(name) != nullptr; }
+bool env_set(const char* name) { return env_text(name) != nullptr; }
 
 bool on_list(const char* list, const char* name) {
     if (!list) return false;
@@ -75,9 +76,9 @@ bool on_list(const char* list, const char* name) {
 
 // Trace files that cannot be opened simply leave their trace off.
 void open_traces(const LaunchOptions& o) {
-    if (o.trace) vx_trace = std::fopen(o.trace, "w");
+    if (o.trace) vx_trace = file_open(o.trace, "w");
     if (o.trace_io) {
-        vx_trace_io = std::fopen(o.trace_io, "w");
+        vx_trace_io = file_open(o.trace_io, "w");
         vx_trace_from = o.trace_from;
         vx_trace_to = o.trace_to;
     }
@@ -198,7 +199,7 @@ int headless_start(const LaunchOptions& options) {
     }
 
     if (env_set("QW_ROMS_INFO")) roms_report(vx_roms, stdout);
-    if (const char* second = std::getenv("QW_COMPARE_ROMS")) {
+    if (const char* second = env_text("QW_COMPARE_ROMS")) {
         RomSet other;
         int result;
         if (vx_roms_load(other, second, error, sizeof error) != 0) {
@@ -206,13 +207,13 @@ int headless_start(const LaunchOptions& options) {
             result = 1;
         } else {
             std::printf("%s\n", other.description);
-            result = compare_sets(vx_roms, other, std::getenv("QW_COMPARE_KNOWN"), stdout);
+            result = compare_sets(vx_roms, other, env_text("QW_COMPARE_KNOWN"), stdout);
             vx_roms_free(other);
         }
         vx_roms_free(vx_roms);
         return result;
     }
-    if (const char* folder = std::getenv("QW_DUMP_ROMS")) {
+    if (const char* folder = env_text("QW_DUMP_ROMS")) {
         int result = dump_roms(folder);
         vx_roms_free(vx_roms);
         return result;

@@ -21,6 +21,7 @@
 #include "board/state.h"
 #include "board/timing.h"
 #include "files/romset.h"
+#include "files/syspath.h"
 
 SoundBoard s;
 
@@ -77,7 +78,7 @@ void restore_registers(Z80& cpu, const KeptRegisters& k) {
 // Opens the Z80 trace named by QW_TRACE_Z80 ("file,start_us,end_us"), once.
 void open_z80_trace() {
     z80_trace_ready = 1;
-    const char* setting = std::getenv("QW_TRACE_Z80");
+    const char* setting = env_text("QW_TRACE_Z80");
     if (!setting || !*setting) return;
     // "file,start_us,end_us": the file name whole, then up to two times.
     const size_t name_length = std::strcspn(setting, ",");
@@ -98,8 +99,8 @@ void open_z80_trace() {
     z80_trace_from = fields >= 2 ? static_cast<int64_t>(from_us * 24.0) : 0;
     z80_trace_to = fields >= 3 ? static_cast<int64_t>(to_us * 24.0)
                                : std::numeric_limits<int64_t>::max();
-    ym_trace = std::getenv("QW_TRACE_YM") != nullptr;
-    z80_trace = std::fopen(name.c_str(), "w");
+    ym_trace = env_text("QW_TRACE_YM") != nullptr;
+    z80_trace = file_open(name.c_str(), "w");
     if (!z80_trace) std::fprintf(stderr, "sound: cannot open Z80 trace %s\n", name.c_str());
 }
 

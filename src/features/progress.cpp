@@ -7,6 +7,7 @@
 #include "board/board.h"
 #include "features/profile.h"
 #include "files/fileio.h"
+#include "files/syspath.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ void progress_reset() { st = Progress{}; }
 void progress_load(const char* path) {
     std::snprintf(st.file, sizeof st.file, "%s", path ? path : "");
     if (!st.file[0]) return;
-    FILE* f = std::fopen(st.file, "r");
+    FILE* f = file_open(st.file, "r");
     if (!f) return;
     char line[128];
     while (std::fgets(line, sizeof line, f)) {

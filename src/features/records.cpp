@@ -11,6 +11,7 @@
 #include "features/profile.h"
 #include "features/progress.h"
 #include "files/fileio.h"
+#include "files/syspath.h"
 
 namespace {
 
@@ -94,13 +95,13 @@ void records_reset() { st = Records{}; }
 void records_load(const char* path) {
     std::snprintf(st.file, sizeof st.file, "%s", path ? path : "");
     st.min_frames = MIN_FRAMES;
-    if (const char* text = std::getenv("QW_RECORDS_MIN_FRAMES")) {
+    if (const char* text = env_text("QW_RECORDS_MIN_FRAMES")) {
         char* end = nullptr;
         const unsigned long long v = std::strtoull(text, &end, 10);
         if (end != text) st.min_frames = v;
     }
     if (!st.file[0]) return;
-    FILE* f = std::fopen(st.file, "r");
+    FILE* f = file_open(st.file, "r");
     if (!f) return;
     char line[128];
     while (std::fgets(line, sizeof line, f)) {

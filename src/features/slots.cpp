@@ -15,6 +15,7 @@
 #include "features/records.h"
 #include "files/fileio.h"
 #include "files/romset.h"
+#include "files/syspath.h"
 #include "frontend/frontend.h"
 #include "frontend/png.h"
 #include "settings/settings.h"
@@ -165,7 +166,7 @@ int fe_resume() {
 
 int fe_resume_info(ResumeInfo& out) {
     out = {};
-    FILE* f = std::fopen(pref_file("resume.ini").c_str(), "r");
+    FILE* f = file_open(pref_file("resume.ini").c_str(), "r");
     if (!f) return 0;
     char line[128];
     while (std::fgets(line, sizeof line, f)) {

@@ -16,6 +16,7 @@
 #include "board/video.h"
 #include "features/actions.h"
 #include "files/fileio.h"
+#include "files/syspath.h"
 #include "frontend/frontend.h"
 #include "headless/fingerprint.h"
 #include "ui/tr.h"
@@ -194,7 +195,7 @@ void record_tick(uint64_t now) {
 
 int record_fingerprints_open(const char* file) {
     record_fingerprints_close();
-    fingerprint_file = std::fopen(file, "w");
+    fingerprint_file = file_open(file, "w");
     if (!fingerprint_file) return -1;
     vblank_acks = 0;
     vx_on_vblank_ack = vblank_line;

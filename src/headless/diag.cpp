@@ -21,6 +21,7 @@
 #include "features/ffwd.h"
 #include "features/profile.h"
 #include "files/fileio.h"
+#include "files/syspath.h"
 #include "headless/headless.h"
 
 namespace {
@@ -387,7 +388,7 @@ void instruction_hook(const CpuState& c) {
 }
 
 FILE* create_trace(const char* variable, const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "w");
+    FILE* f = file_open(path.c_str(), "w");
     if (!f) {
         std::fprintf(stderr, "%s: could not create %s; that trace is off\n", variable, path.c_str());
         failed = true;
@@ -502,7 +503,7 @@ void count_after_frame() {
 int diag_check() {
     s = Settings{};
     for (const Variable& v : VARIABLES) {
-        const char* value = std::getenv(v.name);
+        const char* value = env_text(v.name);
         if (!value) continue;
         if (int r = v.read(v.name, value)) return r;
     }

@@ -15,6 +15,7 @@
 #include "board/sound.h"
 #include "board/state.h"
 #include "board/timing.h"
+#include "files/syspath.h"
 #include "headless/headless.h"
 #include "headless/headless_input.h"
 #include "headless/headless_output.h"
@@ -76,7 +77,7 @@ int snapshot_check(uint32_t n) {
 }
 
 int sound_catalog(const char* path, const char* folder) {
-    FILE* out = std::fopen(path, "w");
+    FILE* out = file_open(path, "w");
     if (!out) {
         could_not_write(path);
         return 1;
@@ -90,7 +91,7 @@ int sound_catalog(const char* path, const char* folder) {
     }
     std::fprintf(out, "# cmd\tseconds\tloop\tpeak\tfm\tssg\tadpcm_a\tadpcm_b\n");
     std::vector<uint8_t> prefix;
-    if (const char* text = std::getenv("QW_CATALOG_PREFIX")) {
+    if (const char* text = env_text("QW_CATALOG_PREFIX")) {
         for (const char* p = text; *p;) {
             char* end = nullptr;
             const unsigned long v = std::strtoul(p, &end, 16);
@@ -110,7 +111,7 @@ int sound_catalog(const char* path, const char* folder) {
         std::snprintf(name, sizeof name, "/snd_%02X.wav", n);
         const std::string cw_path = folder ? std::string(folder) + name : std::string();
         if (folder) {
-            cw.file = std::fopen(cw_path.c_str(), "wb");
+            cw.file = file_open(cw_path.c_str(), "wb");
             if (cw.file && write_wav_header(cw.file, 0) != 0) {
                 std::fclose(cw.file);
                 cw.file = nullptr;

@@ -14,6 +14,7 @@
 #include "board/video.h"
 #include "features/records.h"
 #include "files/fileio.h"
+#include "files/syspath.h"
 #include "headless/diag.h"
 #include "headless/fingerprint.h"
 #include "headless/headless.h"
@@ -200,7 +201,7 @@ void save_screenshot(const char* folder, uint64_t frame) {
 
 void open_fingerprints(const char* path) {
     fingerprint_path = path;
-    fingerprint_file = std::fopen(path, "w");
+    fingerprint_file = file_open(path, "w");
     if (fingerprint_file)
         vx_on_vblank_ack = vblank_duties;
     else
@@ -215,7 +216,7 @@ void abandon_wav() {
     if (wav) {
         std::fclose(wav);
         wav = nullptr;
-        std::remove(wav_path.c_str());
+        file_remove(wav_path.c_str());
     }
 }
 
@@ -232,7 +233,7 @@ void print_summary(double seconds) {
 
 int headless_prepare(const LaunchOptions& options) {
     if (options.wav) {
-        wav = std::fopen(options.wav, "wb");
+        wav = file_open(options.wav, "wb");
         wav_path = options.wav;
         wav_samples = wav_header_samples = 0;
         wav_full = false;
@@ -240,7 +241,7 @@ int headless_prepare(const LaunchOptions& options) {
             if (wav) {
                 std::fclose(wav);
                 wav = nullptr;
-                std::remove(options.wav);
+                file_remove(options.wav);
             }
             std::fprintf(stderr, "Could not create %s\n", options.wav);
             return 1;

@@ -13,6 +13,7 @@
 #include "board/state.h"
 #include "features/profile.h"
 #include "files/fileio.h"
+#include "files/syspath.h"
 #include "ui/font.h"
 #include "ui/tr.h"
 
@@ -375,7 +376,7 @@ void stop_editing() {
 }
 
 void read_file() {
-    FILE* f = std::fopen(file_path.c_str(), "r");
+    FILE* f = file_open(file_path.c_str(), "r");
     if (!f) return;
     char line[256];
     int section = 0;  // 1 names, 2 rumble

@@ -9,10 +9,13 @@ tarn_add_test(files_test
     ${CMAKE_CURRENT_LIST_DIR}/loader_test.cpp
   LIBS tarn_lib ZLIB::ZLIB)
 
-# Install discovery on a fake home folder.
-tarn_add_test(install_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/install_test.cpp
-  LIBS tarn_lib ZLIB::ZLIB)
+# Install discovery on a fake home folder (Windows has its own test, of the
+# registry and the drives, in tests/windows).
+if(NOT WIN32)
+  tarn_add_test(install_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/install_test.cpp
+    LIBS tarn_lib ZLIB::ZLIB)
+endif()
 
 # libFuzzer targets for the archive code and Steam's library list, by hand only:
 #   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTARN_FUZZ=ON -DTARN_BENCH=OFF
