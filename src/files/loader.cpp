@@ -16,6 +16,7 @@
 
 #include "files/archive.h"
 #include "files/fileio.h"
+#include "files/syspath.h"
 
 RomSet vx_roms;
 std::string vx_roms_system_path;
@@ -143,7 +144,7 @@ struct Loader {
             bool separated = !path.empty() && (path.back() == '/' || path.back() == '\\');
             for (const std::string& n : names) {
                 if (n == "." || n == "..") continue;
-                walk(separated ? path + n : path + "/" + n, depth + 1);
+                walk(separated ? path + n : path + PATH_SEPARATOR + n, depth + 1);
             }
             return;
         }

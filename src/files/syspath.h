@@ -8,6 +8,13 @@
 #include <cstdio>
 #include <string>
 
+// The separator the system writes between a folder and a name.
+#ifdef _WIN32
+inline constexpr char PATH_SEPARATOR = '\\';
+#else
+inline constexpr char PATH_SEPARATOR = '/';
+#endif
+
 // std::fopen for a UTF-8 path. Files are always opened in binary mode, so
 // that a file holds the same bytes on every system (no CR added before LF).
 std::FILE* file_open(const char* path, const char* mode);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ const Name NAMES[] = {
     {"japanese", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0 \xE3\x81\xA6"},      // ゲーム て
     {"beyond 16 bits", "pad \xF0\x9F\x8E\xAE"},                             // pad 🎮
 };
+
+void PrintTo(const Name& name, std::ostream* out) { *out << name.label; }
 
 fs::path native(const std::string& utf8) {
     return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
