@@ -22,7 +22,7 @@ done
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$jobs" --target demo
-cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARN_BENCH=OFF \
+cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARN_BENCH=OFF --no-warn-unused-cli \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake "${launcher[@]}" "${emulator[@]}" >/dev/null
 cmake --build build-windows -j "$jobs"
 

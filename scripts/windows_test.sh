@@ -73,11 +73,12 @@ same() {  # same FILE_A FILE_B: byte-identical
   [ -f "$2" ] || fail "missing $2"
   cmp "$1" "$2" || fail "$1 and $2 differ"
 }
-# A windowed test-mode run: frames, screenshot path, page, then the
-# program's arguments; software rendering on the offscreen driver.
+# A windowed test-mode run: frames, screenshot path, page, then the command
+# (variable assignments may come first); software rendering on the
+# offscreen driver.
 window_run() {
   local frames="$1" shot="$2" page="$3"; shift 3
-  SDL_VIDEO_DRIVER=offscreen SDL_RENDER_DRIVER=software QW_WINDOW_TEST="$frames,$shot,$page" "$@"
+  SDL_VIDEO_DRIVER=offscreen SDL_RENDER_DRIVER=software QW_WINDOW_TEST="$frames,$shot,$page" env "$@"
 }
 
 DEMO_ARGS=(--headless --frames 1200 --script scripts/demo.script --date 2026-12-15-12-00-00-2
@@ -93,9 +94,10 @@ part_program_is_self_contained() {
   local dlls; dlls=$(grep "DLL Name" <<<"$dump" | awk '{print $3}')
   echo "$dlls"
   if grep -qiE "libstdc|libgcc|libwinpthread|zlib" <<<"$dlls"; then fail "tarn.exe needs MinGW's runtime DLLs"; fi
-  unzip -l out/tarn-windows-x64.zip 2>/dev/null || cmake -E tar tf out/tarn-windows-x64.zip
-  for f in tarn.exe SDL3.dll README.txt licences/SDL3.txt demo/tarn_program.bin; do
-    cmake -E tar tf out/tarn-windows-x64.zip | grep -qx "tarn-windows-x64/$f" || fail "the zip has no $f"
+  local listing; listing=$(cmake -E tar tf out/tarn-windows-x64.zip)
+  echo "$listing"
+  for f in tarn.exe SDL3.dll README.txt licences/SDL3.txt licences/mingw-w64-runtime.txt demo/tarn_program.bin; do
+    grep -qx "tarn-windows-x64/$f" <<<"$listing" || fail "the zip has no $f"
   done
 }
 
@@ -140,9 +142,10 @@ part_non_ascii_paths() {
   # Headless: game, screenshots, WAV, fingerprints and trace in such folders,
   # the same bytes as the native run's.
   local lin="$scratch/non_ascii_linux"; mkdir -p "$lin"
-  "$native" --headless --roms build/demo --frames 240 --screenshots 239 --output "$lin" --wav "$lin/w.wav" \
-    --fingerprints "$lin/f.txt"
-  "$wine" "$program/tarn.exe" --headless --roms "$wgame" --frames 240 --screenshots 239 --output "$(win_path "$out")" \
+  "$native" --headless --roms build/demo --frames 240 --date 2026-12-15-12-00-00-2 --screenshots 239 --output "$lin" \
+    --wav "$lin/w.wav" --fingerprints "$lin/f.txt"
+  "$wine" "$program/tarn.exe" --headless --roms "$wgame" --frames 240 --date 2026-12-15-12-00-00-2 \
+    --screenshots 239 --output "$(win_path "$out")" \
     --wav "$(win_path "$out")\\sonido ゲーム.wav" --fingerprints "$(win_path "$out")\\huellas Ω.txt" \
     --trace "$(win_path "$out")\\traza ゲーム.txt"
   same "$lin/f.txt" "$out/huellas Ω.txt"
@@ -152,7 +155,9 @@ part_non_ascii_paths() {
 
   # Windowed, the preferences in the folder "save" beside the program: the
   # settings name the game folder, a quick save (F5) writes a slot, the
-  # screenshot shortcut (F12) a picture, the backup RAM is kept.
+  # screenshot shortcut (F12) a picture, the backup RAM is kept. Straight
+  # into the game: the start menu would take the keys.
+  printf '[game]\nstart_screen=0\n' >"$program/save/tarn.ini"
   local shot="$out/pantalla ゲーム.png"
   window_run 60 "$(win_path "$out")\\pantalla ゲーム.png" keys QW_TEST_KEYS=20:62,30:69 \
     "$wine" "$program/tarn.exe" "$wgame" --date 2026-12-15-12-00-00-2 2>"$out/window.err"
