@@ -17,6 +17,8 @@ cd "$(dirname "$0")/.."
 stage_start=$(date +%s)
 
 bash scripts/windows.sh
+# The native program, for the runs the Windows one is compared with.
+cmake --build build -j "$(nproc)" --target tarn
 
 wine=""
 for w in "$(command -v wine64 || true)" /usr/lib/wine/wine64; do
