@@ -43,7 +43,14 @@ function(tarn_add_test name)
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 ${T_PROPERTIES})
+  if(CMAKE_CROSSCOMPILING)
+    # Run through an emulator (Wine), each start is costly: one test per
+    # program, which runs all its cases.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 ${T_PROPERTIES})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 ${T_PROPERTIES})
+  endif()
 endfunction()
 
 # tarn_add_fuzz_seeds(name SUITE Name SOURCES fuzz.cpp... LIBS lib... SEEDS folder [DEPENDS t...]):

@@ -21,6 +21,7 @@
 #include "files/manifest.h"
 #include "files/output.h"
 #include "features/profile.h"
+#include "files/syspath.h"
 #include "frontend/window.h"
 #include "headless/diag.h"
 #include "headless/headless.h"
@@ -57,7 +58,7 @@ std::array<Region, 8> regions_of(const RomSet& s) {
     }};
 }
 
-bool env_set(const char* name) { return std::getenv(name) != nullptr; }
+bool env_set(const char* name) { return env_text(name) != nullptr; }
 
 // The files behind vx_trace and vx_trace_io.
 OutputFile trace_out, trace_io_out;
@@ -225,7 +226,7 @@ int headless_start(const LaunchOptions& options) {
 
     // The preferences folder of a headless run, when one is named, may hold
     // the player's file list.
-    if (const char* pref = std::getenv("QW_PREF")) vx_roms_list_folder = pref;
+    if (const char* pref = env_text("QW_PREF")) vx_roms_list_folder = pref;
     char error[ERROR_SIZE] = {};
     std::string location;
     if (options.roms) {
@@ -246,7 +247,7 @@ int headless_start(const LaunchOptions& options) {
     std::fputs(vx_roms.notes.c_str(), stderr);
 
     if (env_set("QW_ROMS_INFO")) roms_report(vx_roms, stdout);
-    if (const char* second = std::getenv("QW_COMPARE_ROMS")) {
+    if (const char* second = env_text("QW_COMPARE_ROMS")) {
         RomSet other;
         int result;
         if (vx_roms_load(other, second, error, sizeof error) != 0) {
@@ -254,13 +255,13 @@ int headless_start(const LaunchOptions& options) {
             result = 1;
         } else {
             std::printf("%s\n", other.description);
-            result = compare_sets(vx_roms, other, std::getenv("QW_COMPARE_KNOWN"), stdout);
+            result = compare_sets(vx_roms, other, env_text("QW_COMPARE_KNOWN"), stdout);
             vx_roms_free(other);
         }
         vx_roms_free(vx_roms);
         return result;
     }
-    if (const char* folder = std::getenv("QW_DUMP_ROMS")) {
+    if (const char* folder = env_text("QW_DUMP_ROMS")) {
         int result = dump_roms(folder);
         vx_roms_free(vx_roms);
         return result;

@@ -22,6 +22,7 @@
 #include "board/timing.h"
 #include "files/output.h"
 #include "files/romset.h"
+#include "files/syspath.h"
 
 SoundBoard s;
 
@@ -87,7 +88,7 @@ void restore_registers(Z80& cpu, const KeptRegisters& k) {
 // Opens the Z80 trace named by QW_TRACE_Z80 ("file,start_us,end_us"), once.
 void open_z80_trace() {
     z80_trace_ready = 1;
-    const char* setting = std::getenv("QW_TRACE_Z80");
+    const char* setting = env_text("QW_TRACE_Z80");
     if (!setting || !*setting) return;
     // "file,start_us,end_us": the file name whole, then up to two times.
     const size_t name_length = std::strcspn(setting, ",");
@@ -108,7 +109,7 @@ void open_z80_trace() {
     z80_trace_from = fields >= 2 ? static_cast<int64_t>(from_us * 24.0) : 0;
     z80_trace_to = fields >= 3 ? static_cast<int64_t>(to_us * 24.0)
                                : std::numeric_limits<int64_t>::max();
-    ym_trace = std::getenv("QW_TRACE_YM") != nullptr;
+    ym_trace = env_text("QW_TRACE_YM") != nullptr;
     if (output_open(z80_trace_out, name.c_str()) == 0) {
         z80_trace = z80_trace_out.file;
     } else {

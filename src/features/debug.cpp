@@ -12,6 +12,7 @@
 #include "board/video.h"
 #include "features/profile.h"
 #include "files/romset.h"
+#include "files/syspath.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ void debug_enable(int on) {
     vx_video_debug_reset_boxes();
     d.frames_seen = 0;
     if (on) {
-        if (const char* views = std::getenv("QW_DEBUG_VIEWS")) {
+        if (const char* views = env_text("QW_DEBUG_VIEWS")) {
             d.show_boxes = std::strstr(views, "boxes") != nullptr;
             d.show_palette = std::strstr(views, "palette") != nullptr;
             d.show_ram = std::strstr(views, "memory") != nullptr;

@@ -7,6 +7,7 @@
 
 #include "files/archive.h"
 #include "files/romset.h"
+#include "files/syspath.h"
 
 namespace {
 
@@ -233,7 +234,7 @@ int profile_check(const GameProfile& profile, const uint8_t* program, size_t siz
     sha256(bytes.data(), bytes.size(), digest);
     char text[65];
     hex_string(digest, sizeof digest, text);
-    if (std::getenv("QW_PROFILE_HASH")) std::printf("profile windows: %s\n", text);
+    if (env_text("QW_PROFILE_HASH")) std::printf("profile windows: %s\n", text);
 
     cache.program = program;
     cache.size = size;

@@ -109,7 +109,7 @@ void records_reset() { st = Records{}; }
 void records_load(const char* path) {
     std::snprintf(st.file, sizeof st.file, "%s", path ? path : "");
     st.min_frames = MIN_FRAMES;
-    if (const char* text = std::getenv("QW_RECORDS_MIN_FRAMES")) {
+    if (const char* text = env_text("QW_RECORDS_MIN_FRAMES")) {
         char* end = nullptr;
         const unsigned long long v = std::strtoull(text, &end, 10);
         if (end != text) st.min_frames = v;

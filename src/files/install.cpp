@@ -12,6 +12,7 @@
 
 #include "files/fileio.h"
 #include "files/manifest.h"
+#include "files/syspath.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -195,31 +196,13 @@ void add_beside(PlaceList& list, const char* base) {
 
 #ifdef _WIN32
 
-std::string utf8(const wchar_t* text) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 1) return {};
-    std::string out(size_t(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-    out.resize(size_t(n - 1));
-    return out;
-}
-
-std::wstring wide(const char* text) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    if (n <= 1) return {};
-    std::wstring out(size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), n);
-    out.resize(size_t(n - 1));
-    return out;
-}
-
 // A string value of a key (or of its subkey), at most 2048 wide characters.
 bool registry_text(HKEY key, const wchar_t* subkey, const wchar_t* value, std::string& out) {
     wchar_t buffer[2048];
     DWORD size = sizeof buffer;
     if (RegGetValueW(key, subkey, value, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS) return false;
     buffer[2047] = L'\0';
-    out = utf8(buffer);
+    out = utf8_from_wide(buffer);
     return !out.empty();
 }
 
@@ -233,7 +216,7 @@ void gog_registry(PlaceList& list) {
         ERROR_SUCCESS)
         return;
     std::string path;
-    std::wstring id = wide(game.store_id);
+    std::wstring id = wide_from_utf8(game.store_id);
     if (registry_text(games, id.c_str(), L"path", path)) try_install(list, path.c_str());
     wchar_t name[256];
     for (DWORD i = 0; !full(list); ++i) {
@@ -250,7 +233,7 @@ void gog_registry(PlaceList& list) {
 }
 
 std::vector<std::string> steam_roots() {
-    if (const char* root = std::getenv("QW_STEAM_ROOT"); root && *root) return {root};
+    if (const char* root = env_text("QW_STEAM_ROOT"); root && *root) return {root};
     std::string root;
     if (registry_text(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"SteamPath", root)) return {root};
     return {};
@@ -273,13 +256,13 @@ void drives(PlaceList& list) {
 #else
 
 std::string home_folder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const char* home = env_text("HOME"); home && *home) return home;
     if (const passwd* user = getpwuid(getuid()); user && user->pw_dir) return user->pw_dir;
     return {};
 }
 
 std::vector<std::string> steam_roots(const std::string& home) {
-    if (const char* root = std::getenv("QW_STEAM_ROOT"); root && *root) return {root};
+    if (const char* root = env_text("QW_STEAM_ROOT"); root && *root) return {root};
     if (home.empty()) return {};
     return {join(home, ".steam/steam"), join(home, ".local/share/Steam"),
             join(home, ".var/app/com.valvesoftware.Steam/.local/share/Steam"),
@@ -290,7 +273,7 @@ std::vector<std::string> steam_roots(const std::string& home) {
 // usual tools make them, each once.
 std::vector<std::string> wine_prefixes(const std::string& home, const std::vector<std::string>& steam) {
     std::vector<std::string> candidates;
-    if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix) candidates.push_back(prefix);
+    if (const char* prefix = env_text("WINEPREFIX"); prefix && *prefix) candidates.push_back(prefix);
     if (!home.empty()) {
         std::string slug = title();
         for (char& c : slug) c = c == ' ' ? '-' : char(std::tolower(static_cast<unsigned char>(c)));

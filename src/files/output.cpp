@@ -1,5 +1,7 @@
 #include "files/output.h"
 
+#include "files/syspath.h"
+
 #include <SDL3/SDL_filesystem.h>
 #include <SDL3/SDL_time.h>
 #include <SDL3/SDL_timer.h>
@@ -120,7 +122,7 @@ bool output_folder_writable(const std::string& folder) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string probe = output_temporary_name(folder + "write-test");
         // "x": made new, never an existing file.
-        FILE* f = std::fopen(probe.c_str(), "wbx");
+        FILE* f = file_open(probe.c_str(), "wbx");
         if (!f) {
             if (errno == EEXIST) continue;
             return false;
@@ -157,7 +159,7 @@ int output_open(OutputFile& out, const char* path) {
     const PathKind kind = path_kind(out.target.c_str());
     if (kind == PathKind::folder) return -1;
     if (kind == PathKind::other) {
-        out.file = std::fopen(out.target.c_str(), "wb");
+        out.file = file_open(out.target.c_str(), "wb");
         out.in_place = true;
         out.seekable = false;
         return out.file ? 0 : -1;
@@ -165,7 +167,7 @@ int output_open(OutputFile& out, const char* path) {
     for (int attempt = 0; attempt < 100 && !out.file; ++attempt) {
         const std::string temporary = output_temporary_name(out.target);
         // "x": made new, never an existing file.
-        out.file = std::fopen(temporary.c_str(), "wbx");
+        out.file = file_open(temporary.c_str(), "wbx");
         if (!out.file && errno == EEXIST) continue;
         if (!out.file) return -1;
         out.temporary = temporary;

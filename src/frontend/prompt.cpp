@@ -16,6 +16,7 @@
 #include "files/data_dir.h"
 #include "files/manifest.h"
 #include "files/romset.h"
+#include "files/syspath.h"
 #include "frontend/png.h"
 #include "settings/settings.h"
 #include "ui/tr.h"
@@ -216,7 +217,7 @@ int ask_for_game(char* error, size_t error_size) {
     }
     SDL_SetRenderLogicalPresentation(render, 320, 224, SDL_LOGICAL_PRESENTATION_LETTERBOX);
     p.demo = demo_folder(SDL_GetBasePath());
-    const char* find_test = std::getenv("QW_FIND_TEST");
+    const char* find_test = env_text("QW_FIND_TEST");
     int result = 0;
     bool loading = false;  // "Loading..." has been on screen for one frame
     for (;;) {

@@ -11,6 +11,7 @@
 #include "board/state.h"
 #include "board/timing.h"
 #include "board/video.h"
+#include "files/syspath.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ int runahead_frames(int count) {
 }
 
 int runahead_from_env() {
-    const char* text = std::getenv("QW_RUNAHEAD");
+    const char* text = env_text("QW_RUNAHEAD");
     if (!text) return 0;
     char* end = nullptr;
     const long n = std::strtol(text, &end, 10);

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/syspath.h"
 #include "frontend/frontend.h"
 #include "frontend/screens.h"
 #include "ui/menu.h"
@@ -482,7 +483,7 @@ bool test_crawl_step(const char* page, long iteration) {
     if (!c.started) {
         c.started = true;
         c.via = !std::strcmp(page + 6, "pad") ? Via::pad : !std::strcmp(page + 6, "mouse") ? Via::mouse : Via::keys;
-        if (const char* path = std::getenv("QW_CRAWL_REPORT")) c.report = std::fopen(path, "w");
+        if (const char* path = env_text("QW_CRAWL_REPORT")) c.report = file_open(path, "w");
         if (c.via == Via::pad) {
             SDL_VirtualJoystickDesc d;
             SDL_INIT_INTERFACE(&d);

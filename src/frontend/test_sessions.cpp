@@ -12,6 +12,7 @@
 #include "features/bossrush.h"
 #include "features/debug.h"
 #include "features/progress.h"
+#include "files/syspath.h"
 #include "frontend/frontend.h"
 #include "frontend/test_pages.h"
 #include "settings/settings.h"
@@ -24,7 +25,7 @@ bool is(const char* page, const char* name) { return std::strcmp(page, name) == 
 
 // QW_TEST_AT="iteration" for the pages whose second step waits.
 long second_step() {
-    const char* text = std::getenv("QW_TEST_AT");
+    const char* text = env_text("QW_TEST_AT");
     return text ? std::atol(text) : 0;
 }
 

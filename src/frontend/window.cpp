@@ -30,11 +30,13 @@
 #include "files/manifest.h"
 #include "files/output.h"
 #include "files/romset.h"
+#include "files/syspath.h"
 #include "frontend/audio_out.h"
 #include "frontend/crt.h"
 #include "frontend/frame_step.h"
 #include "frontend/frontend.h"
 #include "frontend/input.h"
+#include "frontend/latency.h"
 #include "frontend/pacing.h"
 #include "frontend/png.h"
 #include "frontend/present.h"
@@ -99,7 +101,7 @@ struct TestMode {
 // iteration, as the keyboard would. "first-last:scancode" presses the key
 // at every iteration from first to last, as a key held down plays.
 void push_test_keys(long iteration) {
-    const char* list = std::getenv("QW_TEST_KEYS");
+    const char* list = env_text("QW_TEST_KEYS");
     for (const char* at = list; at && *at;) {
         long when = 0, last = 0;
         int scancode = 0, used = 0;
@@ -127,7 +129,7 @@ bool prefs_writable = true;
 bool sram_keep_old = false;
 
 bool env_number(const char* name, double& out) {
-    const char* text = std::getenv(name);
+    const char* text = env_text(name);
     if (!text || !*text) return false;
     char* end = nullptr;
     const double v = std::strtod(text, &end);
@@ -140,7 +142,7 @@ bool env_number(const char* name, double& out) {
 }
 
 void choose_pref_dir() {
-    if (const char* p = std::getenv("QW_PREF")) {
+    if (const char* p = env_text("QW_PREF")) {
         pref_dir = folder_path(p);
         return;
     }
@@ -242,7 +244,7 @@ int save_sram() {
 
 // The snapshot's path when one was loaded, else null.
 const char* load_state_at_start() {
-    const char* path = std::getenv("QW_LOAD_STATE");
+    const char* path = env_text("QW_LOAD_STATE");
     if (!path) return nullptr;
     std::string why;
     const int r = fe_snapshot_read(path, &why);
@@ -300,11 +302,11 @@ void read_hz() {
 }
 
 void parse_test_mode() {
-    const char* text = std::getenv("QW_WINDOW_TEST");
+    const char* text = env_text("QW_WINDOW_TEST");
     if (!text) return;
     if (std::sscanf(text, "%ld,%1023[^,],%15s", &test.frames, test.path, test.page) < 1) test.frames = 0;
     if (test.frames > 0) no_wait = true;
-    test.text = test.frames > 0 && std::getenv("QW_TEST_TEXT") != nullptr;
+    test.text = test.frames > 0 && env_text("QW_TEST_TEXT") != nullptr;
 }
 
 void print_test_text() {
@@ -565,6 +567,7 @@ int window_run(const LaunchOptions& options) {
         const char* name = SDL_GetRendererName(render);
         std::fprintf(vx_trace, "renderer: %s\n", name ? name : "?");
     }
+    renderer_low_latency(render);
     tex = SDL_CreateTexture(render, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, VX_SCREEN_W, VX_SCREEN_H);
     parse_test_mode();
     fe_apply_video();
@@ -594,7 +597,7 @@ int window_run(const LaunchOptions& options) {
     // A settings file that could not be written says so over the others.
     if (!settings_saved) fe_notify("%s", tr("Could not save the settings"));
 
-    resume_writes = !(test.frames > 0) || std::getenv("QW_PREF") != nullptr;
+    resume_writes = !(test.frames > 0) || env_text("QW_PREF") != nullptr;
     resume_next = vx.frame_counter + 3551;
     read_hz();
     double quit_after = 0;
@@ -737,7 +740,7 @@ int window_run(const LaunchOptions& options) {
                      cfg.vsync, double(iterations) / seconds, double(vx.frame_counter - start_frame) / seconds);
     }
     // QW_TR_MISSING: the texts shown in Spanish that have no translation.
-    if (std::getenv("QW_TR_MISSING"))
+    if (env_text("QW_TR_MISSING"))
         for (const std::string& text : tr_missing()) std::fprintf(stderr, "Untranslated: %s\n", text.c_str());
     audio_close(vx_trace);
     if (close_traces(true) != 0) outputs_failed = true;

@@ -503,7 +503,7 @@ void count_after_frame() {
 int diag_check() {
     s = Settings{};
     for (const Variable& v : VARIABLES) {
-        const char* value = std::getenv(v.name);
+        const char* value = env_text(v.name);
         if (!value) continue;
         if (int r = v.read(v.name, value)) return r;
     }

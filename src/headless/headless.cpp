@@ -23,6 +23,7 @@
 #include "features/records.h"
 #include "files/fileio.h"
 #include "files/romset.h"
+#include "files/syspath.h"
 #include "frontend/runahead.h"
 #include "headless/diag.h"
 #include "headless/headless_checks.h"
@@ -68,7 +69,7 @@ int headless_run(const LaunchOptions& options) {
     output_failed = false;
 
     // Red blood: the game reads its blood setting as the value for red.
-    if ((options.blood || std::getenv("QW_BLOOD")) && profile_supported()) {
+    if ((options.blood || env_text("QW_BLOOD")) && profile_supported()) {
         ForcedRead& slot = vx_forced_read[0];
         slot.enabled = 1;
         slot.address = game_profile.blood_address;
@@ -96,23 +97,23 @@ int headless_run(const LaunchOptions& options) {
         vx_roms_free(vx_roms);
         return code;
     }
-    if (const char* path = std::getenv("QW_LOAD_STATE")) {
+    if (const char* path = env_text("QW_LOAD_STATE")) {
         std::string why;
         if (load_state_file(path, why) != 0) {
             std::fprintf(stderr, "QW_LOAD_STATE: %s is not a state of this version (%s)\n", path, why.c_str());
             return input_error();
         }
     }
-    SaveStateRequest save_request = parse_save_state(std::getenv("QW_SAVE_STATE"));
+    SaveStateRequest save_request = parse_save_state(env_text("QW_SAVE_STATE"));
 
     if (options.script && read_script(options.script) != 0) return input_error();
     if (options.inputs && read_input_log(options.inputs, options.frames) != 0) return input_error();
     // Trace and report switches act here.
     diag_setup(options.trace_io != nullptr);
-    const bool report_progress = std::getenv("QW_PROGRESS") != nullptr;
-    if (report_progress) progress_load(std::getenv("QW_PROGRESS"));
-    const bool report_records = std::getenv("QW_RECORDS") != nullptr;
-    if (report_records) records_load(std::getenv("QW_RECORDS"));
+    const bool report_progress = env_text("QW_PROGRESS") != nullptr;
+    if (report_progress) progress_load(env_text("QW_PROGRESS"));
+    const bool report_records = env_text("QW_RECORDS") != nullptr;
+    if (report_records) records_load(env_text("QW_RECORDS"));
 
     if (options.fingerprints) open_fingerprints(options.fingerprints);
     if (diag_wants_vblank()) vx_on_vblank_ack = vblank_duties;

@@ -1,3 +1,4 @@
+#include "files/syspath.h"
 #include "headless/headless_cheats.h"
 
 #include <cstdio>
@@ -34,7 +35,7 @@ std::string bossbar_last;
 
 // A whole decimal number in [low, high]; false leaves the feature off.
 bool env_int(const char* name, long low, long high, long& out) {
-    const char* text = std::getenv(name);
+    const char* text = env_text(name);
     if (!text || !*text) return false;
     char* end = nullptr;
     const long v = std::strtol(text, &end, 10);
@@ -81,12 +82,12 @@ int apply_cheat(const CheatEntry& e) {
 }  // namespace
 
 void headless_cheats_setup() {
-    if (const char* text = std::getenv("QW_DIPS")) {
+    if (const char* text = env_text("QW_DIPS")) {
         char* end = nullptr;
         const unsigned long v = std::strtoul(text, &end, 16);
         if (*text && *end == 0 && v <= 0xFFFF) cheats_dips = static_cast<uint16_t>(v);
     }
-    if (std::getenv("QW_DEVMODE")) cheats_devmode = 1;
+    if (env_text("QW_DEVMODE")) cheats_devmode = 1;
     const long missions = game_profile.mission_count > 0 ? game_profile.mission_count : 1;
     long n = 0;
     // Missions outside the game's would send it into tables it does not have.
@@ -96,7 +97,7 @@ void headless_cheats_setup() {
         if (game_profile.boot_frames) cheats_mission_from = game_profile.boot_frames;
         if (env_int("QW_SECTION_ONCE", 0, 255, n)) cheats_start_section_once = static_cast<int32_t>(n);
     }
-    if (const char* path = std::getenv("QW_SPAWN_POKES")) {
+    if (const char* path = env_text("QW_SPAWN_POKES")) {
         if (output_open(spawn_log, path) == 0) {
             cheats_spawn_log = spawn_log.file;
         } else {
@@ -105,8 +106,8 @@ void headless_cheats_setup() {
         }
     }
     cheats_apply();
-    parse_cheats(std::getenv("QW_CHEAT"));
-    bossbar_on = std::getenv("QW_BOSSBAR") != nullptr;
+    parse_cheats(env_text("QW_CHEAT"));
+    bossbar_on = env_text("QW_BOSSBAR") != nullptr;
     bossbar_last.clear();
     if (bossbar_on) bossbar_reset();
 }
@@ -153,7 +154,7 @@ int headless_cheats_end(bool keep) {
 }
 
 int headless_ffwd() {
-    const char* text = std::getenv("QW_FFWD");
+    const char* text = env_text("QW_FFWD");
     if (!text) return -1;
     const GameProfile& p = game_profile;
     int mission = 0;
@@ -176,7 +177,7 @@ int headless_ffwd() {
     long kill = 0;
     if (env_int("QW_FFWD_KILL", -32768, 32767, kill)) ffwd_kill_max = static_cast<int32_t>(kill);
     std::vector<RushState> targets(p.rush_states + first, p.rush_states + first + count);
-    if (const char* bot = std::getenv("QW_FFWD_BOT"); bot && count <= 16) {
+    if (const char* bot = env_text("QW_FFWD_BOT"); bot && count <= 16) {
         int v[5];
         if (std::sscanf(bot, "%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4]) == 5)
             for (RushState& t : targets) {

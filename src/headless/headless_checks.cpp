@@ -93,7 +93,7 @@ int sound_catalog(const char* path, const char* folder) {
     }
     std::fprintf(out, "# cmd\tseconds\tloop\tpeak\tfm\tssg\tadpcm_a\tadpcm_b\n");
     std::vector<uint8_t> prefix;
-    if (const char* text = std::getenv("QW_CATALOG_PREFIX")) {
+    if (const char* text = env_text("QW_CATALOG_PREFIX")) {
         for (const char* p = text; *p;) {
             char* end = nullptr;
             const unsigned long v = std::strtoul(p, &end, 16);

@@ -1,3 +1,4 @@
+#include "files/syspath.h"
 #include "headless/headless_rush.h"
 
 #include <chrono>
@@ -22,7 +23,7 @@ long counter = 0;
 
 // A whole positive decimal number, else false.
 bool env_positive(const char* name, long& out) {
-    const char* text = std::getenv(name);
+    const char* text = env_text(name);
     if (!text || !*text) return false;
     char* end = nullptr;
     const long v = std::strtol(text, &end, 10);
@@ -64,11 +65,11 @@ int headless_rush_setup(bool scripted) {
     rush_on = false;
     counter = 0;
     kill_after = 0;
-    if (!std::getenv("QW_BOSSRUSH")) return -1;
-    if (const char* dir = std::getenv("QW_BOSSRUSH_DIR"))
+    if (!env_text("QW_BOSSRUSH")) return -1;
+    if (const char* dir = env_text("QW_BOSSRUSH_DIR"))
         bossrush_set_dir(dir);
     else
-        bossrush_set_dir((folder_path(std::getenv("QW_PREF")) + "bossrush/").c_str());
+        bossrush_set_dir((folder_path(env_text("QW_PREF")) + "bossrush/").c_str());
     if (!bossrush_supported()) {
         std::fprintf(stderr, "QW_BOSSRUSH: not started (Boss Rush needs a supported game version)\n");
         return 1;

@@ -390,14 +390,15 @@ void resume_card(const ResumeInfo& info, float x, float y, float w) {
     char mission[24] = "-", score[24], date[48] = "-", clock[32] = "-";
     if (info.mission > 0) std::snprintf(mission, sizeof mission, "%lld", info.mission);
     std::snprintf(score, sizeof score, "%u", static_cast<unsigned>(info.score));
-    const time_t when = static_cast<time_t>(info.saved / 1000000000LL);
-    struct tm local {};
-    if (info.saved > 0 && localtime_r(&when, &local)) {
+    // SDL's calendar, the same on every system (the C library's local
+    // time differs between them).
+    SDL_DateTime local{};
+    if (info.saved > 0 && SDL_TimeToDateTime(static_cast<SDL_Time>(info.saved), &local, true)) {
         if (lang == 1)
-            std::snprintf(date, sizeof date, "%02d/%02d/%04d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
+            std::snprintf(date, sizeof date, "%02d/%02d/%04d", local.day, local.month, local.year);
         else
-            std::snprintf(date, sizeof date, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-        std::snprintf(clock, sizeof clock, "%02d:%02d", local.tm_hour, local.tm_min);
+            std::snprintf(date, sizeof date, "%04d-%02d-%02d", local.year, local.month, local.day);
+        std::snprintf(clock, sizeof clock, "%02d:%02d", local.hour, local.minute);
     }
     const struct {
         const char* caption;

@@ -20,10 +20,13 @@ target_compile_definitions(copies_test PRIVATE
   TARN_BINARY="$<TARGET_FILE:tarn>"
   TARN_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
 
-# Install discovery on a fake home folder.
-tarn_add_test(install_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/install_test.cpp
-  LIBS tarn_lib ZLIB::ZLIB)
+# Install discovery on a fake home folder (Windows has its own test, of the
+# registry and the drives, in tests/windows).
+if(NOT WIN32)
+  tarn_add_test(install_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/install_test.cpp
+    LIBS tarn_lib ZLIB::ZLIB)
+endif()
 
 # libFuzzer targets for the archive code and Steam's library list, by hand only:
 #   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTARN_FUZZ=ON -DTARN_BENCH=OFF
