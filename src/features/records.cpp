@@ -14,6 +14,7 @@
 #include "features/progress.h"
 #include "files/fileio.h"
 #include "files/textfile.h"
+#include "files/syspath.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "files/fileio.h"
 #include "files/output.h"
 #include "headless/headless.h"
+#include "files/syspath.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "headless/headless_input.h"
 #include "headless/headless_output.h"
 #include "ui/sounds.h"
+#include "files/syspath.h"
 
 namespace {
 
