@@ -25,6 +25,7 @@
 ArcadeRun arc;
 char notice[256];
 uint64_t notice_until = 0;
+int notice_slot = 0;
 int32_t play_frame = -1;
 int64_t play_ready = 0;
 int32_t test_frames = 0;
@@ -49,6 +50,7 @@ void fe_notify(const char* format, ...) {
     std::vsnprintf(notice, sizeof notice, format, args);
     va_end(args);
     notice_until = SDL_GetTicksNS() + NOTICE_NS;
+    notice_slot = 0;
 }
 
 void fe_machine_reset() {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/printf_format.h"
+
 struct SDL_Gamepad;
 struct SDL_Texture;
 
@@ -34,6 +36,8 @@ extern ArcadeRun arc;
 // The notice box: its text and the SDL tick (ns) until which it shows.
 extern char notice[256];
 extern uint64_t notice_until;
+// The slot whose card the notice shows (a quick save), or 0.
+extern int notice_slot;
 
 // Automatic coin-and-start: -1 off, else the step; and how many frames
 // after power-on it waits.
@@ -45,7 +49,7 @@ extern int32_t test_frames;
 extern uint8_t mission_game;
 
 // Shows a formatted notice for 2.5 s.
-void fe_notify(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void fe_notify(const char* format, ...) PRINTF_FORMAT(1, 2);
 
 // Power-on with the backup RAM kept, the unseen boot rearmed.
 void fe_machine_reset();
@@ -101,6 +105,19 @@ void fe_resume_info_parse(std::string_view text, ResumeInfo& out);
 SDL_Texture* fe_resume_thumbnail();
 // Drops the cached thumbnail (the renderer goes away, or a new save).
 void fe_resume_thumbnail_drop();
+
+// What a save slot holds. Saving a slot also writes "state_N.png" and
+// "state_N.ini" (as the resume point's), whose identifier is the digest of
+// the snapshot's bytes: they are taken only while they belong to it.
+struct SlotPreview {
+    bool used;   // the slot holds a snapshot
+    bool known;  // its summary belongs to it (else a slot of an earlier version)
+    ResumeInfo info;
+};
+SlotPreview fe_slot_preview(int slot);
+SDL_Texture* fe_slot_thumbnail(int slot);
+// Drops every cached thumbnail and summary (the renderer goes away).
+void fe_previews_drop();
 
 // Arcade mode and Mission mode.
 void fe_arcade_start(int continues);

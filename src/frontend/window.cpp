@@ -347,6 +347,12 @@ void draw_notice(int w, int h) {
     const SDL_FRect line{x, y + 38, text_w + 36, 2};
     SDL_RenderFillRect(render, &line);
     ui_text(render, 2, 16, 0.5f, x + 18, y + 19, 0xFFD8E6EC, notice);
+    // A quick save during play shows what the slot now holds under its
+    // notice (an open menu shows it on its own page).
+    if (notice_slot > 0 && !menu_open()) {
+        constexpr float CARD_W = 340;
+        menu_slot_card(render, notice_slot, w / s - 24 - CARD_W, y + 48, CARD_W);
+    }
     SDL_SetRenderScale(render, 1, 1);
 }
 
@@ -728,7 +734,7 @@ int window_run(const LaunchOptions& options) {
     if (rush_prep) bossrush_prepare_cancel();
     rush_prep = false;
     fe_arcade_stop();
-    fe_resume_thumbnail_drop();
+    fe_previews_drop();
     if (record_stop() != 0) not_kept("recording");
     if (record_fingerprints_close() != 0) outputs_failed = true;
     if (!options.empty_sram && prefs_writable && save_sram() != 0) not_kept("backup RAM");
