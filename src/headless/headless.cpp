@@ -29,6 +29,7 @@
 #include "headless/headless_checks.h"
 #include "headless/headless_cheats.h"
 #include "headless/headless_input.h"
+#include "headless/headless_net.h"
 #include "headless/headless_output.h"
 #include "headless/headless_rush.h"
 
@@ -82,6 +83,12 @@ int headless_run(const LaunchOptions& options) {
     // value is checked first, so a bad one stops the run before anything
     // is written.
     if (diag_check() != 0) return input_error();
+    // A network session plays on its own terms: this side's script against
+    // the other player's inputs, nothing else acting on the machine.
+    if (options.netplay) {
+        abandon_wav();
+        return headless_net_run(options);
+    }
     headless_cheats_setup();
     // A Boss Rush that cannot start and the fast-forward run end here,
     // without the frames (and without their sound).
