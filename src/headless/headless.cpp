@@ -5,6 +5,7 @@
 // each have their own.
 #include "headless/headless.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -87,7 +88,18 @@ int headless_run(const LaunchOptions& options) {
     // the other player's inputs, nothing else acting on the machine.
     if (options.netplay) {
         abandon_wav();
-        return headless_net_run(options);
+        HeadlessNetOptions net;
+        net.netplay = options.netplay;
+        net.player = options.player;
+        net.script = options.script;
+        net.inputs = options.inputs;
+        net.fingerprints = options.fingerprints;
+        net.output = options.output;
+        net.frames = options.frames;
+        net.turbo = options.turbo;
+        net.date_given = options.date_given;
+        std::copy(std::begin(options.date), std::end(options.date), net.date);
+        return headless_net_run(net);
     }
     headless_cheats_setup();
     // A Boss Rush that cannot start and the fast-forward run end here,

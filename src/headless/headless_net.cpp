@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/options.h"
 #include "board/board.h"
 #include "board/bus.h"
 #include "board/sound.h"
@@ -107,7 +106,7 @@ int input_delay(int& out) {
 
 }  // namespace
 
-int headless_net_run(const LaunchOptions& options) {
+int headless_net_run(const HeadlessNetOptions& options) {
     NetSetup setup;
     if (net_parse_target(options.netplay, setup.hosting, setup.address, setup.port) != 0) {
         std::fprintf(stderr, "--netplay takes host:PORT or join:ADDRESS:PORT\n");
@@ -133,7 +132,9 @@ int headless_net_run(const LaunchOptions& options) {
     setup.hello = net_hello_here();
     setup.hello.blood = vx_forced_read[0].enabled ? 1 : 0;
     setup.hello.turbo = static_cast<uint8_t>(std::max(options.turbo, 0));
-    setup.hello.cheats = env_text("QW_CHEAT") || env_text("QW_POKE") ? 1 : 0;
+    // The cheats' switches and the diagnostics' pokes change the game.
+    for (const char* name : {"QW_CHEAT", "QW_POKE", "QW_DIPS", "QW_DEVMODE", "QW_START_MISSION", "QW_MISSION_ONCE"})
+        if (env_text(name)) setup.hello.cheats = 1;
     setup.hello.date_given = options.date_given ? 1 : 0;
     for (int i = 0; i < 7; ++i) setup.hello.date[i] = static_cast<int16_t>(options.date[i]);
     setup.hz = ticks_per_second();

@@ -127,6 +127,7 @@ int net_rollback_add_remote(uint32_t first, const uint16_t* inputs, uint32_t cou
     const int r = remote();
     const uint32_t end = first + count;
     if (first > e.known[r] || end < first) return -1;
+    if (end <= e.known[r]) return 0;  // nothing new (a late or repeated packet)
     // The other side runs at most the window past our inputs, and puts its
     // own at most the largest delay past its frame.
     if (end > e.known[e.local] + NET_WINDOW + NET_MAX_DELAY + 2 || end - e.confirmed >= NET_INPUT_RING - 1) return -1;

@@ -201,7 +201,10 @@ void on_input(const NetInputPacket& p) {
         return;
     }
     if (net_rollback_add_remote(p.first, p.inputs, p.count) != 0) {
-        fail("The other player sent inputs that do not fit the game (frames out of range)");
+        char text[160];
+        std::snprintf(text, sizeof text, " (frames %u to %u, when %u to %u could come)", p.first, p.first + p.count - 1,
+                      net_rollback_known(1 - s.local), net_rollback_known(s.local) + NET_WINDOW + NET_MAX_DELAY + 1);
+        fail(std::string("The other player sent inputs that do not fit the game") + text);
         return;
     }
     s.peer_ack = std::max(s.peer_ack, p.ack);
@@ -412,10 +415,6 @@ int net_session_open(const NetSetup& setup, std::string& why) {
         why = "This build has no network play";
         return -1;
     }
-    if (setup.hello.turbo || setup.hello.cheats) {
-        why = net_hello_compare(setup.hello, setup.hello);
-        return -1;
-    }
     const int r = setup.hosting ? net_transport_listen(setup.port, why)
                                 : net_transport_connect(setup.address.c_str(), setup.port, why);
     if (r != 0) return -1;
@@ -571,11 +570,13 @@ void net_session_pause(int paused) {
 }
 
 void net_session_close() {
-    if (net_transport_connected()) {
+    // A goodbye says this side holds every input it needed; a session that
+    // failed just leaves, which the other side sees as such.
+    if (s.status == NET_FINISHED && net_transport_connected()) {
         uint8_t bye[8];
         send(bye, net_write_frame(bye, sizeof bye, NET_BYE, net_rollback_confirmed()), 1);
     }
-    net_transport_close(s.status == NET_FINISHED ? 2000 : 300);
+    net_transport_close(s.status == NET_FINISHED ? 2000 : 0);
     net_rollback_stop();
     for (std::vector<uint8_t>& k : s.kept) {
         k.clear();

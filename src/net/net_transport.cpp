@@ -186,14 +186,17 @@ void net_transport_close(int wait_ms) {
     drop_held();
     if (host && peer) {
         // What the simulator still holds goes out first.
-        const uint64_t until = net_now_ms() + static_cast<uint64_t>(std::max(wait_ms, 0));
+        const uint64_t until = net_now_ms() + static_cast<uint64_t>(std::max(wait_ms, 100));
         while (sim.settings.active && !sim.queue.empty() && net_now_ms() < until) {
             release_due();
             ENetEvent event;
             if (enet_host_service(host, &event, 5) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
                 enet_packet_destroy(event.packet);
         }
-        enet_peer_disconnect_later(peer, 0);
+        if (wait_ms > 0)
+            enet_peer_disconnect_later(peer, 0);
+        else
+            enet_peer_disconnect(peer, 0);
         while (peer && net_now_ms() < until) {
             ENetEvent event;
             const int r = enet_host_service(host, &event, 10);

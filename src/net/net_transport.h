@@ -39,7 +39,8 @@ uint32_t net_transport_rtt();
 // 1 while a peer is connected.
 int net_transport_connected();
 // Says goodbye to the peer once what is queued has gone, waiting up to
-// `wait_ms` for it; then closes everything.
+// `wait_ms` for it (0: at once, without waiting for the queue); then
+// closes everything.
 void net_transport_close(int wait_ms);
 // The simulator's counts, when it runs: packets lost and sent twice.
 void net_transport_sim_counts(uint64_t& lost, uint64_t& duplicated);
