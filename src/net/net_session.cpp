@@ -51,7 +51,10 @@ struct Session {
     HashEntry mine[HASH_KEEP], theirs[HASH_KEEP];
     std::vector<uint8_t> kept[STATES_KEPT];
     uint32_t kept_frame[STATES_KEPT] = {};
-    std::vector<uint8_t> send_buffer;
+    // The other side's machine sent after a mismatch, when it came first.
+    std::vector<uint8_t> their_state;
+    uint32_t their_state_frame = UINT32_MAX;
+    int went_apart = 0;
 };
 
 Session s;
@@ -128,6 +131,13 @@ void write_state(uint32_t frame, int player, const uint8_t* data, size_t size) {
         std::fprintf(stderr, "Could not write %s\n", path.c_str());
 }
 
+// The other side's machine after a mismatch, when it is a snapshot.
+void keep_their_state(const NetPacket& p) {
+    if (vx_state_verify(p.state, p.state_size) != 0) return;
+    s.their_state.assign(p.state, p.state + p.state_size);
+    s.their_state_frame = p.frame;
+}
+
 // Both sides' machines at the frame where they went apart: ours written
 // and sent, theirs waited for (a short while) and written.
 void went_apart(uint32_t frame) {
@@ -144,17 +154,17 @@ void went_apart(uint32_t frame) {
     std::memcpy(packet.data() + NET_STATE_HEADER, sealed.data(), sealed.size());
     send(packet.data(), packet.size(), 1);
     net_transport_flush();
+    s.went_apart = 1;
     const uint64_t until = net_now_ms() + STATE_WAIT_MS;
-    for (uint64_t now; (now = net_now_ms()) < until;) {
-        const NetEvent ev = net_transport_poll(static_cast<int>(std::min<uint64_t>(until - now, 50)));
+    while (s.their_state_frame == UINT32_MAX && net_now_ms() < until) {
+        const NetEvent ev = net_transport_poll(50);
         if (ev.kind == NET_EVENT_GONE) return;
         if (ev.kind != NET_EVENT_RECEIVED) continue;
         NetPacket p;
-        if (net_packet_read(ev.data, ev.size, s.limits, p, nullptr) != 0 || p.type != NET_STATE) continue;
-        if (p.frame == frame && vx_state_verify(p.state, p.state_size) == 0)
-            write_state(frame, 2 - s.local, p.state, p.state_size);
-        return;
+        if (net_packet_read(ev.data, ev.size, s.limits, p, nullptr) == 0 && p.type == NET_STATE) keep_their_state(p);
     }
+    if (s.their_state_frame == frame)
+        write_state(frame, 2 - s.local, s.their_state.data(), s.their_state.size());
 }
 
 void compare_hashes() {
@@ -257,7 +267,7 @@ void handle(const NetEvent& ev) {
         }
         break;
     case NET_PAUSE: s.info.remote_paused = p.paused; break;
-    case NET_STATE: break;  // only after a mismatch
+    case NET_STATE: keep_their_state(p); break;  // the other side found a mismatch first
     default: fail("The other player sent a message out of place; the session ends"); break;
     }
 }
@@ -576,12 +586,15 @@ void net_session_close() {
         uint8_t bye[8];
         send(bye, net_write_frame(bye, sizeof bye, NET_BYE, net_rollback_confirmed()), 1);
     }
-    net_transport_close(s.status == NET_FINISHED ? 2000 : 0);
+    // After a mismatch this side's machine is still on its way.
+    net_transport_close(s.status == NET_FINISHED || s.went_apart ? 2000 : 0);
     net_rollback_stop();
     for (std::vector<uint8_t>& k : s.kept) {
         k.clear();
         k.shrink_to_fit();
     }
+    s.their_state.clear();
+    s.their_state.shrink_to_fit();
 }
 
 const std::string& net_session_message() { return s.message; }
