@@ -580,14 +580,15 @@ void net_session_pause(int paused) {
 }
 
 void net_session_close() {
-    // A goodbye says this side holds every input it needed; a session that
-    // failed just leaves, which the other side sees as such.
-    if (s.status == NET_FINISHED && net_transport_connected()) {
+    // A goodbye says this side leaves on purpose, holding every input it
+    // needed; a session that failed just leaves, which the other side sees
+    // as such.
+    if (s.status != NET_FAILED && net_transport_connected()) {
         uint8_t bye[8];
         send(bye, net_write_frame(bye, sizeof bye, NET_BYE, net_rollback_confirmed()), 1);
     }
     // After a mismatch this side's machine is still on its way.
-    net_transport_close(s.status == NET_FINISHED || s.went_apart ? 2000 : 0);
+    net_transport_close(s.status != NET_FAILED || s.went_apart ? 2000 : 0);
     net_rollback_stop();
     for (std::vector<uint8_t>& k : s.kept) {
         k.clear();

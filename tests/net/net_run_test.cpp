@@ -250,6 +250,32 @@ TEST(NetRun, GamesThatGoApartAreStoppedWithBothMachinesWritten) {
     EXPECT_EQ(load.code, 0) << load.err;
 }
 
+TEST(NetRun, TwoWindowsPlayTogetherAndKeepTheirOwnFiles) {
+    const fs::path top = scratch("windows");
+    const int port = free_port();
+    ASSERT_NE(port, 0);
+    // Each player's own backup RAM, told apart by its bytes; the joiner's
+    // machine is the host's during the session, and its file must still be
+    // its own afterwards.
+    for (const char* name : {"host", "join"}) fs::create_directories(top / name / "pref");
+    spit(top / "host" / "pref" / "sram.bin", std::string(65536, '\x5A'));
+    spit(top / "join" / "pref" / "sram.bin", std::string(65536, '\xA5'));
+    auto env = [&](const char* name, int seconds) {
+        return "QW_PREF=" + quote((top / name / "pref").string() + "/") + " QW_QUIT_AFTER=" + std::to_string(seconds);
+    };
+    Side h{top / "host", env("host", 6), {TARN_STANDIN_DIR, "--host", std::to_string(port)}};
+    Side j{top / "join", env("join", 12), {TARN_STANDIN_DIR, "--join", "127.0.0.1:" + std::to_string(port)}};
+    const Pair p = play(h, j);
+    EXPECT_EQ(p.host.code, 0) << p.host.err;
+    EXPECT_EQ(p.join.code, 0) << p.join.err;
+    EXPECT_NE(p.host.err.find("netplay: player 1, "), std::string::npos) << p.host.err;
+    EXPECT_NE(p.join.err.find("netplay: player 2, "), std::string::npos) << p.join.err;
+    // The host quit first and said goodbye.
+    EXPECT_NE(p.join.err.find("The other player left the game"), std::string::npos) << p.join.err;
+    EXPECT_EQ(slurp(top / "host" / "pref" / "sram.bin"), std::string(65536, '\x5A'));
+    EXPECT_EQ(slurp(top / "join" / "pref" / "sram.bin"), std::string(65536, '\xA5'));
+}
+
 TEST(NetRun, CommandLinesThatCannotPlayAreUsageErrors) {
     const fs::path dir = scratch("usage");
     struct Case {
