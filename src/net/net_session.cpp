@@ -13,6 +13,7 @@
 #include "files/romset.h"
 #include "files/syspath.h"
 #include "net/net_transport.h"
+#include "ui/tr.h"
 
 namespace {
 
@@ -68,6 +69,13 @@ void fail(const std::string& why) {
 }
 
 std::string frame_text(uint32_t f) { return std::to_string(f); }
+
+// A message with a frame number, in the player's language.
+std::string at_frame(const char* format, uint32_t frame) {
+    char text[256];
+    std::snprintf(text, sizeof text, tr(format), frame);
+    return text;
+}
 
 std::string hex(const uint8_t* b, size_t n) {
     static constexpr char D[] = "0123456789abcdef";
@@ -141,7 +149,7 @@ void keep_their_state(const NetPacket& p) {
 // Both sides' machines at the frame where they went apart: ours written
 // and sent, theirs waited for (a short while) and written.
 void went_apart(uint32_t frame) {
-    fail("The games went apart at frame " + frame_text(frame));
+    fail(at_frame("The games went apart at frame %u", frame));
     const uint8_t* ours = nullptr;
     for (int i = 0; i < STATES_KEPT; ++i)
         if (s.kept_frame[i] == frame) ours = s.kept[i].data();
@@ -241,7 +249,7 @@ void on_hash(uint32_t frame, uint64_t hash) {
 
 void handle(const NetEvent& ev) {
     if (ev.kind == NET_EVENT_GONE) {
-        if (!s.peer_said_bye) fail("The other player left at frame " + frame_text(net_rollback_confirmed()));
+        if (!s.peer_said_bye) fail(at_frame("The other player left at frame %u", net_rollback_confirmed()));
         return;
     }
     if (ev.kind != NET_EVENT_RECEIVED) return;
@@ -263,7 +271,7 @@ void handle(const NetEvent& ev) {
         // side's leaving.
         if (s.end_at == UINT32_MAX) {
             s.status = NET_FINISHED;
-            s.message = "The other player left the game";
+            s.message = tr("The other player left the game");
         }
         break;
     case NET_PAUSE: s.info.remote_paused = p.paused; break;
@@ -274,8 +282,8 @@ void handle(const NetEvent& ev) {
 
 void check_silence() {
     if (s.status == NET_RUNNING && net_now_ms() - s.last_heard > NET_SILENCE_MS)
-        fail("Nothing heard from the other player for 3 seconds; the session ends at frame " +
-             frame_text(net_rollback_confirmed()));
+        fail(at_frame("Nothing heard from the other player for 3 seconds; the session ends at frame %u",
+                      net_rollback_confirmed()));
 }
 
 // One event or none within `wait_ms`; the fields follow.
@@ -295,7 +303,7 @@ int next_message(uint64_t until, NetPacket& p, std::string& why) {
     while (net_now_ms() < until) {
         const NetEvent ev = wait_event(until);
         if (ev.kind == NET_EVENT_GONE) {
-            why = "The other player left before the game began";
+            why = tr("The other player left before the game began");
             return -1;
         }
         if (ev.kind != NET_EVENT_RECEIVED) continue;
@@ -307,7 +315,7 @@ int next_message(uint64_t until, NetPacket& p, std::string& why) {
         if (p.type == NET_INPUT) continue;  // the host's first inputs may come before READY is seen
         return 0;
     }
-    why = "The other player did not answer in time";
+    why = tr("The other player did not answer in time");
     return -1;
 }
 
@@ -431,9 +439,9 @@ int net_session_open(const NetSetup& setup, std::string& why) {
     const uint64_t until = net_now_ms() + setup.wait_ms;
     for (;;) {
         if (net_now_ms() >= until)
-            return handshake_fail(why, setup.hosting ? "Nobody joined in time"
-                                                     : "Could not reach " + setup.address + ":" +
-                                                           std::to_string(setup.port));
+            return handshake_fail(why, setup.hosting ? std::string(tr("Nobody joined in time"))
+                                                     : tr("Could not reach") + std::string(" ") + setup.address +
+                                                           ":" + std::to_string(setup.port));
         const NetEvent ev = wait_event(until);
         if (ev.kind == NET_EVENT_CONNECTED) break;
     }
