@@ -17,6 +17,15 @@ if(TARN_HAVE_ENET)
     TARN_BINARY="$<TARGET_FILE:tarn>"
     TARN_STANDIN_DIR="${CMAKE_BINARY_DIR}/standin"
     TARN_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
+else()
+  # Without ENet the program says so.
+  tarn_add_test(net_absent_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/net_absent_test.cpp
+    LIBS tarn_lib
+    DEPENDS tarn standin)
+  target_compile_definitions(net_absent_test PRIVATE
+    TARN_BINARY="$<TARGET_FILE:tarn>"
+    TARN_STANDIN_DIR="${CMAKE_BINARY_DIR}/standin")
 endif()
 
 # A libFuzzer target for the packet reader, by hand only (clang):
