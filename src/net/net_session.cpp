@@ -56,6 +56,7 @@ struct Session {
     std::vector<uint8_t> their_state;
     uint32_t their_state_frame = UINT32_MAX;
     int went_apart = 0;
+    int open = 0;  // from a successful open until the close
 };
 
 Session s;
@@ -493,6 +494,7 @@ int net_session_open(const NetSetup& setup, std::string& why) {
     }
 
     s.status = NET_RUNNING;
+    s.open = 1;
     s.info.delay = std::min(delay, NET_MAX_DELAY);
     s.rtt = net_transport_rtt();
     s.last_heard = net_now_ms();
@@ -598,6 +600,7 @@ void net_session_close() {
     // After a mismatch this side's machine is still on its way.
     net_transport_close(s.status != NET_FAILED || s.went_apart ? 2000 : 0);
     net_rollback_stop();
+    s.open = 0;
     for (std::vector<uint8_t>& k : s.kept) {
         k.clear();
         k.shrink_to_fit();
@@ -605,6 +608,8 @@ void net_session_close() {
     s.their_state.clear();
     s.their_state.shrink_to_fit();
 }
+
+int net_session_running() { return s.open; }
 
 const std::string& net_session_message() { return s.message; }
 const NetSessionInfo& net_session_info() { return s.info; }

@@ -77,6 +77,9 @@ void net_session_pause(int paused);
 // Leaves (a goodbye to the other side when it is still there) and closes.
 void net_session_close();
 
+// 1 from a successful open until the close.
+int net_session_running();
+
 // Why the session ended ("" while it runs or when it finished as asked).
 const std::string& net_session_message();
 const NetSessionInfo& net_session_info();
