@@ -11,6 +11,7 @@
 #include "board/timing.h"
 #include "features/actions.h"
 #include "features/cheats.h"
+#include "features/debug.h"
 #include "frontend/input.h"
 #include "net/net_rollback.h"
 #include "net/net_session.h"
@@ -102,6 +103,7 @@ int open_session() {
     }
     active = 1;
     menu_reset_all();
+    debug_enable(false);
     fe_notify("%s", tr("Online: slots, records, cheats, debug, run-ahead, fast-forward and Boss Rush are off"));
     return 0;
 }
