@@ -105,7 +105,7 @@ void print_help(FILE* to) {
         "  --sound-catalog FILE headless: all 256 sound commands with their length",
         "  --test-sounds        headless: the sound self-check",
         "  --blood              headless: red blood",
-        "  --netplay host:PORT|join:ADDRESS:PORT  headless: play the script's inputs online",
+        "  --netplay host:PORT|join:ADDRESS:PORT  headless: play the script online",
         "  --player 1|2         headless: the player the script plays (host 1, joiner 2)",
         "  --trace FILE         headless: sound-board trace",
         "  --trace-io FILE FROM_US TO_US  headless: I/O trace between two times",
