@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -124,8 +124,8 @@ std::string host_at(int port) { return "host:" + std::to_string(port); }
 std::string join_at(int port) { return "join:127.0.0.1:" + std::to_string(port); }
 
 long rollbacks_of(const std::string& out) {
-    std::smatch m;
-    return std::regex_search(out, m, std::regex("rollbacks: (\\d+)")) ? std::stol(m[1]) : -1;
+    const size_t at = out.find("rollbacks: ");
+    return at == std::string::npos ? -1 : std::strtol(out.c_str() + at + 11, nullptr, 10);
 }
 
 TEST(NetRun, TwoProgramsPlayLikeOneMachine) {
