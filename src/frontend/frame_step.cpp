@@ -204,7 +204,7 @@ FrameResult frame_step(int frames) {
     }
     // An online game's frames are the session's.
     if (netplay_wanted()) {
-        result.played = netplay_step(frames, paused || menu_open() || sounds_open());
+        result.played = netplay_step(frames, paused || focus_paused || menu_open() || sounds_open());
         return result;
     }
     for (int i = 0; i < frames; ++i) {

@@ -138,9 +138,13 @@ int netplay_step(int frames, bool hold) {
         net_session_pause(held);
     }
     int played = 0;
-    // At least one tick an iteration, so that the other side hears from
-    // this one while the menu or the pause is up.
-    for (int i = 0; i < (frames > 0 ? frames : 1); ++i) {
+    // No frame due this time: the network is still served.
+    if (frames <= 0) {
+        if (net_session_pump(0) != NET_RUNNING)
+            end_session(net_session_message().empty() ? tr("The online game has ended") : net_session_message());
+        return 0;
+    }
+    for (int i = 0; i < frames; ++i) {
         uint8_t player[2] = {}, control[2] = {};
         input_frame(player, control);
         local_word = net_input_word(static_cast<uint8_t>(player[0] | player[1]),

@@ -57,6 +57,7 @@ struct Session {
     uint32_t their_state_frame = UINT32_MAX;
     int went_apart = 0;
     int open = 0;  // from a successful open until the close
+    uint64_t last_sent = 0;  // when inputs last went out
 };
 
 Session s;
@@ -124,7 +125,12 @@ void send_inputs() {
     }
     uint8_t bytes[NET_INPUT_MAX_SIZE];
     send(bytes, net_write_input(bytes, sizeof bytes, p), 0);
+    s.last_sent = net_now_ms();
 }
+
+// Between ticks (a window whose frames wait) the other side still hears
+// from this one: inputs again every so often.
+constexpr uint64_t KEEP_ALIVE_MS = 50;
 
 std::string folder_path(const std::string& name) {
     if (s.setup.diagnosis_folder.empty()) return name;
@@ -522,6 +528,10 @@ NetStatus net_session_pump(int wait_ms) {
         const NetEvent ev = net_transport_poll(0);
         if (ev.kind == NET_EVENT_NONE) break;
         handle(ev);
+    }
+    if (s.status == NET_RUNNING && net_now_ms() - s.last_sent >= KEEP_ALIVE_MS) {
+        send_inputs();
+        net_transport_flush();
     }
     check_silence();
     return s.status;
