@@ -1,8 +1,8 @@
 # Checks that includes between the source folders point one way:
-#   app -> frontend -> ui -> features -> board -> files
+#   app -> frontend -> ui -> net -> features -> board -> files
 # with settings a leaf anyone may use (it reads files only), the
-# translations (ui/tr.h) usable everywhere, headless above features and
-# board only, and app free to use anything. Includes that point upward
+# translations (ui/tr.h) usable everywhere, headless above net, features
+# and board only, and app free to use anything. Includes that point upward
 # today are listed in tests/layers/upward.txt: an upward include that is not
 # listed fails, and so does a listed one that is gone (the list only
 # shrinks). Run as: cmake -DSOURCE_DIR=... -P check_layers.cmake
@@ -14,9 +14,10 @@ endif()
 set(rank_files 0)
 set(rank_board 1)
 set(rank_features 2)
-set(rank_ui 3)
-set(rank_frontend 4)
-set(rank_app 5)
+set(rank_net 3)
+set(rank_ui 4)
+set(rank_frontend 5)
+set(rank_app 6)
 
 function(allowed from to include result)
   set(ok FALSE)
@@ -27,7 +28,7 @@ function(allowed from to include result)
       set(ok TRUE)
     endif()
   elseif(from STREQUAL "headless")
-    if(to MATCHES "^(files|board|features)$")
+    if(to MATCHES "^(files|board|features|net)$")
       set(ok TRUE)
     endif()
   elseif(DEFINED rank_${from} AND DEFINED rank_${to})

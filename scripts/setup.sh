@@ -25,7 +25,7 @@ if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 
 PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
           libbenchmark-dev libstb-dev zlib1g-dev binutils-m68k-linux-gnu binutils-z80
-          clang libclang-rt-dev dpkg-dev sox)
+          clang libclang-rt-dev dpkg-dev sox libenet-dev)
 
 mkdir -p "$CACHE"
 

@@ -91,6 +91,8 @@ void print_help(FILE* to) {
         "  --date YYYY-MM-DD-hh-mm-ss-D  preset the calendar (D: weekday, 0 Sunday)",
         "  --record FILE        windowed: record the player's inputs as an input log",
         "  --fingerprints FILE  per-frame fingerprints of every frame run",
+        "  --host [PORT]        play online: wait for the other player (player 2)",
+        "  --join ADDRESS[:PORT]  play online: join the host as player 2",
         "  --headless           run without a window (needs --frames)",
         "  --frames N           headless: run N frames",
         "  --screenshots a,b,c  headless: frames to save as BMP pictures",
@@ -103,6 +105,8 @@ void print_help(FILE* to) {
         "  --sound-catalog FILE headless: all 256 sound commands with their length",
         "  --test-sounds        headless: the sound self-check",
         "  --blood              headless: red blood",
+        "  --netplay host:PORT|join:ADDRESS:PORT  headless: play the script online",
+        "  --player 1|2         headless: the player the script plays (host 1, joiner 2)",
         "  --trace FILE         headless: sound-board trace",
         "  --trace-io FILE FROM_US TO_US  headless: I/O trace between two times",
         "  --version            print the version and exit",
@@ -118,6 +122,7 @@ void print_help(FILE* to) {
         "  bosses  QW_BOSSRUSH* QW_FFWD* QW_BOSSBAR QW_KILL_ENEMIES QW_KILL_FLAG",
         "  reports QW_PROGRESS QW_RECORDS* QW_PROFILE_HASH QW_RUNAHEAD",
         "  window  QW_HZ QW_QUIT_AFTER QW_WINDOW_TEST QW_TEST_KEYS QW_FIND_TEST",
+        "  online  QW_NET_SIM QW_NET_DELAY QW_NET_VANISH QW_NET_DESYNC",
         "",
         "Exit codes:",
         "  0  success",
@@ -147,6 +152,8 @@ ParseResult parse_launch_options(int argc, char** argv, LaunchOptions& o) {
         {"--dump", &LaunchOptions::dump},
         {"--sound-catalog", &LaunchOptions::sound_catalog},
         {"--trace", &LaunchOptions::trace},
+        {"--netplay", &LaunchOptions::netplay},
+        {"--join", &LaunchOptions::join},
     };
     struct IntegerOption {
         const char* name;
@@ -156,6 +163,7 @@ ParseResult parse_launch_options(int argc, char** argv, LaunchOptions& o) {
     static constexpr IntegerOption INTEGER[] = {
         {"--turbo", &LaunchOptions::turbo, -1, 2},
         {"--frames", &LaunchOptions::frames, INT32_MIN, INT32_MAX},
+        {"--player", &LaunchOptions::player, 1, 2},
     };
     struct FlagOption {
         const char* name;
@@ -215,6 +223,14 @@ ParseResult parse_launch_options(int argc, char** argv, LaunchOptions& o) {
                 matched = true;
             }
         }
+        // --host takes a port when one follows.
+        if (!matched && std::strcmp(arg, "--host") == 0) {
+            o.host = 1;
+            if (has_value && argv[i + 1][0] >= '0' && argv[i + 1][0] <= '9') {
+                if (!option_integer_strict(argv[++i], 1, 65535, o.host_port)) return PARSE_USAGE;
+            }
+            matched = true;
+        }
         if (!matched && i + 3 < argc && std::strcmp(arg, "--trace-io") == 0) {
             o.trace_io = argv[i + 1];
             o.trace_from = microseconds_to_cycles(argv[i + 2]);
@@ -234,5 +250,10 @@ ParseResult parse_launch_options(int argc, char** argv, LaunchOptions& o) {
         o.roms = arg;
     }
     if (o.scale < 0 || o.turbo > 2 || (o.headless && o.frames <= 0)) return PARSE_USAGE;
+    // The headless runner plays over the network with --netplay, the
+    // window with --host or --join; never both ways at once.
+    if (o.netplay && !o.headless) return PARSE_USAGE;
+    if ((o.host || o.join) && (o.headless || (o.host && o.join))) return PARSE_USAGE;
+    if (o.player && !o.netplay) return PARSE_USAGE;
     return PARSE_RUN;
 }

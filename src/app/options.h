@@ -33,6 +33,13 @@ struct LaunchOptions {
     const char* trace_io = nullptr;
     int64_t trace_from = 0;  // 68000 cycles
     int64_t trace_to = 0;
+    // Network play: the headless runner's "host:PORT" or "join:ADDRESS:PORT"
+    // and its player; the window's --host [PORT] and --join ADDRESS[:PORT].
+    const char* netplay = nullptr;
+    int32_t player = 0;  // 0: not given
+    int host = 0;
+    int32_t host_port = 0;  // 0: the default
+    const char* join = nullptr;
 };
 
 enum ParseResult { PARSE_RUN = 0, PARSE_VERSION = 1, PARSE_HELP = 2, PARSE_USAGE = -1 };

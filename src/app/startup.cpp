@@ -25,6 +25,7 @@
 #include "frontend/window.h"
 #include "headless/diag.h"
 #include "headless/headless.h"
+#include "net/net_transport.h"
 
 const char* const program_p1_sha256 = "";
 const char* const program_bios_sha256 = "";
@@ -298,6 +299,10 @@ int startup_main(int argc, char** argv) {
     case PARSE_HELP: print_help(stdout); return 0;
     case PARSE_USAGE: print_usage(stderr); return 2;
     case PARSE_RUN: break;
+    }
+    if ((options.netplay || options.host || options.join) && !net_transport_available()) {
+        std::fputs("This build has no network play\n", stderr);
+        return 2;
     }
     if (!options.headless) return window_run(options);
     return headless_start(options);

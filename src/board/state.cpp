@@ -9,6 +9,7 @@
 #include "board/state.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -119,6 +120,16 @@ int vx_state_copy_in(const uint8_t* buffer, size_t length) {
     return 0;
 }
 
+int vx_state_seal(uint8_t* buffer, size_t length) {
+    const size_t end = parts_end();
+    if (!buffer || length != end + TRAILER) return -1;
+    std::memcpy(buffer, MAGIC, sizeof MAGIC);
+    std::memcpy(buffer + 8, &VERSION, sizeof VERSION);
+    const uint32_t crc = crc32_update(0, buffer, end);
+    std::memcpy(buffer + end, &crc, sizeof crc);
+    return 0;
+}
+
 uint8_t* vx_state_save(size_t* out_size) {
     const size_t size = vx_state_size();
     auto* buffer = static_cast<uint8_t*>(std::malloc(size));
@@ -135,6 +146,29 @@ int vx_state_load(const uint8_t* buffer, size_t length) {
     all_parts(stream);
     last_error = "";
     return 0;
+}
+
+uint64_t vx_state_hash(const uint8_t* buffer, size_t length) {
+    if (!buffer || length != vx_state_size()) return 0;
+    // The board's record is the first block after the header.
+    struct Region {
+        size_t offset, size;
+    };
+    static constexpr Region REGIONS[] = {
+        {offsetof(BoardState, ram), sizeof vx.ram},
+        {offsetof(BoardState, palette), sizeof vx.palette},
+        {offsetof(BoardState, frame), sizeof vx.frame},
+    };
+    uint64_t h = 0xCBF29CE484222325ull;  // FNV-1a, 64 bits, eight bytes a step
+    for (const Region& r : REGIONS) {
+        const uint8_t* p = buffer + HEADER + r.offset;
+        for (size_t i = 0; i + 8 <= r.size; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            h = (h ^ word) * 0x100000001B3ull;
+        }
+    }
+    return h;
 }
 
 int vx_state_verify(const uint8_t* buffer, size_t length) { return check(buffer, length) ? -1 : 0; }

@@ -31,6 +31,9 @@ int vx_state_save_into(uint8_t* buffer, size_t capacity);
 // copy. capacity and length must be vx_state_size(); 0, or -1.
 int vx_state_copy_out(uint8_t* buffer, size_t capacity);
 int vx_state_copy_in(const uint8_t* buffer, size_t length);
+// Turns such a copy into a checked snapshot in place (the header and the
+// checksum), as vx_state_save_into would have written it. 0, or -1.
+int vx_state_seal(uint8_t* buffer, size_t length);
 // 0 on success, -1 when the buffer is not a snapshot of this build or is
 // damaged or inconsistent (the board is then unchanged, and vx_state_error
 // says why).
@@ -43,5 +46,11 @@ const char* vx_state_error();
 // and the checksum): nullptr when every field is one the board can
 // produce, else the reason.
 const char* vx_state_check_parts(const uint8_t* blocks, size_t length);
+
+// A 64-bit hash of the work RAM, the palette and the picture held in a
+// snapshot of either kind (vx_state_save_into or vx_state_copy_out), for
+// two machines to check they still agree. 0 when the length is not that of
+// a snapshot of this build.
+uint64_t vx_state_hash(const uint8_t* buffer, size_t length);
 
 void vx_machine_state(StateStream& stream);

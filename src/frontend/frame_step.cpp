@@ -18,6 +18,7 @@
 #include "features/rumble.h"
 #include "frontend/frontend.h"
 #include "frontend/input.h"
+#include "frontend/netplay.h"
 #include "frontend/record.h"
 #include "ui/font.h"
 #include "ui/menu.h"
@@ -199,6 +200,11 @@ FrameResult frame_step(int frames) {
         release_all();
         for (int i = 0; i < BOOT_FRAMES_PER_ITERATION && vx.frame_counter < boot_until; ++i) run_frame();
         result.booted = true;
+        return result;
+    }
+    // An online game's frames are the session's.
+    if (netplay_wanted()) {
+        result.played = netplay_step(frames, paused || focus_paused || menu_open() || sounds_open());
         return result;
     }
     for (int i = 0; i < frames; ++i) {

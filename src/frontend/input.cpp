@@ -10,6 +10,7 @@
 #include "ui/sounds.h"
 #include "frontend/frame_step.h"
 #include "frontend/frontend.h"
+#include "frontend/netplay.h"
 #include "frontend/record.h"
 #include "frontend/screenshot.h"
 #include "settings/settings.h"
@@ -321,6 +322,7 @@ void hotkey(int shortcut) {
     default: break;
     }
     if (menu_open() || sounds_open()) return;
+    if (!netplay_allows_shortcut(shortcut)) return;
     switch (shortcut) {
     case HK_MENU: menu_pause(); break;
     case HK_PAUSE:

@@ -7,6 +7,7 @@
 
 #include "board/board.h"
 #include "board/bus.h"
+#include "board/hooks.h"
 #include "board/sound.h"
 #include "board/state.h"
 #include "board/timing.h"
@@ -14,34 +15,6 @@
 #include "files/syspath.h"
 
 namespace {
-
-// The host's view into the board. Speculative frames must not reach any of
-// it: no word hook, no callbacks, no sound; features that watch the game
-// see only the frames that really happen.
-struct HostHooks {
-    uint32_t hook_word;
-    void (*vblank_ack)();
-    void (*before_input_read)(uint32_t);
-    int audio_enabled;
-};
-
-HostHooks silence_hooks() {
-    const HostHooks saved{vx_hook_word, vx_on_vblank_ack, vx_before_input_read, vx_audio_enabled};
-    vx_hook_word = 0;
-    vx_on_vblank_ack = nullptr;
-    vx_before_input_read = nullptr;
-    vx_audio_enabled = 0;
-    vx_sound_listeners_hold();
-    return saved;
-}
-
-void restore_hooks(const HostHooks& saved) {
-    vx_hook_word = saved.hook_word;
-    vx_on_vblank_ack = saved.vblank_ack;
-    vx_before_input_read = saved.before_input_read;
-    vx_audio_enabled = saved.audio_enabled;
-    vx_sound_listeners_release();
-}
 
 // The snapshot of the present and the future picture; made once and kept,
 // so that running ahead every frame does not allocate.
@@ -57,12 +30,12 @@ int runahead_frames(int count) {
     if (present.size() != size) present.resize(size);
     if (vx_state_copy_out(present.data(), present.size()) != 0) return 0;
 
-    const HostHooks saved = silence_hooks();
+    const VxHostHooks saved = vx_host_hooks_silence();
     // The inputs of the present frame are still in vx.inputs.
     for (int i = 0; i < std::min(count, 2); ++i) vx_run_frame();
     std::memcpy(ahead, vx.frame, sizeof ahead);
     const int restored = vx_state_copy_in(present.data(), present.size());
-    restore_hooks(saved);
+    vx_host_hooks_restore(saved);
     if (restored != 0) return 0;  // the machine stays in the future
     std::memcpy(vx.frame, ahead, sizeof ahead);
     return 1;

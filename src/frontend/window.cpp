@@ -42,6 +42,7 @@
 #include "frontend/present.h"
 #include "frontend/prompt.h"
 #include "frontend/record.h"
+#include "frontend/netplay.h"
 #include "frontend/runahead.h"
 #include "frontend/screens.h"
 #include "frontend/screenshot.h"
@@ -609,6 +610,7 @@ int window_run(const LaunchOptions& options) {
     double quit_after = 0;
     env_number("QW_QUIT_AFTER", quit_after);
 
+    netplay_request(options.host, options.host_port, options.join, options.date_given, options.date);
     const uint64_t start = SDL_GetTicksNS();
     const uint64_t start_frame = vx.frame_counter;
     uint64_t iterations = 0;
@@ -669,7 +671,7 @@ int window_run(const LaunchOptions& options) {
 
         int frames = pacing_frames(pacing, now, synced, hz);
         bool fast = false;
-        if (!arc.active && !menu_open() && !sounds_open() && !paused && input_fast_forward_held()) {
+        if (!arc.active && !menu_open() && !sounds_open() && !paused && !netplay_wanted() && input_fast_forward_held()) {
             frames *= 4;
             fast = true;
         }
@@ -683,7 +685,7 @@ int window_run(const LaunchOptions& options) {
         // Test page "bossbar": every boss in sight counts as hit, so the bar shows.
         if (test.frames > 0 && std::strcmp(test.page, "bossbar") == 0) bossbar_test_engage();
         audio_feed(focus_paused || ran.booted || fast || rush_prep, synced, hz);
-        if (cfg.runahead > 0 && ran.played > 0 && !fast) runahead_frames(cfg.runahead);
+        if (cfg.runahead > 0 && ran.played > 0 && !fast && !netplay_wanted()) runahead_frames(cfg.runahead);
 
         int out_w = 0, out_h = 0;
         SDL_GetRenderOutputSize(render, &out_w, &out_h);
@@ -696,6 +698,7 @@ int window_run(const LaunchOptions& options) {
         screens_draw(render, out_w, out_h);
         if (fast) fe_notify("%s", tr("Fast forward"));
         if (focus_paused) fe_notify("%s", tr("Paused (window not active)"));
+        netplay_draw(render, out_w, out_h);
         draw_notice(out_w, out_h);
 
         if (test.frames > 0 && !test_crawl_step(test.page, test_iteration)) test_page_step(test.page, test_iteration);
@@ -721,6 +724,7 @@ int window_run(const LaunchOptions& options) {
     if (test.frames > 0) test_page_end(test.page);
     if (test.frames > 0) test_crawl_end();
     sounds_close();
+    netplay_close();
     // Each file that could not be kept is named on the standard error stream
     // by its writer, and all of them on the picture before the window goes.
     std::string lost;

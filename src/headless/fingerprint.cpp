@@ -1,5 +1,6 @@
 #include "headless/fingerprint.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "board/board.h"
@@ -105,14 +106,27 @@ uint64_t frame_hash() {
 
 }  // namespace
 
+int fingerprint_vblank_text(char* out, size_t room, uint64_t ack) {
+    return std::snprintf(out, room, "V %llu %08X %08X f=%llu pc=%06X int=%06X a5=%06X l=%02X\n",
+                         static_cast<unsigned long long>(ack), ram_hash(), palette_hash(),
+                         static_cast<unsigned long long>(vx.frame_counter), vx_cpu.pc & 0xFFFFFF,
+                         vx_pc_vblank & 0xFFFFFF, vx_cpu.a[5], vx.ram[0x8A]);
+}
+
+int fingerprint_frame_text(char* out, size_t room, uint64_t frame) {
+    return std::snprintf(out, room, "F %llu %016llX\n%llu %08X %08X\n", static_cast<unsigned long long>(frame),
+                         static_cast<unsigned long long>(frame_hash()), static_cast<unsigned long long>(frame),
+                         ram_hash(), palette_hash());
+}
+
 void fingerprint_vblank_line(FILE* f, uint64_t ack) {
-    std::fprintf(f, "V %llu %08X %08X f=%llu pc=%06X int=%06X a5=%06X l=%02X\n", static_cast<unsigned long long>(ack),
-                 ram_hash(), palette_hash(), static_cast<unsigned long long>(vx.frame_counter), vx_cpu.pc & 0xFFFFFF,
-                 vx_pc_vblank & 0xFFFFFF, vx_cpu.a[5], vx.ram[0x8A]);
+    char text[192];
+    fingerprint_vblank_text(text, sizeof text, ack);
+    std::fputs(text, f);
 }
 
 void fingerprint_frame_lines(FILE* f, uint64_t frame) {
-    std::fprintf(f, "F %llu %016llX\n", static_cast<unsigned long long>(frame),
-                 static_cast<unsigned long long>(frame_hash()));
-    std::fprintf(f, "%llu %08X %08X\n", static_cast<unsigned long long>(frame), ram_hash(), palette_hash());
+    char text[192];
+    fingerprint_frame_text(text, sizeof text, frame);
+    std::fputs(text, f);
 }

@@ -5,6 +5,7 @@
 // each have their own.
 #include "headless/headless.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include "headless/headless_checks.h"
 #include "headless/headless_cheats.h"
 #include "headless/headless_input.h"
+#include "headless/headless_net.h"
 #include "headless/headless_output.h"
 #include "headless/headless_rush.h"
 
@@ -82,6 +84,23 @@ int headless_run(const LaunchOptions& options) {
     // value is checked first, so a bad one stops the run before anything
     // is written.
     if (diag_check() != 0) return input_error();
+    // A network session plays on its own terms: this side's script against
+    // the other player's inputs, nothing else acting on the machine.
+    if (options.netplay) {
+        abandon_wav();
+        HeadlessNetOptions net;
+        net.netplay = options.netplay;
+        net.player = options.player;
+        net.script = options.script;
+        net.inputs = options.inputs;
+        net.fingerprints = options.fingerprints;
+        net.output = options.output;
+        net.frames = options.frames;
+        net.turbo = options.turbo;
+        net.date_given = options.date_given;
+        std::copy(std::begin(options.date), std::end(options.date), net.date);
+        return headless_net_run(net);
+    }
     headless_cheats_setup();
     // A Boss Rush that cannot start and the fast-forward run end here,
     // without the frames (and without their sound).

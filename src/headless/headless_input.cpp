@@ -62,6 +62,10 @@ constexpr ScriptWord SCRIPT_WORDS[] = {
     {"a", nullptr, 4},        {"b", nullptr, 5},       {"c", nullptr, 6},        {"d", nullptr, 7},
     {"start1", nullptr, 8},   {"select1", nullptr, 9}, {"coin1", "moneda1", 10}, {"start2", nullptr, 16},
     {"coin2", "moneda2", 18}, {"test", nullptr, 24},
+    // Player 2's stick and buttons, and select.
+    {"up2", "arriba2", 32},   {"down2", "abajo2", 33}, {"left2", "izquierda2", 34}, {"right2", "derecha2", 35},
+    {"a2", nullptr, 36},      {"b2", nullptr, 37},     {"c2", nullptr, 38},        {"d2", nullptr, 39},
+    {"select2", nullptr, 17},
 };
 
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -228,13 +232,13 @@ void index_script(std::vector<SpanEdge>& edges) {
 
 void log_before_input_read(uint32_t) { changes_apply(); }
 
+}  // namespace
+
 uint64_t script_bits(uint64_t frame) {
     if (script_from.empty()) return 0;
     const auto after = std::upper_bound(script_from.begin(), script_from.end(), frame);
     return script_bits_of[static_cast<size_t>(after - script_from.begin()) - 1];
 }
-
-}  // namespace
 
 // Frame lists: unsigned decimals separated by single commas; reading stops
 // at the first item that is not a number.
@@ -390,6 +394,7 @@ void apply_script_inputs(uint64_t frame) {
     const uint64_t bits = script_bits(frame);
     BoardInputs& in = vx.inputs;
     in.player[0] = static_cast<uint8_t>(bits);
+    in.player[1] = static_cast<uint8_t>(bits >> 32);
     in.control[0] = static_cast<uint8_t>(bits >> 8);
     in.control[1] = static_cast<uint8_t>(bits >> 16);
     in.test_port = (bits >> 24) ? 0x00 : 0x80;

@@ -28,6 +28,10 @@ int read_input_log_text(const char* path, std::string_view text, int32_t frames)
 // Forgets the script and the input log (tests).
 void headless_inputs_reset();
 
+// The script's inputs held at `frame`: player 1's stick and buttons in bits
+// 0-7, start1/select1/coin1 in bits 8-10, start2/select2/coin2 in bits
+// 16-18, test in bit 24, player 2's stick and buttons in bits 32-39.
+uint64_t script_bits(uint64_t frame);
 // The script's inputs for `frame` into the board's input record.
 void apply_script_inputs(uint64_t frame);
 // Before the frame numbered `f`: the input log's raw ports for it, or the

@@ -19,6 +19,7 @@
 #include "features/rumble.h"
 #include "features/profile.h"
 #include "frontend/frontend.h"
+#include "net/net_session.h"
 #include "settings/settings.h"
 #include "ui/tr.h"
 
@@ -352,7 +353,21 @@ void bind_defaults() {
     fe_notify("%s", tr("Default controls restored"));
 }
 
+// Items that would change the machine or the files behind an online game's
+// back: the save slots, the resume point, the game modes (Boss Rush among
+// them), cheats, debug, the sound test, service, reset and going back.
+bool off_online(int id) {
+    static constexpr int OFF[] = {0, 2, 3, 5, 7, 9, 10, 11, 12, 13, 14, 21, 97, 98, 99, 100};
+    for (int off : OFF)
+        if (off == id) return true;
+    return false;
+}
+
 void do_action(int id, int dir) {
+    if (net_session_running() && off_online(id)) {
+        fe_notify("%s", tr("Not during an online game"));
+        return;
+    }
     if (dir == 0 && !answering && needs_confirmation(id)) {
         m.confirm = id;
         m.confirm_yes = 0;

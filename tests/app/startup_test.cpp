@@ -285,7 +285,8 @@ TEST(Program, HelpListsEveryOptionAndTheExitCodes) {
     for (const char* option : {"--roms", "--scale", "--turbo", "--empty-sram", "--no-audio", "--date", "--record",
                                "--fingerprints", "--headless", "--frames", "--screenshots", "--output", "--script",
                                "--inputs", "--wav", "--dump", "--test-state", "--sound-catalog", "--test-sounds",
-                               "--blood", "--trace", "--trace-io", "--version", "--help"})
+                               "--blood", "--trace", "--trace-io", "--host", "--join", "--netplay", "--player",
+                               "--version", "--help"})
         EXPECT_NE(help.find(std::string(option) + " "), std::string::npos) << option;
     for (const char* text : {"QW_PREF", "QW_FIND_PLACES", "QW_LOAD_STATE", "QW_BOSSRUSH", "QW_WINDOW_TEST",
                              "Exit codes:", "\n  0  ", "\n  1  ", "\n  2  "})
