@@ -13,18 +13,15 @@
 #include "features/bossbar.h"
 #include "features/cheats.h"
 #include "features/debug.h"
+#include "features/events.h"
 #include "features/bossrush.h"
 #include "features/profile.h"
 #include "features/records.h"
-#include "frontend/audio_out.h"
-#include "frontend/frontend.h"
+#include "features/session.h"
 #include "settings/settings.h"
-#include "ui/menu.h"
 #include "ui/tr.h"
 
 ArcadeRun arc;
-char notice[256];
-uint64_t notice_until = 0;
 int32_t play_frame = -1;
 int64_t play_ready = 0;
 int32_t test_frames = 0;
@@ -32,7 +29,6 @@ uint8_t mission_game = 0;
 
 namespace {
 
-constexpr uint64_t NOTICE_NS = 2500000000ull;
 // Player 1's and player 2's state bytes: 1 or 2 while that player is in play.
 constexpr uint32_t PLAYER_STATE = 0x10FDB6;
 
@@ -44,11 +40,12 @@ uint8_t ram_byte(uint32_t address) {
 }  // namespace
 
 void fe_notify(const char* format, ...) {
+    char text[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(notice, sizeof notice, format, args);
+    std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    notice_until = SDL_GetTicksNS() + NOTICE_NS;
+    events_post(EVENT_NOTICE, text);
 }
 
 void fe_machine_reset() {
@@ -56,8 +53,8 @@ void fe_machine_reset() {
     std::memcpy(kept, vx.backup_ram, sizeof kept);
     vx_power_on();
     std::memcpy(vx.backup_ram, kept, sizeof kept);
-    power_on_frame = vx.frame_counter;
-    boot_until = cfg.fast_boot ? power_on_frame + game_profile.boot_frames : 0;
+    session.power_on_frame = vx.frame_counter;
+    session.boot_until = cfg.fast_boot ? session.power_on_frame + game_profile.boot_frames : 0;
     // A Mission-mode game ends with the machine it ran on.
     mission_game = 0;
     records_reset_tracking();
@@ -81,7 +78,7 @@ void fe_play() {
 
 void fe_service() { test_frames = 30; }
 
-void fe_quit() { quit = true; }
+void fe_quit() { session.quit = true; }
 
 int fe_save_config() {
     if (config_save(cfg, cfg_path.c_str()) == 0) return 0;
@@ -89,18 +86,6 @@ int fe_save_config() {
     fe_notify("%s", tr("Could not save the settings"));
     return -1;
 }
-
-void fe_apply_video() {
-    if (!window || !render) return;
-    SDL_SetWindowFullscreen(window, cfg.fullscreen != 0);
-    const bool want = cfg.vsync && !no_wait;
-    // A renderer that cannot wait for the display leaves the loop to keep
-    // the board's time itself.
-    synced = want && SDL_SetRenderVSync(render, 1);
-    if (!want) SDL_SetRenderVSync(render, 0);
-}
-
-void fe_apply_volume() { audio_set_volume(cfg.volume); }
 
 void fe_apply_blood() {
     // Red blood: the game reads its blood setting as the value for red.
@@ -155,10 +140,10 @@ bool anyone_playing() { return player_playing(0) || player_playing(1); }
 
 }  // namespace
 
-bool fe_resume_due_ok() {
+bool fe_resume_due_ok(bool start_screen_open) {
     // The resume point is the player's own game: Arcade mode, a Boss Rush
     // and the game its preparation plays never write it.
-    if (!resume_writes || arc.active || rush_prep || menu_game_runs() || !anyone_playing()) return false;
+    if (!session.resume_writes || arc.active || session.rush_prep || start_screen_open || !anyone_playing()) return false;
     // With a recognised game, only during one of its missions (not after
     // the last one, where the ending runs).
     if (profile_supported() && game_profile.mission_address &&
@@ -167,8 +152,8 @@ bool fe_resume_due_ok() {
     return true;
 }
 
-void fe_back_to_start() {
-    if (fe_resume_due_ok()) resume_save();
+void fe_back_to_start(bool start_screen_open) {
+    if (fe_resume_due_ok(start_screen_open)) resume_save();
     fe_arcade_stop();
     fe_machine_reset();
     play_frame = -1;
@@ -224,8 +209,8 @@ void fe_rush_start() {
     }
     if (bossrush_needs_prepare()) {
         if (bossrush_prepare_begin()) {
-            rush_prep = true;
-            rush_prep_since = SDL_GetTicksNS();
+            session.rush_prep = true;
+            session.rush_prep_since = SDL_GetTicksNS();
             return;
         }
         // Every file reads now after all.
@@ -237,13 +222,50 @@ void fe_rush_start() {
     if (bossrush_start()) {
         // The boss's snapshot is a running game: no unseen boot, no
         // automatic start.
-        boot_until = 0;
+        session.boot_until = 0;
         play_frame = -1;
         fe_notify("%s", tr("Boss Rush: good luck!"));
     } else {
         fe_arcade_stop();
         fe_notify("%s", tr("Boss Rush could not start"));
     }
+}
+
+namespace {
+
+void rush_prepare_failed(const char* why) {
+    session.rush_prep = false;
+    fe_reset();
+    events_post(EVENT_PREP_FAILED);
+    const int k = bossrush_prepare_failed_boss();
+    if (why && *why) std::fprintf(stderr, "Boss Rush could not be prepared: %s\n", why);
+    if (k >= 0) {
+        const char* name = bossrush_boss_name(k);
+        fe_notify(tr("Boss Rush could not be prepared: boss %d (%s) was not reached"), k + 1,
+                  name ? name : tr("BOSS"));
+    } else {
+        fe_notify("%s", tr("Boss Rush could not be prepared"));
+    }
+}
+
+}  // namespace
+
+void fe_rush_prepare_step(int budget_ms) {
+    const int r = bossrush_prepare_step(budget_ms);
+    if (r == 0) return;
+    if (r < 0) {
+        rush_prepare_failed(bossrush_prepare_error());
+        return;
+    }
+    session.rush_prep = false;
+    // Files that were written but still do not read (a folder that loses
+    // them) would start the same preparation over and over.
+    if (bossrush_needs_prepare()) {
+        rush_prepare_failed("the boss state files do not read back");
+        return;
+    }
+    events_post(EVENT_PREP_DONE);
+    fe_rush_start();
 }
 
 int fe_rush_mode() { return arc.rush; }
@@ -269,7 +291,7 @@ void fe_mission_start(int mission) {
         mission_game = 1;
         cheats_start_mission_once = mission;
         cheats_start_section_once = -1;
-        cheats_mission_from = power_on_frame + game_profile.boot_frames;
+        cheats_mission_from = session.power_on_frame + game_profile.boot_frames;
         play_ready = game_profile.boot_frames;
         play_frame = 0;
         fe_notify(tr("Mission %d"), mission + 1);
@@ -306,7 +328,7 @@ void fe_arcade_frame() {
                     fe_notify("%s", tr("Not recorded: slowdown off"));
                 else if (records_rush(bossrush_defeated(), static_cast<uint32_t>(arc.frames_played), 1))
                     fe_notify("%s", tr("New record!"));
-                menu_arcade_results();
+                events_post(EVENT_RUSH_OVER);
             } else if (r == 1) {
                 fe_notify(tr("Next boss: %d/%d"), bossrush_defeated() + 1, bossrush_total());
             }
@@ -329,98 +351,7 @@ void fe_arcade_frame() {
             }
             if (records_arcade(fe_score_p1(), mission)) fe_notify("%s", tr("New record!"));
         }
-        menu_arcade_results();
+        events_post(arc.rush ? EVENT_RUSH_OVER : EVENT_ARCADE_OVER);
     }
 }
 
-SDL_Gamepad* fe_player_gamepad(int player) { return pads[player & 1]; }
-
-SDL_Gamepad* fe_gamepad(int player) {
-    SDL_Gamepad* own = pads[player & 1];
-    return own ? own : pads[(player & 1) ^ 1];
-}
-
-namespace {
-
-void remember_device(int player) {
-    SDL_Gamepad* pad = pads[player];
-    cfg.device[player][0] = 0;
-    if (!pad) return;
-    SDL_GUIDToString(SDL_GetJoystickGUID(SDL_GetGamepadJoystick(pad)), cfg.device[player], sizeof cfg.device[player]);
-}
-
-// When a profile remembers the player's gamepad, the player uses it.
-void follow_profile(int player) {
-    if (!pads[player]) return;
-    const int profile = config_profile_of(cfg, cfg.device[player]);
-    if (profile >= 0 && profile != cfg.profile[player]) {
-        cfg.profile[player] = profile;
-        config_profile_load(cfg, player);
-    }
-}
-
-}  // namespace
-
-void fe_cycle_gamepad(int player, int direction) {
-    player &= 1;
-    const int other = player ^ 1;
-    int count = 0;
-    SDL_JoystickID* ids = SDL_GetGamepads(&count);
-    if (!ids || count <= 0) {
-        SDL_free(ids);
-        fe_notify("%s", tr("No gamepad connected"));
-        return;
-    }
-    int current = -1;
-    if (pads[player]) {
-        const SDL_JoystickID id = SDL_GetGamepadID(pads[player]);
-        for (int i = 0; i < count; ++i)
-            if (ids[i] == id) current = i;
-    }
-    int target;
-    if (current < 0)
-        target = direction > 0 ? 0 : count - 1;
-    else
-        target = direction > 0 ? (current + 1) % count : (current + count - 1) % count;
-    const SDL_JoystickID want = ids[target];
-    SDL_free(ids);
-    if (pads[player] && SDL_GetGamepadID(pads[player]) == want) return;
-    if (pads[other] && SDL_GetGamepadID(pads[other]) == want) {
-        SDL_Gamepad* mine = pads[player];
-        pads[player] = pads[other];
-        pads[other] = mine;
-        remember_device(other);
-    } else {
-        if (pads[player]) SDL_CloseGamepad(pads[player]);
-        pads[player] = SDL_OpenGamepad(want);
-    }
-    remember_device(player);
-    if (pads[player]) {
-        const char* name = SDL_GetGamepadName(pads[player]);
-        fe_notify(tr("Gamepad %d: %s"), player + 1, name ? name : "?");
-    }
-    follow_profile(player);
-    follow_profile(other);
-}
-
-int fe_scale_fitting(int usable_w, int usable_h, int aspect) {
-    int n = usable_h / 224;
-    if (n > 16) n = 16;
-    auto width = [aspect](int s) { return aspect == 1 ? s * 320 : s * 896 / 3; };
-    while (n > 1 && width(n) > usable_w) --n;
-    return n < 1 ? 1 : n;
-}
-
-int fe_max_window_scale() {
-    SDL_Rect area;
-    const SDL_DisplayID display = window ? SDL_GetDisplayForWindow(window) : SDL_GetPrimaryDisplay();
-    if (!display || !SDL_GetDisplayUsableBounds(display, &area)) return 16;
-    return fe_scale_fitting(area.w, area.h, cfg.aspect);
-}
-
-void fe_window_size(int scale) {
-    if (!window || cfg.fullscreen) return;
-    const int w = cfg.aspect == 1 ? scale * 320 : scale * 896 / 3;
-    SDL_SetWindowSize(window, w, scale * 224);
-    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-}

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-struct SDL_Gamepad;
+struct SDL_Renderer;
 struct SDL_Texture;
 
 // The Arcade-mode record the frame step's rules read and advance.
@@ -31,10 +31,6 @@ struct ArcadeRun {
 
 extern ArcadeRun arc;
 
-// The notice box: its text and the SDL tick (ns) until which it shows.
-extern char notice[256];
-extern uint64_t notice_until;
-
 // Automatic coin-and-start: -1 off, else the step; and how many frames
 // after power-on it waits.
 extern int32_t play_frame;
@@ -44,7 +40,7 @@ extern int32_t test_frames;
 // A Mission-mode game runs.
 extern uint8_t mission_game;
 
-// Shows a formatted notice for 2.5 s.
+// Posts a formatted notice for the player (features/events.h).
 void fe_notify(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Power-on with the backup RAM kept, the unseen boot rearmed.
@@ -56,11 +52,11 @@ void fe_quit();
 // Saves the settings; a failure is told on screen and on the standard
 // error stream. 0 or -1.
 int fe_save_config();
-void fe_apply_video();
-void fe_apply_volume();
 void fe_apply_blood();
 int fe_arcade_active();
-void fe_back_to_start();
+// Ends the game for the start screen (writing the resume point first when
+// one is due).
+void fe_back_to_start(bool start_screen_open);
 void fe_dev_menu();
 
 // Quick save and load in the slot cfg.slot (1-9), "state_%d.bin".
@@ -98,7 +94,7 @@ int fe_resume();
 // range, or a damaged line, is left at 0), else 0.
 int fe_resume_info(ResumeInfo& out);
 void fe_resume_info_parse(std::string_view text, ResumeInfo& out);
-SDL_Texture* fe_resume_thumbnail();
+SDL_Texture* fe_resume_thumbnail(SDL_Renderer* r);
 // Drops the cached thumbnail (the renderer goes away, or a new save).
 void fe_resume_thumbnail_drop();
 
@@ -109,6 +105,10 @@ void fe_arcade_stop();
 // frame step then runs the preparation and calls this again), else starts
 // the rush as an Arcade game without continues.
 void fe_rush_start();
+// One share of a running preparation, about `budget_ms` long: when it ends,
+// the rush starts (EVENT_PREP_DONE) or the machine is reset for the start
+// screen (EVENT_PREP_FAILED, with a notice saying why).
+void fe_rush_prepare_step(int budget_ms);
 int fe_rush_mode();
 int fe_rush_result(int& defeated, int& total, int& completed);
 int fe_arcade_result(uint32_t& score, uint64_t& frames, int& continues_used);
@@ -117,33 +117,11 @@ void fe_mission_start(int mission);
 void fe_arcade_frame();
 // Whether a resume point may be written now (a player in a mission, not
 // Arcade mode, Boss Rush or its preparation, not behind the start menu,
-// writes allowed).
-bool fe_resume_due_ok();
-
-// Gamepads: the one the player uses (or the other player's when the player
-// has none), the player's own, and cycling through SDL's list.
-SDL_Gamepad* fe_gamepad(int player);
-SDL_Gamepad* fe_player_gamepad(int player);
-void fe_cycle_gamepad(int player, int direction);
-
-// Window size in whole multiples of the picture.
-void fe_window_size(int scale);
-int fe_max_window_scale();
-// The largest scale whose window fits a usable area (4:3 or square pixels).
-int fe_scale_fitting(int usable_w, int usable_h, int aspect);
+// writes allowed); the front end says whether the start screen is open.
+bool fe_resume_due_ok(bool start_screen_open);
 
 // Game RAM as the front end reads it; every read is 0 unless the loaded
 // program is the version the profile fits.
 uint8_t fe_player_state(int player);  // 1 or 2 while in play
 int fe_mission_now();                 // 1-6, 0 outside a mission
 uint32_t fe_score_p1();
-
-// Window size and the players' gamepads, as the menus change them.
-void fe_back_to_start();
-int fe_rush_mode();
-void fe_window_size(int scale);
-int fe_max_window_scale();
-struct SDL_Gamepad;
-SDL_Gamepad* fe_player_gamepad(int player);
-SDL_Gamepad* fe_gamepad(int player);
-void fe_cycle_gamepad(int player, int direction);

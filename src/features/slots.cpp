@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "features/session.h"
 #include "features/bossbar.h"
 #include "board/state.h"
 #include "features/actions.h"
@@ -17,8 +18,7 @@
 #include "files/fileio.h"
 #include "files/romset.h"
 #include "files/textfile.h"
-#include "frontend/frontend.h"
-#include "frontend/png.h"
+#include "files/png.h"
 #include "settings/settings.h"
 #include "ui/tr.h"
 
@@ -251,7 +251,7 @@ void fe_state_load() {
         std::fprintf(stderr, "Slot %d cannot be loaded: %s\n", slot, why.c_str());
         return;
     }
-    boot_until = 0;
+    session.boot_until = 0;
     records_state_loaded();
     bossbar_reset();
     fe_notify(tr("State loaded from slot %d"), slot);
@@ -259,7 +259,7 @@ void fe_state_load() {
 
 int resume_save() {
     fe_resume_thumbnail_drop();
-    resume_next = vx.frame_counter + RESUME_EVERY;
+    session.resume_next = vx.frame_counter + RESUME_EVERY;
     // The snapshot first: without it the picture and text of the last one
     // stay, and still match it.
     const uint64_t id = new_resume_id();
@@ -301,7 +301,7 @@ int fe_resume() {
         fe_notify("%s", tr("Could not continue the last game"));
         return 0;
     }
-    boot_until = 0;
+    session.boot_until = 0;
     records_state_loaded();
     bossbar_reset();
     return 1;
@@ -336,8 +336,8 @@ void fe_resume_info_parse(std::string_view text, ResumeInfo& out) {
     }
 }
 
-SDL_Texture* fe_resume_thumbnail() {
-    if (thumb || thumb_tried || !render) return thumb;
+SDL_Texture* fe_resume_thumbnail(SDL_Renderer* r) {
+    if (thumb || thumb_tried || !r) return thumb;
     thumb_tried = true;
     std::vector<uint8_t> bytes;
     std::string error;
@@ -353,7 +353,7 @@ SDL_Texture* fe_resume_thumbnail() {
     stbi_uc* rgba = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
     if (!rgba) return nullptr;
     if (w == VX_SCREEN_W && h == VX_SCREEN_H) {
-        thumb = SDL_CreateTexture(render, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+        thumb = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
         if (thumb) {
             SDL_UpdateTexture(thumb, nullptr, rgba, w * 4);
             SDL_SetTextureScaleMode(thumb, SDL_SCALEMODE_LINEAR);

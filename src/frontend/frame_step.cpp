@@ -16,9 +16,11 @@
 #include "features/progress.h"
 #include "features/records.h"
 #include "features/rumble.h"
-#include "frontend/frontend.h"
+#include "features/session.h"
+#include "frontend/platform.h"
 #include "frontend/input.h"
 #include "frontend/record.h"
+#include "frontend/screens.h"
 #include "ui/font.h"
 #include "ui/menu.h"
 #include "ui/sounds.h"
@@ -52,43 +54,11 @@ constexpr uint8_t START = 0x01;
 // drawing and answering while the bosses are sought.
 constexpr int PREPARE_BUDGET_MS = 12;
 
-void rush_prep_failed(const char* why) {
-    rush_prep = false;
-    fe_reset();
-    menu_start();
-    const int k = bossrush_prepare_failed_boss();
-    if (why && *why) std::fprintf(stderr, "Boss Rush could not be prepared: %s\n", why);
-    if (k >= 0) {
-        const char* name = bossrush_boss_name(k);
-        fe_notify(tr("Boss Rush could not be prepared: boss %d (%s) was not reached"), k + 1,
-                  name ? name : tr("BOSS"));
-    } else {
-        fe_notify("%s", tr("Boss Rush could not be prepared"));
-    }
-}
-
-void rush_prep_frame() {
-    const int r = bossrush_prepare_step(PREPARE_BUDGET_MS);
-    if (r == 0) return;
-    if (r < 0) {
-        rush_prep_failed(bossrush_prepare_error());
-        return;
-    }
-    rush_prep = false;
-    // Files that were written but still do not read (a folder that loses
-    // them) would start the same preparation over and over.
-    if (bossrush_needs_prepare()) {
-        rush_prep_failed("the boss state files do not read back");
-        return;
-    }
-    fe_rush_start();
-}
-
 }  // namespace
 
 void rush_prep_cancel() {
     bossrush_prepare_cancel();
-    rush_prep = false;
+    session.rush_prep = false;
     fe_reset();
     menu_start();
     fe_notify("%s", tr("Boss Rush: preparation stopped (the bosses ready are kept)"));
@@ -113,7 +83,7 @@ void rush_prep_draw(SDL_Renderer* r, int w, int h) {
     const SDL_FRect bar{back.x, back.y, done * 200 * u, back.h};
     SDL_SetRenderDrawColor(r, 255, 188, 61, 255);
     SDL_RenderFillRect(r, &bar);
-    const uint64_t seconds = (SDL_GetTicksNS() - rush_prep_since) / 1000000000ull;
+    const uint64_t seconds = (SDL_GetTicksNS() - session.rush_prep_since) / 1000000000ull;
     std::snprintf(line, sizeof line, tr("%d:%02d so far (a few minutes in all)"), static_cast<int>(seconds / 60),
                   static_cast<int>(seconds % 60));
     ui_text_centered(r, 1, 7 * u, 0, cx, y0 + 68 * u, 0xFFA8A0A0, line);
@@ -139,7 +109,7 @@ void frame_coin_and_start(uint8_t control[2]) {
             control[1] &= static_cast<uint8_t>(~COIN);
         }
     }
-    if (play_frame >= 0 && vx.frame_counter >= power_on_frame + static_cast<uint64_t>(play_ready)) {
+    if (play_frame >= 0 && vx.frame_counter >= session.power_on_frame + static_cast<uint64_t>(play_ready)) {
         if (play_frame <= 5) control[0] |= COIN;
         if (play_frame >= 50 && play_frame <= 55) control[0] |= START;
         play_frame = play_frame >= 55 ? -1 : play_frame + 1;
@@ -166,8 +136,8 @@ void frame_play() {
             resume_due = true;
         }
     }
-    if (!resume_due) resume_due = vx.frame_counter >= resume_next;
-    if (resume_due && fe_resume_due_ok()) resume_save();
+    if (!resume_due) resume_due = vx.frame_counter >= session.resume_next;
+    if (resume_due && fe_resume_due_ok(menu_game_runs())) resume_save();
     if (progress_take_completed() && ((arc.active && !arc.rush) || mission_game) && bossrush_supported() &&
         !progress_rush_unlocked()) {
         progress_unlock_rush();
@@ -186,18 +156,19 @@ void frame_play() {
                                                  : "Record not saved: cheats, debug options or a loaded game"));
     }
     fe_arcade_frame();
-    step = false;
+    platform.step = false;
 }
 
 FrameResult frame_step(int frames) {
     FrameResult result;
-    if (rush_prep) {
-        rush_prep_frame();
+    if (session.rush_prep) {
+        fe_rush_prepare_step(PREPARE_BUDGET_MS);
+        screens_take_events();
         return result;
     }
-    if (vx.frame_counter < boot_until && !sounds_open()) {
+    if (vx.frame_counter < session.boot_until && !sounds_open()) {
         release_all();
-        for (int i = 0; i < BOOT_FRAMES_PER_ITERATION && vx.frame_counter < boot_until; ++i) run_frame();
+        for (int i = 0; i < BOOT_FRAMES_PER_ITERATION && vx.frame_counter < session.boot_until; ++i) run_frame();
         result.booted = true;
         return result;
     }
@@ -207,9 +178,11 @@ FrameResult frame_step(int frames) {
         } else if (menu_game_runs()) {
             release_all();
             run_frame();
-        } else if ((!paused || step) && !menu_open()) {
+        } else if ((!platform.paused || platform.step) && !menu_open()) {
             frame_play();
             ++result.played;
+            // A game that ended opens its results before the next frame.
+            screens_take_events();
         }
     }
     return result;

@@ -8,8 +8,8 @@
 #include "features/actions.h"
 #include "files/fileio.h"
 #include "files/manifest.h"
-#include "frontend/frontend.h"
-#include "frontend/png.h"
+#include "files/png.h"
+#include "settings/settings.h"
 #include "ui/tr.h"
 
 std::string screenshot_path(const std::string& folder, const SDL_DateTime& when) {

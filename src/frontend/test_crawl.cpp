@@ -11,6 +11,7 @@
 // items that open a page or a screen are followed. Each page reached and
 // each fault found is a line of QW_CRAWL_REPORT; the last line is "done".
 #include "frontend/test_crawl.h"
+#include "features/session.h"
 
 #include <SDL3/SDL.h>
 
@@ -21,7 +22,7 @@
 #include <cstring>
 
 #include "files/syspath.h"
-#include "frontend/frontend.h"
+#include "frontend/platform.h"
 #include "frontend/screens.h"
 #include "ui/menu.h"
 #include "ui/sounds.h"
@@ -88,7 +89,7 @@ struct Crawl {
 Crawl c;
 
 uint64_t picture_hash() {
-    SDL_Surface* shot = render ? SDL_RenderReadPixels(render, nullptr) : nullptr;
+    SDL_Surface* shot = platform.render ? SDL_RenderReadPixels(platform.render, nullptr) : nullptr;
     if (!shot) return 0;
     uint64_t h = 1469598103934665603ull;
     const auto* bytes = static_cast<const uint8_t*>(shot->pixels);
@@ -168,7 +169,7 @@ bool pad_changes() {
 // A render position as the window's mouse reports it.
 void push_mouse(Uint32 type, float x, float y, int button = 0, float wheel = 0) {
     float wx = x, wy = y;
-    if (render) SDL_RenderCoordinatesToWindow(render, x, y, &wx, &wy);
+    if (platform.render) SDL_RenderCoordinatesToWindow(platform.render, x, y, &wx, &wy);
     SDL_Event e{};
     e.type = type;
     if (type == SDL_EVENT_MOUSE_MOTION) {
@@ -205,7 +206,7 @@ void expect(ScreenKind top, const MenuPage* page, int depth, int sel, bool chang
     c.expect = Expect{true, top, page, depth, sel, changed, what};
     c.picture_before = c.picture;
     c.kept = m;
-    c.power_on_kept = power_on_frame;
+    c.power_on_kept = session.power_on_frame;
 }
 
 // Checks the observation against what the last action should have done.
@@ -244,7 +245,7 @@ void check() {
                           d);
             fault(x.what, detail);
         }
-    if (power_on_frame != c.power_on_kept) fault(x.what, "the machine was reset");
+    if (session.power_on_frame != c.power_on_kept) fault(x.what, "the machine was reset");
     if (x.changed && c.picture == c.picture_before) {
         std::snprintf(detail, sizeof detail, "the picture of %s did not change", page_name(menu_top()));
         fault(x.what, detail);
@@ -436,13 +437,13 @@ void act() {
     if (c.phase == 3) {
         line("done");
         c.finished = true;
-        quit = true;
+        session.quit = true;
         return;
     }
     if (top != SCREEN_MENU || c.levels == 0) {
         fault("crawl", "no menu page to walk");
         c.finished = true;
-        quit = true;
+        session.quit = true;
         return;
     }
     if (page_act()) return;

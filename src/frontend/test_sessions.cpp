@@ -12,11 +12,13 @@
 #include "features/bossrush.h"
 #include "features/debug.h"
 #include "features/progress.h"
+#include "features/session.h"
 #include "files/syspath.h"
-#include "frontend/frontend.h"
+#include "frontend/platform.h"
 #include "frontend/test_pages.h"
 #include "settings/settings.h"
 #include "ui/menu.h"
+#include "ui/notice.h"
 #include "ui/sounds.h"
 
 namespace {
@@ -127,7 +129,7 @@ void test_page_iteration(const char* page, long iteration) {
         // Continue the last game, then hold it still for the picture.
         if (iteration == 1) {
             if (fe_resume()) {
-                paused = true;
+                platform.paused = true;
                 report("resumed");
             }
         }
@@ -151,8 +153,8 @@ void test_page_end(const char* page) {
     if (is(page, "rushrun")) {
         release_pad();
         std::printf("rush: preparing %d, running %d, boss %d of %d, defeated %d\nbossbar: %s\nnotice: %s\n",
-                    rush_prep ? 1 : 0, bossrush_running(), bossrush_current() + 1, bossrush_total(),
-                    bossrush_defeated(), bossbar_describe(), notice);
+                    session.rush_prep ? 1 : 0, bossrush_running(), bossrush_current() + 1, bossrush_total(),
+                    bossrush_defeated(), bossbar_describe(), notice_text());
         std::fflush(stdout);
     }
     if (is(page, "soundrumble")) {
@@ -166,13 +168,13 @@ void test_page_end(const char* page) {
         // Where the key presses left the player when the window closed.
         report("end");
         std::printf("modes: arcade %d, rush %d, preparing %d, mission game %d\n", arc.active, arc.rush,
-                    rush_prep ? 1 : 0, mission_game);
+                    session.rush_prep ? 1 : 0, mission_game);
         std::fflush(stdout);
     }
     if (is(page, "quicksave") || is(page, "quickload") || is(page, "autoplay") || is(page, "arcaderun") ||
         std::strncmp(page, "playmission", 11) == 0) {
         report("end");
-        std::printf("notice: %s\nunlocked: %d\n", notice, progress_unlocked());
+        std::printf("notice: %s\nunlocked: %d\n", notice_text(), progress_unlocked());
         std::fflush(stdout);
     }
 }

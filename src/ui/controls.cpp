@@ -95,7 +95,7 @@ SDL_GamepadType name_type() {
     case 3: return SDL_GAMEPAD_TYPE_NINTENDO_SWITCH_PRO;
     default: break;
     }
-    SDL_Gamepad* pad = fe_player_gamepad(bind_player & 1);
+    SDL_Gamepad* pad = menu_platform.player_gamepad(bind_player & 1);
     const SDL_GamepadType t = pad ? SDL_GetGamepadType(pad) : SDL_GAMEPAD_TYPE_XBOXONE;
     return t == SDL_GAMEPAD_TYPE_UNKNOWN || t == SDL_GAMEPAD_TYPE_STANDARD ? SDL_GAMEPAD_TYPE_XBOXONE : t;
 }
@@ -394,7 +394,7 @@ void controls_panel(SDL_Renderer* r, float x, float y, float w, float h, int id)
     const float top = y + 64;
     const float avail = ly - 20 - top;
     if (gamepad) {
-        if (!fe_player_gamepad(bind_player & 1))
+        if (!menu_platform.player_gamepad(bind_player & 1))
             ui_text_centered(R, 2, 12, 0, x + w / 2, y + 68, ui_ink(UI_SECONDARY),
                              ui_upper(tr("No gamepad connected")));
         pad_picture(x, top + 12, w, avail - 12, id);

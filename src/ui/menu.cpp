@@ -14,11 +14,11 @@
 #include "board/runtime.h"
 #include "features/actions.h"
 #include "features/cheats.h"
+#include "features/events.h"
 #include "features/bossbar.h"
 #include "features/bossrush.h"
 #include "features/rumble.h"
 #include "features/profile.h"
-#include "frontend/frontend.h"
 #include "settings/settings.h"
 #include "ui/tr.h"
 
@@ -174,7 +174,7 @@ void slot_step(int dir) { cfg.slot = ((cfg.slot - 1 + dir) % 9 + 9) % 9 + 1; }
 void cheat_result(int ok, uint64_t notice_before) {
     if (ok) {
         close_menu();
-    } else if (notice_until == notice_before) {
+    } else if (events_posted() == notice_before) {
         fe_notify("%s", tr("Only during a mission"));
     }
 }
@@ -220,6 +220,19 @@ const MenuPage* const SETTINGS_TABS[SETTINGS_TAB_COUNT] = {&P_VIDEO, &P_AUDIO,  
                                                            &P_KEYBOARD, &P_GAMEPAD, &P_SYSTEM};
 
 MenuState m = {{}, {}, {}, -1, -1, 0, -1, 0};
+
+namespace {
+
+void no_video() {}
+void no_volume() {}
+void no_window_size(int) {}
+int no_max_window_scale() { return 16; }
+SDL_Gamepad* no_gamepad(int) { return nullptr; }
+void no_cycle(int, int) {}
+
+}  // namespace
+
+MenuPlatform menu_platform = {no_video, no_volume, no_window_size, no_max_window_scale, no_gamepad, no_cycle};
 MenuHit hits[MENU_MAX_HITS];
 int n_hits = 0;
 float menu_scale = 1.0f;
@@ -360,7 +373,7 @@ void do_action(int id, int dir) {
         return;
     }
     const int d = dir == 0 ? 1 : dir;
-    const uint64_t notice_before = notice_until;
+    const uint64_t notice_before = events_posted();
     if ((dir == 0 && id >= 103 && id <= 108) || (dir == 0 && id == 114) ||
         (dir != 0 && (id == 107 || id == 108)))
         records_invalidate();
@@ -382,7 +395,7 @@ void do_action(int id, int dir) {
     case 7:
     case 21:
         if (dir == 0) {
-            fe_back_to_start();
+            fe_back_to_start(menu_game_runs());
             only_page(&P_START, 0);
         }
         break;
@@ -411,10 +424,10 @@ void do_action(int id, int dir) {
     case 22: if (dir == 0) open_page(&P_RECORDS); break;
     case 43: cfg.integer_scale = !cfg.integer_scale; break;
     case 44: {
-        const int n = fe_max_window_scale();
+        const int n = menu_platform.max_window_scale();
         if (dir == 0) cfg.scale = cfg.scale % n + 1;
         else cfg.scale = ((cfg.scale - 1 + dir) % n + n) % n + 1;
-        fe_window_size(cfg.scale);
+        menu_platform.window_size(cfg.scale);
         break;
     }
     case 45: cfg.focus_pause = !cfg.focus_pause; break;
@@ -426,14 +439,14 @@ void do_action(int id, int dir) {
         cfg.language = cyc(cfg.language, 2, d);
         lang_set(static_cast<unsigned>(cfg.language));
         break;
-    case 51: cfg.fullscreen = !cfg.fullscreen; fe_apply_video(); break;
-    case 52: cfg.vsync = !cfg.vsync; fe_apply_video(); break;
+    case 51: cfg.fullscreen = !cfg.fullscreen; menu_platform.apply_video(); break;
+    case 52: cfg.vsync = !cfg.vsync; menu_platform.apply_video(); break;
     case 53: cfg.aspect = cyc(cfg.aspect, 2, d); break;
     case 54: cfg.filter = cyc(cfg.filter, 3, d); break;
     case 55: cfg.scanlines = !cfg.scanlines; break;
     case 56: cfg.crt = cyc(cfg.crt, 4, d); break;
     case 57: cfg.crt_curve = !cfg.crt_curve; break;
-    case 58: percent_step(cfg.volume, dir); fe_apply_volume(); break;
+    case 58: percent_step(cfg.volume, dir); menu_platform.apply_volume(); break;
     case 59: percent_step(cfg.rumble, dir); rumble_strength(cfg.rumble); break;
     case 60:
         cfg.turbo = cyc(cfg.turbo, 3, d);
@@ -458,12 +471,12 @@ void do_action(int id, int dir) {
         break;
     }
     case 66: bind_player = !bind_player; break;
-    case 67: fe_cycle_gamepad(bind_player, d); break;
+    case 67: menu_platform.cycle_gamepad(bind_player, d); break;
     case 68: {
         const int p = bind_player & 1;
         cfg.profile[p] = cyc(cfg.profile[p], PROFILE_COUNT, d);
         config_profile_load(cfg, p);
-        if (SDL_Gamepad* pad = fe_player_gamepad(p)) {
+        if (SDL_Gamepad* pad = menu_platform.player_gamepad(p)) {
             char guid[DEVICE_SIZE] = {};
             SDL_GUIDToString(SDL_GetGamepadGUIDForID(SDL_GetGamepadID(pad)), guid, sizeof guid);
             for (PadProfile& pr : cfg.profiles)
@@ -515,7 +528,7 @@ void do_action(int id, int dir) {
         break;
     case 107:
         if (!cheats_set_soldier(cheat_player, (cheats_soldier(cheat_player) + d) % 4) &&
-            notice_until == notice_before)
+            events_posted() == notice_before)
             fe_notify("%s", tr("Only during a mission"));
         break;
     case 108: {

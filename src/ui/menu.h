@@ -79,6 +79,20 @@ extern int gamepad_hints;
 // the Video tab says so beside the CRT setting.
 extern int menu_crt_slow;
 
+// What the menus ask of the platform above them: fullscreen, vsync and
+// volume as the settings say, the window's size, the players' gamepads. The
+// front end fills it in; until then each does nothing (no window, no
+// gamepads, no sound).
+struct MenuPlatform {
+    void (*apply_video)();
+    void (*apply_volume)();
+    void (*window_size)(int scale);
+    int (*max_window_scale)();
+    SDL_Gamepad* (*player_gamepad)(int player);
+    void (*cycle_gamepad)(int player, int direction);
+};
+extern MenuPlatform menu_platform;
+
 // Closes the menu and puts every menu global back to its start-up value.
 void menu_reset_all();
 void menu_start();

@@ -365,7 +365,7 @@ void pause_screen(const int* ids, int n) {
 // The card of the automatic resume point beside Continue: what the saved
 // game was doing, its picture, and when it was saved (local time).
 void resume_card(const ResumeInfo& info, float x, float y, float w) {
-    SDL_Texture* picture = fe_resume_thumbnail();
+    SDL_Texture* picture = fe_resume_thumbnail(R);
     const float pw = w - 36, ph = pw * 224 / 320 * 0.82f;
     const float h = picture ? ph + 198 : 182;
     ui_rect(R, x, y, w, h, UI_PANEL, 240);

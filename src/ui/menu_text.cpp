@@ -258,7 +258,7 @@ void value(int id, char* out, size_t size) {
     case 66: std::snprintf(out, size, "%d", p + 1); return;
     case 102: std::snprintf(out, size, "%d", cheat_player + 1); return;
     case 67: {
-        SDL_Gamepad* pad = fe_player_gamepad(p);
+        SDL_Gamepad* pad = menu_platform.player_gamepad(p);
         const char* name = pad ? SDL_GetGamepadName(pad) : nullptr;
         if (name) std::snprintf(out, size, "%.30s", name);
         else put(tr("None"));

@@ -18,7 +18,7 @@
 #include "board/runtime.h"
 #include "features/actions.h"
 #include "features/records.h"
-#include "frontend/frontend.h"
+#include "frontend/platform.h"
 #include "frontend/input.h"
 #include "frontend/screens.h"
 #include "frontend/test_pages.h"
@@ -29,6 +29,7 @@
 #include "ui/menu.h"
 #include "ui/sounds.h"
 #include "ui/tr.h"
+#include "shown_notice.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -74,15 +75,15 @@ protected:
 
     void SetUp() override {
         ASSERT_NE(ren, nullptr) << SDL_GetError();
-        window = nullptr;  // no window actions: the fixture owns its window
+        platform.window = nullptr;  // no window actions: the fixture owns its window
+        platform_connect_menus();
         // The settings file the pages save goes to the case's own folder.
         cfg_path = (test_scratch::test_dir() / "tarn.ini").string();
         config_defaults(cfg);
         menu_reset_all();
         lang_set(0);
         arc = ArcadeRun{};
-        notice[0] = 0;
-        notice_until = 0;
+        shown_notice_reset();
         SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
     }
     void TearDown() override { lang_set(0); }
@@ -213,7 +214,7 @@ TEST_F(Menu, ValueSteps) {
 }
 
 TEST_F(Menu, WindowSizeWrapsAtTheLargestThatFits) {
-    const int n = fe_max_window_scale();
+    const int n = platform_max_window_scale();
     ASSERT_GE(n, 1);
     cfg.scale = n;
     do_action(44, 0);
@@ -242,7 +243,7 @@ TEST_F(Menu, ArcadeContinuesAndLockedMissions) {
     open(&P_MISSIONS);
     select(38);  // mission 4 with only the first open
     menu_navigate(MC_ACCEPT);
-    EXPECT_STREQ(notice, "Complete mission 3 first");
+    EXPECT_STREQ(shown_notice(), "Complete mission 3 first");
     EXPECT_TRUE(menu_open());
 }
 
@@ -270,7 +271,7 @@ TEST_F(Menu, KeyCaptureThroughEvents) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         config_defaults(cfg);
-        notice[0] = 0;
+        shown_notice_reset();
         menu_reset_all();
         open(&P_KEYBOARD);
         select(c.item);
@@ -278,7 +279,7 @@ TEST_F(Menu, KeyCaptureThroughEvents) {
         ASSERT_EQ(m.capture, c.item);
         key(c.press);
         EXPECT_EQ(m.capture, -1);
-        EXPECT_STREQ(notice, c.notice);
+        EXPECT_STREQ(shown_notice(), c.notice);
         const int got = c.item <= 81 ? cfg.keys[0][c.item - 71] : cfg.hotkey_keys[c.item - 83];
         EXPECT_EQ(got, c.want_item_key);
     }
@@ -299,14 +300,14 @@ TEST_F(Menu, AControlWithoutKeyCannotTakeTheMenuKey) {
     select(72);
     key(SDL_SCANCODE_RETURN);
     key(SDL_SCANCODE_M);
-    EXPECT_STREQ(notice, "The menu needs a key");
+    EXPECT_STREQ(shown_notice(), "The menu needs a key");
     EXPECT_EQ(m.capture, -1);
     EXPECT_EQ(cfg.keys[0][ACT_DOWN], 0);
     EXPECT_EQ(cfg.hotkey_keys[HK_MENU], SDL_SCANCODE_M);
     // Clearing the menu shortcut is refused as well.
     select(83);
     menu_navigate(MC_CLEAR);
-    EXPECT_STREQ(notice, "The menu needs a key");
+    EXPECT_STREQ(shown_notice(), "The menu needs a key");
     EXPECT_EQ(cfg.hotkey_keys[HK_MENU], SDL_SCANCODE_M);
 }
 
@@ -317,7 +318,7 @@ TEST_F(Menu, SwapNoticeInSpanish) {
     select(71);
     key(SDL_SCANCODE_RETURN);
     key(static_cast<SDL_Scancode>(p2_up));
-    EXPECT_STREQ(notice, "Intercambiado con Arriba (jugador 2)");
+    EXPECT_STREQ(shown_notice(), "Intercambiado con Arriba (jugador 2)");
 }
 
 TEST_F(Menu, GamepadCaptureWithVirtualPad) {
@@ -363,7 +364,7 @@ TEST_F(Menu, GamepadCaptureWithVirtualPad) {
     m.capture_deadline = SDL_GetTicks() - 1;
     draw();
     EXPECT_EQ(m.capture, -1);
-    EXPECT_STREQ(notice, "Unchanged");
+    EXPECT_STREQ(shown_notice(), "Unchanged");
 
     SDL_CloseGamepad(pad);
     SDL_DetachVirtualJoystick(id);
@@ -491,10 +492,10 @@ TEST_F(Menu, RestoreDefaultsNeedsTwoPresses) {
     open(&P_KEYBOARD);
     select(95);
     menu_navigate(MC_ACCEPT);
-    EXPECT_STREQ(notice, "Press again to restore the defaults");
+    EXPECT_STREQ(shown_notice(), "Press again to restore the defaults");
     EXPECT_EQ(cfg.keys[0][ACT_A], SDL_SCANCODE_K);
     menu_navigate(MC_ACCEPT);
-    EXPECT_STREQ(notice, "Default controls restored");
+    EXPECT_STREQ(shown_notice(), "Default controls restored");
     Settings d;
     config_defaults(d);
     EXPECT_EQ(cfg.keys[0][ACT_A], d.keys[0][ACT_A]);
