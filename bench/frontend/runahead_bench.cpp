@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "app/options.h"
-#include "app/startup.h"
+#include "settings/options.h"
+#include "features/machine.h"
 #include "board/board.h"
 #include "board/sound.h"
 #include "board/state.h"

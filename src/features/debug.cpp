@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/startup.h"
+#include "features/machine.h"
 #include "board/board.h"
 #include "board/video.h"
 #include "features/profile.h"

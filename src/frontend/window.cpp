@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/startup.h"
+#include "features/machine.h"
 #include "board/board.h"
 #include "board/runtime.h"
 #include "board/sound.h"
@@ -458,7 +458,7 @@ int window_run(const LaunchOptions& options) {
     std::fputs(vx_roms.notes.c_str(), stderr);
     // Outputs the options name that could not be made or written: the exit
     // code says so.
-    bool outputs_failed = open_traces(options) != 0;
+    bool outputs_failed = machine_open_traces(options) != 0;
     prefs_writable = check_prefs_writable();
     bool settings_saved = true;
     if (prefs_writable) {
@@ -516,7 +516,7 @@ int window_run(const LaunchOptions& options) {
         std::fprintf(stderr, "Could not open the window: %s\n", SDL_GetError());
         record_stop();
         record_fingerprints_close();
-        close_traces(true);
+        machine_close_traces(true);
         vx_roms_free(vx_roms);
         SDL_Quit();
         return 1;
@@ -706,7 +706,7 @@ int window_run(const LaunchOptions& options) {
     if (env_text("QW_TR_MISSING"))
         for (const std::string& text : tr_missing()) std::fprintf(stderr, "Untranslated: %s\n", text.c_str());
     audio_close(vx_trace);
-    if (close_traces(true) != 0) outputs_failed = true;
+    if (machine_close_traces(true) != 0) outputs_failed = true;
     shutdown_sdl();
     vx_roms_free(vx_roms);
     return lost.empty() && !outputs_failed ? 0 : 1;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
+#include "settings/options.h"
 #include "board/board.h"
 #include "board/bus.h"
 #include "board/state.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/options.h"
+#include "settings/options.h"
 #include "board/board.h"
 #include "board/runtime.h"
 #include "board/sound.h"

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/startup.h"
+#include "features/machine.h"
 #include "board/rtc.h"
 #include "board/runtime.h"
 #include "files/archive.h"
@@ -178,7 +179,7 @@ TEST(TranslatedProgram, FitsOnlyTheSetItWasMadeFrom) {
             setenv("QW_INTERPRETER", "1", 1);
         else
             unsetenv("QW_INTERPRETER");
-        EXPECT_EQ(translated_program_fits(s, c.p1, c.bios), c.fits);
+        EXPECT_EQ(machine_translation_fits(s, c.p1, c.bios), c.fits);
     }
     unsetenv("QW_INTERPRETER");
     // This build carries no translated functions.

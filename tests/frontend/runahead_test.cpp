@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
-#include "app/startup.h"
+#include "settings/options.h"
+#include "features/machine.h"
 #include "board/board.h"
 #include "board/bus.h"
 #include "board/sound.h"
