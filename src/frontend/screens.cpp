@@ -9,6 +9,7 @@
 #include "frontend/input.h"
 #include "settings/settings.h"
 #include "ui/menu.h"
+#include "ui/rush_prep.h"
 #include "ui/notice.h"
 #include "ui/sounds.h"
 

@@ -52,6 +52,8 @@
 #include "frontend/test_sessions.h"
 #include "settings/settings.h"
 #include "ui/font.h"
+#include "ui/bossbar_draw.h"
+#include "ui/debug_draw.h"
 #include "ui/logo.h"
 #include "ui/menu.h"
 #include "ui/notice.h"
