@@ -12,7 +12,7 @@
 #include "board/state.h"
 #include "board/timing.h"
 #include "files/romset.h"
-#include "frontend/runahead.h"
+#include "features/runahead.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "features/records.h"
 #include "features/session.h"
 #include "settings/settings.h"
-#include "ui/tr.h"
+#include "text/tr.h"
 
 ArcadeRun arc;
 int32_t play_frame = -1;

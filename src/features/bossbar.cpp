@@ -7,7 +7,7 @@
 
 #include "board/board.h"
 #include "features/profile.h"
-#include "ui/tr.h"
+#include "text/tr.h"
 
 BossBar bossbar = {{}, -1.0f, -1.0f, -1, 0, {}};
 

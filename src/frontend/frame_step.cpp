@@ -22,7 +22,7 @@
 #include "frontend/screens.h"
 #include "ui/menu.h"
 #include "ui/sounds.h"
-#include "ui/tr.h"
+#include "text/tr.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "frontend/screenshot.h"
 #include "settings/settings.h"
 #include "ui/menu.h"
-#include "ui/tr.h"
+#include "text/tr.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "frontend/audio_out.h"
 #include "settings/settings.h"
 #include "ui/menu.h"
-#include "ui/tr.h"
+#include "text/tr.h"
 
 Platform platform;
 

@@ -19,7 +19,7 @@
 #include "files/syspath.h"
 #include "files/png.h"
 #include "settings/settings.h"
-#include "ui/tr.h"
+#include "text/tr.h"
 
 namespace {
 

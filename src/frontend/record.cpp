@@ -18,9 +18,9 @@
 #include "features/session.h"
 #include "files/fileio.h"
 #include "files/output.h"
-#include "headless/fingerprint.h"
+#include "features/fingerprint.h"
 #include "settings/settings.h"
-#include "ui/tr.h"
+#include "text/tr.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "files/manifest.h"
 #include "files/png.h"
 #include "settings/settings.h"
-#include "ui/tr.h"
+#include "text/tr.h"
 
 std::string screenshot_path(const std::string& folder, const SDL_DateTime& when) {
     char stem[1200];

@@ -92,7 +92,7 @@ void test_page_iteration(const char* page, long iteration) {
         if (iteration == 2) {
             for (int i = 0; i < 4 && sounds_tab() != 1; ++i) sounds_navigate(SND_NEXT_TAB);
             SoundPair pair{};
-            for (int i = 0; i < 256 && selected(pair) && !(pair.mode == 0x10 && pair.command == 0x30); ++i)
+            for (int i = 0; i < 256 && sounds_selected(pair) && !(pair.mode == 0x10 && pair.command == 0x30); ++i)
                 sounds_navigate(SND_DOWN);
             for (int i = 0; i < 4; ++i) sounds_navigate(SND_RUMBLE);
         }

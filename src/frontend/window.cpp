@@ -44,7 +44,7 @@
 #include "frontend/present.h"
 #include "frontend/prompt.h"
 #include "frontend/record.h"
-#include "frontend/runahead.h"
+#include "features/runahead.h"
 #include "frontend/screens.h"
 #include "frontend/screenshot.h"
 #include "frontend/test_crawl.h"
@@ -58,7 +58,7 @@
 #include "ui/menu.h"
 #include "ui/notice.h"
 #include "ui/sounds.h"
-#include "ui/tr.h"
+#include "text/tr.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "files/fileio.h"
 #include "files/romset.h"
 #include "files/syspath.h"
-#include "frontend/runahead.h"
+#include "features/runahead.h"
 #include "headless/diag.h"
 #include "headless/headless_checks.h"
 #include "headless/headless_cheats.h"

@@ -10,7 +10,7 @@
 #include "features/bossbar.h"
 #include "features/profile.h"
 #include "ui/font.h"
-#include "ui/tr.h"
+#include "text/tr.h"
 
 namespace {
 

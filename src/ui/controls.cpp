@@ -12,7 +12,7 @@
 #include "ui/draw.h"
 #include "ui/font.h"
 #include "ui/menu.h"
-#include "ui/tr.h"
+#include "text/tr.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "features/rumble.h"
 #include "features/profile.h"
 #include "settings/settings.h"
-#include "ui/tr.h"
+#include "text/tr.h"
 
 namespace {
 

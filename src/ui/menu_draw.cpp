@@ -19,7 +19,7 @@
 #include "ui/font.h"
 #include "ui/logo.h"
 #include "ui/menu.h"
-#include "ui/tr.h"
+#include "text/tr.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "features/records.h"
 #include "settings/settings.h"
 #include "ui/menu.h"
-#include "ui/tr.h"
+#include "text/tr.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "features/bossrush.h"
 #include "features/session.h"
 #include "ui/font.h"
-#include "ui/tr.h"
+#include "text/tr.h"
 
 void rush_prep_draw(SDL_Renderer* r, int w, int h) {
     const float u = static_cast<float>(h) / 224.0f, cx = static_cast<float>(w) / 2.0f, y0 = 0.3f * static_cast<float>(h);

@@ -41,8 +41,8 @@
 #include "files/png.h"
 #include "settings/settings.h"
 #include "ui/menu.h"
-#include "ui/sounds.h"
-#include "ui/tr.h"
+#include "features/sound_test.h"
+#include "text/tr.h"
 #include "scratch.h"
 #include "posted_events.h"
 
@@ -446,7 +446,7 @@ TEST_F(Sessions, PlayerFilesThatAreNotRegularFilesAreNeitherReadNorReplaced) {
         EXPECT_EQ(records_mission_has(1), 0);
         EXPECT_EQ(records_arcade(500, 2), 1);
         sounds_init(nullptr, path.c_str());
-        user_save();
+        sounds_save();
     }
     EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
     EXPECT_TRUE(fs::is_symlink(dir / "zero"));
@@ -463,13 +463,13 @@ TEST_F(Sessions, SoundNamesAreCutOnlyBetweenCharacters) {
     }() + "\xC3\xA9";
     spit(dir / "sounds.ini", "[names]\n1021=" + name + "\n1022=\"  Boom  \"\n\n[rumble]\r1023=strong\r");
     sounds_init(nullptr, (dir / "sounds.ini").string().c_str());
-    EXPECT_EQ(std::string(sound_name(0x10, 0x21)), name.substr(0, 31));
-    EXPECT_EQ(std::strlen(sound_name(0x10, 0x21)), 31u);
-    EXPECT_STREQ(sound_name(0x10, 0x22), "  Boom  ");
+    EXPECT_EQ(std::string(sounds_name(0x10, 0x21)), name.substr(0, 31));
+    EXPECT_EQ(std::strlen(sounds_name(0x10, 0x21)), 31u);
+    EXPECT_STREQ(sounds_name(0x10, 0x22), "  Boom  ");
     EXPECT_EQ(sounds_rumble(0x10, 0x23), 3);
-    user_save();
+    sounds_save();
     sounds_init(nullptr, (dir / "sounds.ini").string().c_str());
-    EXPECT_STREQ(sound_name(0x10, 0x22), "  Boom  ");
+    EXPECT_STREQ(sounds_name(0x10, 0x22), "  Boom  ");
     sounds_init(nullptr, "");
 }
 
@@ -1078,7 +1078,7 @@ TEST(SoundTable, CountsAndGenericNames) {
     EXPECT_EQ(modes[1], 185);
     EXPECT_EQ(modes[2], 61);
     EXPECT_EQ(generic, 210);
-    EXPECT_STREQ(builtin_name("Effect 4A"), "Effect 4A");
+    EXPECT_STREQ(sounds_builtin_name("Effect 4A"), "Effect 4A");
 }
 
 // Every name the sound test can show has its Spanish text: the descriptive
@@ -1088,7 +1088,7 @@ TEST(SoundTable, EveryNameIsShownInSpanish) {
     lang_set(1);
     tr_missing_clear();
     for (const TarnSound& s : TARN_SOUNDS) {
-        const std::string shown = sound_name(s.mode, s.command);
+        const std::string shown = sounds_name(s.mode, s.command);
         EXPECT_FALSE(shown.empty());
         char generic[16];
         const char* word = s.mode == 0x00 ? "Track" : s.mode == 0x10 ? "Effect" : "Voice";
@@ -1101,8 +1101,8 @@ TEST(SoundTable, EveryNameIsShownInSpanish) {
     std::string missing;
     for (const std::string& t : tr_missing()) missing += "\n  " + t;
     EXPECT_TRUE(tr_missing().empty()) << "sound names without Spanish:" << missing;
-    EXPECT_STREQ(sound_name(0x10, 0x2A), "Efecto 2A");
-    EXPECT_STREQ(sound_name(0x10, 0x21), "Explosión");
+    EXPECT_STREQ(sounds_name(0x10, 0x2A), "Efecto 2A");
+    EXPECT_STREQ(sounds_name(0x10, 0x21), "Explosión");
     tr_missing_clear();
     lang_set(0);
 }
@@ -1140,24 +1140,24 @@ TEST_F(Sessions, SoundNamesAndRumbleAreKeptAcrossRestarts) {
     sounds_init(window, file.string().c_str());
     EXPECT_EQ(sounds_rumble(0x10, 0x20), 3);
     EXPECT_EQ(sounds_rumble(0x10, 0x21), 255);
-    EXPECT_STREQ(sound_name(0x10, 0x22), "Boom");
-    EXPECT_STREQ(sound_name(0x11, 0x99), "Voice 99");
+    EXPECT_STREQ(sounds_name(0x10, 0x22), "Boom");
+    EXPECT_STREQ(sounds_name(0x11, 0x99), "Voice 99");
 
     sounds_show();
     // The Recent tab before the game sent anything is empty.
     sounds_navigate(SND_PREVIOUS_TAB);
     EXPECT_EQ(sounds_tab(), 3);
     SoundPair pair{};
-    EXPECT_EQ(selected(pair), 0);
+    EXPECT_EQ(sounds_selected(pair), 0);
     // Rumble on music does nothing; on an effect it steps.
     sounds_navigate(SND_NEXT_TAB);
-    ASSERT_EQ(selected(pair), 1);
+    ASSERT_EQ(sounds_selected(pair), 1);
     ASSERT_EQ(pair.mode, 0x00);
     sounds_navigate(SND_RUMBLE);
     EXPECT_EQ(sounds_rumble(pair.mode, pair.command), 3);  // as the file said, unchanged
     sounds_navigate(SND_NEXT_TAB);
     sounds_navigate(SND_DOWN);
-    ASSERT_EQ(selected(pair), 1);
+    ASSERT_EQ(sounds_selected(pair), 1);
     EXPECT_EQ(pair.command, 0x21);
     sounds_navigate(SND_RUMBLE);
     EXPECT_EQ(sounds_rumble(0x10, 0x21), 0);
@@ -1182,7 +1182,7 @@ TEST_F(Sessions, SoundNamesAndRumbleAreKeptAcrossRestarts) {
         for (int i = 0; i < e.backspaces; ++i) sounds_edit_key(SDL_SCANCODE_BACKSPACE);
         sounds_text(e.typed);
         sounds_edit_key(SDL_SCANCODE_RETURN);
-        EXPECT_STREQ(sound_name(0x10, 0x21), e.shown) << e.typed;
+        EXPECT_STREQ(sounds_name(0x10, 0x21), e.shown) << e.typed;
     }
     sounds_navigate(SND_RENAME);
     SDL_Delay(60);
@@ -1192,7 +1192,7 @@ TEST_F(Sessions, SoundNamesAndRumbleAreKeptAcrossRestarts) {
     sounds_close();
 
     sounds_init(window, file.string().c_str());
-    EXPECT_STREQ(sound_name(0x10, 0x21), "Big bang!");
+    EXPECT_STREQ(sounds_name(0x10, 0x21), "Big bang!");
     EXPECT_EQ(sounds_rumble(0x10, 0x21), 1);
     EXPECT_EQ(sounds_rumble(0x10, 0x20), 3);
     const std::string text = slurp(file);

@@ -23,7 +23,7 @@
 #include "board/video.h"
 #include "features/actions.h"
 #include "files/romset.h"
-#include "frontend/runahead.h"
+#include "features/runahead.h"
 #include "frontend/screenshot.h"
 #include "settings/settings.h"
 #include "picture_files.h"

@@ -28,7 +28,7 @@
 #include "ui/logo.h"
 #include "ui/menu.h"
 #include "ui/sounds.h"
-#include "ui/tr.h"
+#include "text/tr.h"
 #include "shown_notice.h"
 
 #pragma GCC diagnostic push
