@@ -9,15 +9,16 @@
 #include <string>
 
 #include "board/board.h"
-#include "features/session.h"
 #include "board/rtc.h"
 #include "board/runtime.h"
 #include "board/sound.h"
 #include "board/state.h"
 #include "board/timing.h"
-#include "features/actions.h"
+#include "features/modes.h"
 #include "features/progress.h"
 #include "features/records.h"
+#include "features/session.h"
+#include "features/slots.h"
 #include "files/romset.h"
 #include "settings/settings.h"
 #include "posted_events.h"

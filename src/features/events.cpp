@@ -1,5 +1,7 @@
 #include "features/events.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -38,3 +40,12 @@ bool events_poll(GameEvent& out) {
 uint64_t events_posted() { return queue.posted; }
 
 void events_clear() { queue.taken = queue.posted; }
+
+void fe_notify(const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    events_post(EVENT_NOTICE, text);
+}

@@ -30,3 +30,6 @@ bool events_poll(GameEvent& out);
 uint64_t events_posted();
 // Drops every waiting event.
 void events_clear();
+
+// Posts a formatted notice for the player.
+void fe_notify(const char* format, ...) __attribute__((format(printf, 1, 2)));

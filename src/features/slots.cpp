@@ -1,4 +1,6 @@
 // Quick save and load in numbered slots and the automatic resume point.
+#include "features/slots.h"
+
 #include <SDL3/SDL.h>
 
 #include <cstdint>
@@ -9,16 +11,17 @@
 #include <vector>
 
 #include "board/board.h"
-#include "features/session.h"
-#include "features/bossbar.h"
 #include "board/state.h"
-#include "features/actions.h"
+#include "features/bossbar.h"
+#include "features/events.h"
+#include "features/modes.h"
 #include "features/profile.h"
 #include "features/records.h"
+#include "features/session.h"
 #include "files/fileio.h"
+#include "files/png.h"
 #include "files/romset.h"
 #include "files/textfile.h"
-#include "files/png.h"
 #include "settings/settings.h"
 #include "text/tr.h"
 
@@ -213,7 +216,7 @@ bool fe_slot_used(int slot) {
 
 void fe_state_save() {
     const int slot = clamp_slot(cfg.slot);
-    if (arc.active) {
+    if (modes_arc.active) {
         fe_notify("%s", tr("Not in Arcade mode"));
         return;
     }
@@ -229,7 +232,7 @@ void fe_state_save() {
 
 void fe_state_load() {
     const int slot = clamp_slot(cfg.slot);
-    if (arc.active) {
+    if (modes_arc.active) {
         fe_notify("%s", tr("Not in Arcade mode"));
         return;
     }

@@ -6,23 +6,25 @@
 
 #include "board/board.h"
 #include "board/timing.h"
-#include "features/actions.h"
 #include "features/bossbar.h"
+#include "features/bossrush.h"
 #include "features/cheats.h"
 #include "features/debug.h"
-#include "features/bossrush.h"
+#include "features/events.h"
+#include "features/modes.h"
 #include "features/profile.h"
 #include "features/progress.h"
 #include "features/records.h"
 #include "features/rumble.h"
 #include "features/session.h"
-#include "frontend/platform.h"
+#include "features/slots.h"
 #include "frontend/input.h"
+#include "frontend/platform.h"
 #include "frontend/record.h"
 #include "frontend/screens.h"
+#include "text/tr.h"
 #include "ui/menu.h"
 #include "ui/sounds.h"
-#include "text/tr.h"
 
 namespace {
 
@@ -63,28 +65,28 @@ void rush_prep_cancel() {
 }
 
 void frame_coin_and_start(uint8_t control[2]) {
-    if (arc.active) {
+    if (modes_arc.active) {
         const uint8_t coin = (control[0] | control[1]) & COIN;
-        if (coin && !arc.coin_last) {
-            if (arc.continues == 0) {
+        if (coin && !modes_arc.coin_last) {
+            if (modes_arc.continues == 0) {
                 fe_notify("%s", tr("No continues left"));
-                arc.coin_blocked = 1;
-            } else if (arc.continues > 0) {
-                --arc.continues;
+                modes_arc.coin_blocked = 1;
+            } else if (modes_arc.continues > 0) {
+                --modes_arc.continues;
             }
-            ++arc.continues_used;
+            ++modes_arc.continues_used;
         }
-        arc.coin_last = coin;
-        if (arc.coin_blocked) {
-            if (!coin) arc.coin_blocked = 0;
+        modes_arc.coin_last = coin;
+        if (modes_arc.coin_blocked) {
+            if (!coin) modes_arc.coin_blocked = 0;
             control[0] &= static_cast<uint8_t>(~COIN);
             control[1] &= static_cast<uint8_t>(~COIN);
         }
     }
-    if (play_frame >= 0 && vx.frame_counter >= session.power_on_frame + static_cast<uint64_t>(play_ready)) {
-        if (play_frame <= 5) control[0] |= COIN;
-        if (play_frame >= 50 && play_frame <= 55) control[0] |= START;
-        play_frame = play_frame >= 55 ? -1 : play_frame + 1;
+    if (modes_play_frame >= 0 && vx.frame_counter >= session.power_on_frame + static_cast<uint64_t>(modes_play_ready)) {
+        if (modes_play_frame <= 5) control[0] |= COIN;
+        if (modes_play_frame >= 50 && modes_play_frame <= 55) control[0] |= START;
+        modes_play_frame = modes_play_frame >= 55 ? -1 : modes_play_frame + 1;
     }
 }
 
@@ -93,8 +95,8 @@ void frame_play() {
     input_frame(in.player, in.control);
     cheats_input(in.player, in.control);
     frame_coin_and_start(in.control);
-    in.test_port = input_service_held() || test_frames > 0 ? 0x00 : 0x80;
-    if (test_frames > 0) --test_frames;
+    in.test_port = input_service_held() || modes_test_frames > 0 ? 0x00 : 0x80;
+    if (modes_test_frames > 0) --modes_test_frames;
 
     run_frame();
 
@@ -102,7 +104,7 @@ void frame_play() {
     debug_frame();
     rumble_frame();
     bool resume_due = false;
-    if (!(arc.active && arc.rush)) {
+    if (!(modes_arc.active && modes_arc.rush)) {
         if (const int unlocked = progress_frame(); unlocked > 0) {
             fe_notify(tr("Mission %d unlocked"), unlocked);
             resume_due = true;
@@ -110,20 +112,20 @@ void frame_play() {
     }
     if (!resume_due) resume_due = vx.frame_counter >= session.resume_next;
     if (resume_due && fe_resume_due_ok(menu_game_runs())) resume_save();
-    if (progress_take_completed() && ((arc.active && !arc.rush) || mission_game) && bossrush_supported() &&
+    if (progress_take_completed() && ((modes_arc.active && !modes_arc.rush) || modes_mission_game) && bossrush_supported() &&
         !progress_rush_unlocked()) {
         progress_unlock_rush();
         fe_notify("%s", tr("Boss Rush unlocked!"));
     }
     bossbar_frame();
-    if (arc.active && arc.rush) records_invalidate();
+    if (modes_arc.active && modes_arc.rush) records_invalidate();
     MissionResult result;
     if (records_frame(result)) {
         char time[32];
         records_time_text(result.frames, time, sizeof time);
         if (result.new_time || result.new_score)
             fe_notify(tr("New record: mission %d in %s"), static_cast<int>(result.mission), time);
-        else if (!result.clean && !(arc.active && arc.rush))
+        else if (!result.clean && !(modes_arc.active && modes_arc.rush))
             fe_notify("%s", tr(result.turbo_used ? "Record not saved: the slowdown is off (Settings > Game)"
                                                  : "Record not saved: cheats, debug options or a loaded game"));
     }

@@ -5,16 +5,18 @@
 #include <algorithm>
 #include <cstring>
 
-#include "features/actions.h"
 #include "features/debug.h"
-#include "ui/sounds.h"
+#include "features/events.h"
+#include "features/modes.h"
+#include "features/slots.h"
 #include "frontend/frame_step.h"
 #include "frontend/platform.h"
 #include "frontend/record.h"
 #include "frontend/screenshot.h"
 #include "settings/settings.h"
-#include "ui/menu.h"
 #include "text/tr.h"
+#include "ui/menu.h"
+#include "ui/sounds.h"
 
 namespace {
 
@@ -287,7 +289,7 @@ void input_game_key(const SDL_KeyboardEvent& e) {
         }
     }
     if (shortcut >= 0) {
-        hotkey(shortcut);
+        input_hotkey(shortcut);
         return;
     }
     // Escape reaches the menu whatever the bindings say, unless it plays a
@@ -308,10 +310,10 @@ void input_game_pad(uint32_t pad, int input) {
         return;
     }
     const int shortcut = shortcut_of_pad(input);
-    if (shortcut >= 0) hotkey(shortcut);
+    if (shortcut >= 0) input_hotkey(shortcut);
 }
 
-void hotkey(int shortcut) {
+void input_hotkey(int shortcut) {
     switch (shortcut) {
     case HK_FULLSCREEN:
         cfg.fullscreen = !cfg.fullscreen;
@@ -329,8 +331,8 @@ void hotkey(int shortcut) {
         break;
     case HK_QUICK_SAVE: fe_state_save(); break;
     case HK_QUICK_LOAD: fe_state_load(); break;
-    case HK_SLOT_PREVIOUS: change_slot(-1); break;
-    case HK_SLOT_NEXT: change_slot(+1); break;
+    case HK_SLOT_PREVIOUS: input_change_slot(-1); break;
+    case HK_SLOT_NEXT: input_change_slot(+1); break;
     case HK_DEBUG_PANEL:
         debug_enable(!debug_enabled());
         cfg.debug = debug_enabled();
@@ -341,12 +343,12 @@ void hotkey(int shortcut) {
     }
 }
 
-void change_slot(int d) {
+void input_change_slot(int d) {
     cfg.slot = ((cfg.slot + d + 8) % 9 + 9) % 9 + 1;
     fe_notify(tr("Slot %d"), cfg.slot);
 }
 
-int hk_held(int shortcut) {
+int input_hotkey_held(int shortcut) {
     if (shortcut < 0 || shortcut >= HOTKEY_COUNT) return 0;
     if (key_down(cfg.hotkey_keys[shortcut])) return 1;
     for (SDL_Gamepad* p : platform.pads)
@@ -354,8 +356,8 @@ int hk_held(int shortcut) {
     return 0;
 }
 
-bool input_service_held() { return hk_held(HK_SERVICE) != 0; }
-bool input_fast_forward_held() { return hk_held(HK_FAST_FORWARD) != 0; }
+bool input_service_held() { return input_hotkey_held(HK_SERVICE) != 0; }
+bool input_fast_forward_held() { return input_hotkey_held(HK_FAST_FORWARD) != 0; }
 
 void input_frame(uint8_t player[2], uint8_t control[2]) {
     for (int p = 0; p < 2; ++p) {

@@ -2,11 +2,11 @@
 
 #include <SDL3/SDL.h>
 
-#include "features/actions.h"
+#include "features/events.h"
 #include "frontend/audio_out.h"
 #include "settings/settings.h"
-#include "ui/menu.h"
 #include "text/tr.h"
+#include "ui/menu.h"
 
 Platform platform;
 

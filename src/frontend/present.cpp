@@ -168,7 +168,7 @@ SDL_FRect present_picture(int w, int h, bool draw) {
     const bool crt = cfg.crt >= 1 && cfg.crt < CRT_STYLE_COUNT;
     if (!crt) {
         picture_timing = PictureTiming{};
-        menu_crt_slow = 0;
+        menu_set_crt_slow(0);
         draw_picture(rect);
         return rect;
     }
@@ -178,6 +178,6 @@ SDL_FRect present_picture(int w, int h, bool draw) {
     draw_picture(rect);
     SDL_FlushRenderer(platform.render);
     picture_timing_add(picture_timing, SDL_GetTicksNS() - start);
-    menu_crt_slow = picture_timing.too_slow ? 1 : 0;
+    menu_set_crt_slow(picture_timing.too_slow ? 1 : 0);
     return rect;
 }

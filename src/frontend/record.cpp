@@ -14,11 +14,11 @@
 #include "board/state.h"
 #include "board/timing.h"
 #include "board/video.h"
-#include "features/actions.h"
+#include "features/events.h"
+#include "features/fingerprint.h"
 #include "features/session.h"
 #include "files/fileio.h"
 #include "files/output.h"
-#include "features/fingerprint.h"
 #include "settings/settings.h"
 #include "text/tr.h"
 

@@ -156,7 +156,7 @@ void screens_event(const SDL_Event& event) {
         if (!top.raw) {
             if (const int h = input_global_key(event.key); h >= 0) {
                 // Holding the keys does not repeat them.
-                if (!event.key.repeat) hotkey(h);
+                if (!event.key.repeat) input_hotkey(h);
                 return;
             }
         }
@@ -176,7 +176,7 @@ void screens_event(const SDL_Event& event) {
             const Screen& now = SCREENS[screens_top()];
             if (!now.raw) {
                 if (const int h = input_global_pad(presses[i].input); h >= 0) {
-                    hotkey(h);
+                    input_hotkey(h);
                     continue;
                 }
             }

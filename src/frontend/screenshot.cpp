@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "board/board.h"
-#include "features/actions.h"
+#include "features/events.h"
 #include "files/fileio.h"
 #include "files/manifest.h"
 #include "files/png.h"

@@ -7,12 +7,13 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "features/actions.h"
 #include "features/bossbar.h"
 #include "features/bossrush.h"
 #include "features/debug.h"
+#include "features/modes.h"
 #include "features/progress.h"
 #include "features/session.h"
+#include "features/slots.h"
 #include "files/syspath.h"
 #include "frontend/platform.h"
 #include "frontend/test_pages.h"
@@ -167,8 +168,8 @@ void test_page_end(const char* page) {
     if (is(page, "keys")) {
         // Where the key presses left the player when the window closed.
         report("end");
-        std::printf("modes: arcade %d, rush %d, preparing %d, mission game %d\n", arc.active, arc.rush,
-                    session.rush_prep ? 1 : 0, mission_game);
+        std::printf("modes: arcade %d, rush %d, preparing %d, mission game %d\n", modes_arc.active, modes_arc.rush,
+                    session.rush_prep ? 1 : 0, modes_mission_game);
         std::fflush(stdout);
     }
     if (is(page, "quicksave") || is(page, "quickload") || is(page, "autoplay") || is(page, "arcaderun") ||

@@ -12,53 +12,54 @@
 #include <cstring>
 #include <vector>
 
-#include "features/machine.h"
 #include "board/board.h"
 #include "board/runtime.h"
 #include "board/sound.h"
 #include "board/state.h"
-#include "features/actions.h"
 #include "features/bossbar.h"
+#include "features/bossrush.h"
 #include "features/cheats.h"
 #include "features/debug.h"
 #include "features/events.h"
-#include "features/bossrush.h"
+#include "features/machine.h"
+#include "features/modes.h"
 #include "features/profile.h"
 #include "features/progress.h"
 #include "features/records.h"
 #include "features/rumble.h"
+#include "features/runahead.h"
+#include "features/slots.h"
 #include "files/fileio.h"
 #include "files/install.h"
 #include "files/manifest.h"
 #include "files/output.h"
+#include "files/png.h"
 #include "files/romset.h"
 #include "files/syspath.h"
 #include "frontend/audio_out.h"
 #include "frontend/crt.h"
 #include "frontend/frame_step.h"
-#include "frontend/platform.h"
 #include "frontend/input.h"
 #include "frontend/latency.h"
 #include "frontend/pacing.h"
-#include "files/png.h"
+#include "frontend/platform.h"
 #include "frontend/present.h"
 #include "frontend/prompt.h"
 #include "frontend/record.h"
-#include "features/runahead.h"
 #include "frontend/screens.h"
 #include "frontend/screenshot.h"
 #include "frontend/test_crawl.h"
 #include "frontend/test_pages.h"
 #include "frontend/test_sessions.h"
 #include "settings/settings.h"
-#include "ui/font.h"
+#include "text/tr.h"
 #include "ui/bossbar_draw.h"
 #include "ui/debug_draw.h"
+#include "ui/font.h"
 #include "ui/logo.h"
 #include "ui/menu.h"
 #include "ui/notice.h"
 #include "ui/sounds.h"
-#include "text/tr.h"
 
 namespace {
 
@@ -626,7 +627,7 @@ int window_run(const LaunchOptions& options) {
 
         int frames = pacing_frames(pacing, now, platform.synced, platform.hz);
         bool fast = false;
-        if (!arc.active && !menu_open() && !sounds_open() && !platform.paused && input_fast_forward_held()) {
+        if (!modes_arc.active && !menu_open() && !sounds_open() && !platform.paused && input_fast_forward_held()) {
             frames *= 4;
             fast = true;
         }

@@ -11,26 +11,26 @@
 #include <string>
 #include <vector>
 
-#include "settings/options.h"
 #include "board/board.h"
 #include "board/bus.h"
 #include "board/state.h"
 #include "board/timing.h"
 #include "board/video.h"
-#include "features/actions.h"
 #include "features/profile.h"
 #include "features/progress.h"
 #include "features/records.h"
+#include "features/runahead.h"
+#include "features/slots.h"
 #include "files/fileio.h"
 #include "files/romset.h"
 #include "files/syspath.h"
-#include "features/runahead.h"
 #include "headless/diag.h"
-#include "headless/headless_checks.h"
 #include "headless/headless_cheats.h"
+#include "headless/headless_checks.h"
 #include "headless/headless_input.h"
 #include "headless/headless_output.h"
 #include "headless/headless_rush.h"
+#include "settings/options.h"
 
 namespace {
 

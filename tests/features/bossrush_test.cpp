@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "board/bus.h"
-#include "features/session.h"
 #include "board/runtime.h"
-#include "features/actions.h"
 #include "features/bossrush.h"
 #include "features/cheats.h"
 #include "features/ffwd.h"
+#include "features/modes.h"
 #include "features/progress.h"
+#include "features/session.h"
 #include "frontend/frame_step.h"
 #include "run_program.h"
 #include "settings/settings.h"
@@ -397,10 +397,10 @@ TEST_F(BossRush, FrontEndStartAndStop) {
     EXPECT_STREQ(shown_notice(), "Boss Rush: good luck!");
     EXPECT_EQ(fe_arcade_active(), 1);
     EXPECT_EQ(fe_rush_mode(), 1);
-    EXPECT_EQ(arc.continues, 0);
-    EXPECT_EQ(arc.weapon_countdown, -1) << "no start weapon for this game";
+    EXPECT_EQ(modes_arc.continues, 0);
+    EXPECT_EQ(modes_arc.weapon_countdown, -1) << "no start weapon for this game";
     EXPECT_EQ(cpu_turbo, 1) << "the player's speed setting";
-    EXPECT_EQ(play_frame, -1) << "no automatic coin and start";
+    EXPECT_EQ(modes_play_frame, -1) << "no automatic coin and start";
     EXPECT_EQ(bossrush_running(), 1);
     run(10);
     fe_rush_start();  // a second rush over the first
@@ -478,8 +478,8 @@ TEST_F(BossRush, FinishingTheGameUnlocksIt) {
         } else {
             ASSERT_EQ(bossrush_start(), 1);  // the last boss's state
             bossrush_stop();
-            arc = ArcadeRun{};
-            mission_game = 1;
+            modes_arc = ArcadeRun{};
+            modes_mission_game = 1;
         }
         shown_notice_reset();
         bool unlocked_notice = false;
@@ -498,7 +498,7 @@ TEST_F(BossRush, FinishingTheGameUnlocksIt) {
         EXPECT_EQ(progress_rush_unlocked(), rush ? 0 : 1);
         EXPECT_EQ(unlocked_notice, !rush);
         fe_arcade_stop();
-        mission_game = 0;
+        modes_mission_game = 0;
     }
     const std::vector<uint8_t> file = slurp(dir / "progress.ini");
     EXPECT_NE(std::string(file.begin(), file.end()).find("boss_rush=1\n"), std::string::npos);

@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "features/actions.h"
 #include "features/progress.h"
 #include "features/records.h"
-#include "files/textfile.h"
+#include "features/slots.h"
 #include "features/sound_test.h"
+#include "files/textfile.h"
 
 namespace {
 

@@ -19,8 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "features/cheats.h"
-#include "features/session.h"
 #include "board/board.h"
 #include "board/rtc.h"
 #include "board/runtime.h"
@@ -28,21 +26,24 @@
 #include "board/state.h"
 #include "board/timing.h"
 #include "board/video.h"
-#include "features/actions.h"
+#include "features/cheats.h"
 #include "features/debug.h"
+#include "features/modes.h"
 #include "features/profile.h"
 #include "features/progress.h"
 #include "features/records.h"
+#include "features/session.h"
+#include "features/slots.h"
+#include "features/sound_test.h"
 #include "features/standin_fixture.h"
 #include "files/archive.h"
+#include "files/png.h"
 #include "files/romset.h"
 #include "frontend/frame_step.h"
 #include "frontend/platform.h"
-#include "files/png.h"
 #include "settings/settings.h"
-#include "ui/menu.h"
-#include "features/sound_test.h"
 #include "text/tr.h"
+#include "ui/menu.h"
 #include "scratch.h"
 #include "posted_events.h"
 
@@ -92,8 +93,8 @@ protected:
         ASSERT_TRUE(profile_supported());
         progress_reset();
         records_reset();
-        arc = ArcadeRun{};
-        mission_game = 0;
+        modes_arc = ArcadeRun{};
+        modes_mission_game = 0;
         cpu_turbo = 0;
         cheats_dips = 0;
         cheats_devmode = 0;
@@ -501,7 +502,7 @@ TEST_F(Sessions, ASlotSavedAndLoadedContinuesIdentically) {
     EXPECT_EQ(first, second);
 
     // Arcade mode refuses both.
-    arc.active = 1;
+    modes_arc.active = 1;
     fe_state_save();
     EXPECT_STREQ(posted_notice(), "Not in Arcade mode");
     fe_state_load();
@@ -669,13 +670,13 @@ TEST_F(Sessions, OnlyThePlayersOwnGameWritesTheResumePoint) {
         {"behind the start screen", 0, 0, 1, false},
     };
     for (const auto& c : cases) {
-        arc.active = c.arcade;
+        modes_arc.active = c.arcade;
         session.rush_prep = c.preparing != 0;
         if (c.start_screen) menu_start();
         EXPECT_EQ(fe_resume_due_ok(menu_game_runs()), c.due) << c.what;
         menu_reset_all();
     }
-    arc = ArcadeRun{};
+    modes_arc = ArcadeRun{};
     session.rush_prep = false;
     session.resume_writes = false;
 }
@@ -890,7 +891,7 @@ TEST_F(Sessions, ArcadeCoinsCountContinuesAndBlockWhenNoneAreLeft) {
     fe_arcade_start(1);
     EXPECT_EQ(cpu_turbo, 0);
     EXPECT_STREQ(posted_notice(), "Arcade mode: good luck!");
-    play_frame = -1;
+    modes_play_frame = -1;
     struct Frame {
         uint8_t coin;
         uint8_t seen;  // coin bit the board gets
@@ -910,29 +911,29 @@ TEST_F(Sessions, ArcadeCoinsCountContinuesAndBlockWhenNoneAreLeft) {
         posted_reset();
         frame_coin_and_start(control);
         EXPECT_EQ(control[0] & COIN, f.seen);
-        EXPECT_EQ(arc.continues, f.continues);
-        EXPECT_EQ(arc.continues_used, f.used);
+        EXPECT_EQ(modes_arc.continues, f.continues);
+        EXPECT_EQ(modes_arc.continues_used, f.used);
     }
     fe_arcade_stop();
     EXPECT_EQ(cpu_turbo, 2);
-    EXPECT_EQ(arc.active, 0);
+    EXPECT_EQ(modes_arc.active, 0);
     cpu_turbo = 0;
 }
 
 TEST_F(Sessions, AnArcadeGameEndsWithItsResultAndRecord) {
     records_load((dir / "records.ini").string().c_str());
     fe_arcade_start(-1);
-    play_frame = -1;
+    modes_play_frame = -1;
     set_score(0x00012300);
     poke(P.mission_address, 2);
     poke(PLAYER_STATE, 1);
     fe_arcade_frame();
     fe_arcade_frame();
-    EXPECT_EQ(arc.entered, 1);
-    EXPECT_EQ(arc.frames_played, 2u);
+    EXPECT_EQ(modes_arc.entered, 1);
+    EXPECT_EQ(modes_arc.frames_played, 2u);
     poke(PLAYER_STATE, 0);
     fe_arcade_frame();
-    EXPECT_EQ(arc.finished, 1);
+    EXPECT_EQ(modes_arc.finished, 1);
     EXPECT_STREQ(posted_notice(), "New record!");
     EXPECT_EQ(posted_kinds(), std::vector<GameEventKind>{EVENT_ARCADE_OVER}) << "the screens are told, once";
     fe_arcade_frame();
@@ -984,20 +985,20 @@ TEST_F(Sessions, MissionStartResetsAndTheResetKeepsTheBackupRam) {
     run(10);
     fe_mission_start(2);
     EXPECT_EQ(vx.backup_ram[100], 0x5A);
-    EXPECT_EQ(mission_game, 1);
+    EXPECT_EQ(modes_mission_game, 1);
     EXPECT_EQ(cheats_start_mission_once, 2);
     EXPECT_EQ(cheats_mission_from, session.power_on_frame + P.boot_frames);
-    EXPECT_EQ(play_ready, static_cast<int64_t>(P.boot_frames));
-    EXPECT_EQ(play_frame, 0);
+    EXPECT_EQ(modes_play_ready, static_cast<int64_t>(P.boot_frames));
+    EXPECT_EQ(modes_play_frame, 0);
     EXPECT_STREQ(posted_notice(), "Mission 3");
     fe_reset();
-    EXPECT_EQ(play_frame, -1);
+    EXPECT_EQ(modes_play_frame, -1);
     EXPECT_EQ(vx.backup_ram[100], 0x5A);
     EXPECT_STREQ(posted_notice(), "Machine reset");
-    EXPECT_EQ(mission_game, 0) << "the Mission-mode game ended with the machine";
+    EXPECT_EQ(modes_mission_game, 0) << "the Mission-mode game ended with the machine";
     cheats_start_mission_once = -1;
     cheats_mission_from = 0;
-    mission_game = 0;
+    modes_mission_game = 0;
 }
 
 // -------------------------------------------------------------- debug panel

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "features/actions.h"
+#include "frontend/input.h"
 #include "frontend/platform.h"
 #include "frontend/screens.h"
-#include "frontend/input.h"
 #include "frontend/virtual_pad.h"
 #include "settings/settings.h"
 #include "ui/menu.h"
+#include "ui/menu_state.h"
 #include "shown_notice.h"
 
 namespace {
@@ -159,7 +159,7 @@ TEST_F(Input, MenusTakeTheGamepadsThroughTheSameRoute) {
     pump();
     EXPECT_NE(cfg.fullscreen, full) << "the fullscreen button works over a menu";
     EXPECT_TRUE(menu_open());
-    EXPECT_EQ(m.selection[0], 0);
+    EXPECT_EQ(menu_state.selection[0], 0);
     EXPECT_TRUE(platform.pad_mode) << "a press in a menu hides the cursor";
 
     struct Step {
@@ -178,7 +178,7 @@ TEST_F(Input, MenusTakeTheGamepadsThroughTheSameRoute) {
     for (const Step& s : steps) {
         vp[s.pad].axis(SDL_GAMEPAD_AXIS_LEFTY, s.y);
         pump();
-        EXPECT_EQ(m.selection[0], s.selection) << "pad " << s.pad + 1 << " at " << s.y;
+        EXPECT_EQ(menu_state.selection[0], s.selection) << "pad " << s.pad + 1 << " at " << s.y;
     }
     menu_reset_all();
 }
@@ -249,7 +249,7 @@ TEST_F(Input, Shortcuts) {
     };
     for (const SlotCase c : {SlotCase{1, -1, 9}, SlotCase{9, +1, 1}, SlotCase{5, +1, 6}, SlotCase{5, -1, 4}}) {
         cfg.slot = c.from;
-        change_slot(c.step);
+        input_change_slot(c.step);
         EXPECT_EQ(cfg.slot, c.to) << c.from << " by " << c.step;
     }
     EXPECT_STREQ(shown_notice(), "Slot 4");
@@ -273,13 +273,13 @@ TEST_F(Input, Shortcuts) {
 
     // Unbound inputs never match: the record shortcut is unbound by default.
     EXPECT_EQ(cfg.hotkey_keys[HK_RECORD], 0);
-    EXPECT_EQ(hk_held(HK_RECORD), 0);
+    EXPECT_EQ(input_hotkey_held(HK_RECORD), 0);
     ASSERT_TRUE(vp[0].attach(1));
     pump();
-    EXPECT_EQ(hk_held(HK_FAST_FORWARD), 0);
+    EXPECT_EQ(input_hotkey_held(HK_FAST_FORWARD), 0);
     vp[0].axis(SDL_GAMEPAD_AXIS_RIGHT_TRIGGER, 30000);
     pump();
-    EXPECT_EQ(hk_held(HK_FAST_FORWARD), 1) << "the right trigger held";
+    EXPECT_EQ(input_hotkey_held(HK_FAST_FORWARD), 1) << "the right trigger held";
 }
 
 }  // namespace

@@ -13,18 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "settings/options.h"
-#include "features/machine.h"
 #include "board/board.h"
 #include "board/bus.h"
 #include "board/sound.h"
 #include "board/state.h"
 #include "board/timing.h"
 #include "board/video.h"
-#include "features/actions.h"
-#include "files/romset.h"
+#include "features/machine.h"
 #include "features/runahead.h"
+#include "files/romset.h"
 #include "frontend/screenshot.h"
+#include "settings/options.h"
 #include "settings/settings.h"
 #include "picture_files.h"
 #include "run_program.h"

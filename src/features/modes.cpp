@@ -1,8 +1,7 @@
-#include "features/actions.h"
+#include "features/modes.h"
 
 #include <SDL3/SDL.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -18,14 +17,15 @@
 #include "features/profile.h"
 #include "features/records.h"
 #include "features/session.h"
+#include "features/slots.h"
 #include "settings/settings.h"
 #include "text/tr.h"
 
-ArcadeRun arc;
-int32_t play_frame = -1;
-int64_t play_ready = 0;
-int32_t test_frames = 0;
-uint8_t mission_game = 0;
+ArcadeRun modes_arc;
+int32_t modes_play_frame = -1;
+int64_t modes_play_ready = 0;
+int32_t modes_test_frames = 0;
+uint8_t modes_mission_game = 0;
 
 namespace {
 
@@ -39,15 +39,6 @@ uint8_t ram_byte(uint32_t address) {
 
 }  // namespace
 
-void fe_notify(const char* format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    events_post(EVENT_NOTICE, text);
-}
-
 void fe_machine_reset() {
     static uint8_t kept[sizeof vx.backup_ram];
     std::memcpy(kept, vx.backup_ram, sizeof kept);
@@ -56,7 +47,7 @@ void fe_machine_reset() {
     session.power_on_frame = vx.frame_counter;
     session.boot_until = cfg.fast_boot ? session.power_on_frame + game_profile.boot_frames : 0;
     // A Mission-mode game ends with the machine it ran on.
-    mission_game = 0;
+    modes_mission_game = 0;
     records_reset_tracking();
     bossbar_reset();
     fe_notify("%s", tr("Machine reset"));
@@ -64,19 +55,19 @@ void fe_machine_reset() {
 
 void fe_reset() {
     fe_machine_reset();
-    play_frame = -1;
+    modes_play_frame = -1;
     cheats_mission_from = 0;
 }
 
 void fe_play() {
-    play_frame = 0;
-    play_ready = 900;
-    mission_game = 0;
+    modes_play_frame = 0;
+    modes_play_ready = 900;
+    modes_mission_game = 0;
     cheats_start_mission_once = -1;
     cheats_mission_from = 0;
 }
 
-void fe_service() { test_frames = 30; }
+void fe_service() { modes_test_frames = 30; }
 
 void fe_quit() { session.quit = true; }
 
@@ -98,7 +89,7 @@ void fe_apply_blood() {
     slot.pc_to = 0;
 }
 
-int fe_arcade_active() { return arc.active; }
+int fe_arcade_active() { return modes_arc.active; }
 
 void fe_dev_menu() {
     if (!profile_supported())
@@ -143,7 +134,7 @@ bool anyone_playing() { return player_playing(0) || player_playing(1); }
 bool fe_resume_due_ok(bool start_screen_open) {
     // The resume point is the player's own game: Arcade mode, a Boss Rush
     // and the game its preparation plays never write it.
-    if (!session.resume_writes || arc.active || session.rush_prep || start_screen_open || !anyone_playing()) return false;
+    if (!session.resume_writes || modes_arc.active || session.rush_prep || start_screen_open || !anyone_playing()) return false;
     // With a recognised game, only during one of its missions (not after
     // the last one, where the ending runs).
     if (profile_supported() && game_profile.mission_address &&
@@ -156,22 +147,22 @@ void fe_back_to_start(bool start_screen_open) {
     if (fe_resume_due_ok(start_screen_open)) resume_save();
     fe_arcade_stop();
     fe_machine_reset();
-    play_frame = -1;
+    modes_play_frame = -1;
     cheats_mission_from = 0;
 }
 
 
 void fe_arcade_start(int continues) {
-    arc = ArcadeRun{};
-    arc.active = 1;
-    arc.weapon_countdown = -1;
-    mission_game = 0;
-    arc.continues = continues;
-    arc.saved_dips = cheats_dips;
-    arc.saved_devmode = cheats_devmode;
-    arc.saved_start_mission = cheats_start_mission;
-    arc.saved_turbo = cpu_turbo;
-    arc.saved_debug = debug_enabled();
+    modes_arc = ArcadeRun{};
+    modes_arc.active = 1;
+    modes_arc.weapon_countdown = -1;
+    modes_mission_game = 0;
+    modes_arc.continues = continues;
+    modes_arc.saved_dips = cheats_dips;
+    modes_arc.saved_devmode = cheats_devmode;
+    modes_arc.saved_start_mission = cheats_start_mission;
+    modes_arc.saved_turbo = cpu_turbo;
+    modes_arc.saved_debug = debug_enabled();
     // An Arcade game is played as the machine was built: no cheats, no
     // developer switches, the 68000 at its own speed.
     cheats_dips = 0;
@@ -181,25 +172,25 @@ void fe_arcade_start(int continues) {
     cheats_apply();
     cpu_turbo = 0;
     debug_enable(0);
-    play_frame = 0;
-    play_ready = 900;
+    modes_play_frame = 0;
+    modes_play_ready = 900;
     fe_notify("%s", tr("Arcade mode: good luck!"));
 }
 
 void fe_arcade_stop() {
-    if (!arc.active) return;
-    arc.active = 0;
-    int turbo = arc.saved_turbo;
-    if (arc.rush) {
+    if (!modes_arc.active) return;
+    modes_arc.active = 0;
+    int turbo = modes_arc.saved_turbo;
+    if (modes_arc.rush) {
         bossrush_stop();
         turbo = cfg.turbo;
     }
-    cheats_dips = arc.saved_dips;
-    cheats_devmode = arc.saved_devmode;
-    cheats_start_mission = arc.saved_start_mission;
+    cheats_dips = modes_arc.saved_dips;
+    cheats_devmode = modes_arc.saved_devmode;
+    cheats_start_mission = modes_arc.saved_start_mission;
     cheats_apply();
     cpu_turbo = turbo;
-    debug_enable(arc.saved_debug);
+    debug_enable(modes_arc.saved_debug);
 }
 
 void fe_rush_start() {
@@ -216,14 +207,14 @@ void fe_rush_start() {
         // Every file reads now after all.
     }
     fe_arcade_start(0);
-    arc.rush = 1;
-    arc.weapon_countdown = game_profile.rush_weapon ? 120 : -1;
+    modes_arc.rush = 1;
+    modes_arc.weapon_countdown = game_profile.rush_weapon ? 120 : -1;
     cpu_turbo = cfg.turbo;
     if (bossrush_start()) {
         // The boss's snapshot is a running game: no unseen boot, no
         // automatic start.
         session.boot_until = 0;
-        play_frame = -1;
+        modes_play_frame = -1;
         fe_notify("%s", tr("Boss Rush: good luck!"));
     } else {
         fe_arcade_stop();
@@ -268,65 +259,65 @@ void fe_rush_prepare_step(int budget_ms) {
     fe_rush_start();
 }
 
-int fe_rush_mode() { return arc.rush; }
+int fe_rush_mode() { return modes_arc.rush; }
 
 int fe_rush_result(int& defeated, int& total, int& completed) {
     defeated = bossrush_defeated();
     total = bossrush_total();
-    completed = arc.rush_completed;
-    return arc.rush_completed;
+    completed = modes_arc.rush_completed;
+    return modes_arc.rush_completed;
 }
 
 int fe_arcade_result(uint32_t& score, uint64_t& frames, int& continues_used) {
     score = fe_score_p1();
-    frames = arc.frames_played;
-    continues_used = arc.continues_used;
-    return arc.finished;
+    frames = modes_arc.frames_played;
+    continues_used = modes_arc.continues_used;
+    return modes_arc.finished;
 }
 
 void fe_mission_start(int mission) {
     if (game_profile.mission_select_address != 0 && profile_supported()) {
         fe_machine_reset();
-        play_frame = -1;
-        mission_game = 1;
+        modes_play_frame = -1;
+        modes_mission_game = 1;
         cheats_start_mission_once = mission;
         cheats_start_section_once = -1;
         cheats_mission_from = session.power_on_frame + game_profile.boot_frames;
-        play_ready = game_profile.boot_frames;
-        play_frame = 0;
+        modes_play_ready = game_profile.boot_frames;
+        modes_play_frame = 0;
         fe_notify(tr("Mission %d"), mission + 1);
         return;
     }
-    mission_game = 1;
+    modes_mission_game = 1;
     cheats_start_mission_once = mission;
     cheats_start_section_once = -1;
     cheats_mission_from = 0;
-    play_ready = 900;
-    play_frame = 0;
+    modes_play_ready = 900;
+    modes_play_frame = 0;
 }
 
 void fe_arcade_frame() {
-    if (!arc.active) return;
+    if (!modes_arc.active) return;
     const bool playing = anyone_playing();
-    if (fe_player_state(0) == 1 || fe_player_state(1) == 1) arc.entered = 1;
-    if (arc.entered && playing && !arc.finished) ++arc.frames_played;
-    if (arc.rush) {
-        if (cpu_turbo != 0) arc.slowdown_off = 1;
-        if (arc.weapon_countdown >= 0 && bossrush_running() && cheats_in_game(0)) {
-            const int before = arc.weapon_countdown--;
+    if (fe_player_state(0) == 1 || fe_player_state(1) == 1) modes_arc.entered = 1;
+    if (modes_arc.entered && playing && !modes_arc.finished) ++modes_arc.frames_played;
+    if (modes_arc.rush) {
+        if (cpu_turbo != 0) modes_arc.slowdown_off = 1;
+        if (modes_arc.weapon_countdown >= 0 && bossrush_running() && cheats_in_game(0)) {
+            const int before = modes_arc.weapon_countdown--;
             if (before <= 0) {
                 cheats_give_weapon(0, static_cast<int>(game_profile.rush_weapon));
-                arc.weapon_countdown = -1;
+                modes_arc.weapon_countdown = -1;
             }
         }
-        if (!arc.finished) {
+        if (!modes_arc.finished) {
             const int r = bossrush_frame();
             if (r == 2) {
-                arc.rush_completed = 1;
-                arc.finished = 1;
-                if (arc.slowdown_off)
+                modes_arc.rush_completed = 1;
+                modes_arc.finished = 1;
+                if (modes_arc.slowdown_off)
                     fe_notify("%s", tr("Not recorded: slowdown off"));
-                else if (records_rush(bossrush_defeated(), static_cast<uint32_t>(arc.frames_played), 1))
+                else if (records_rush(bossrush_defeated(), static_cast<uint32_t>(modes_arc.frames_played), 1))
                     fe_notify("%s", tr("New record!"));
                 events_post(EVENT_RUSH_OVER);
             } else if (r == 1) {
@@ -334,13 +325,13 @@ void fe_arcade_frame() {
             }
         }
     }
-    if (arc.entered && !playing && !arc.finished) {
+    if (modes_arc.entered && !playing && !modes_arc.finished) {
         // Game over.
-        arc.finished = 1;
-        if (arc.rush) {
-            if (arc.slowdown_off)
+        modes_arc.finished = 1;
+        if (modes_arc.rush) {
+            if (modes_arc.slowdown_off)
                 fe_notify("%s", tr("Not recorded: slowdown off"));
-            else if (records_rush(bossrush_defeated(), static_cast<uint32_t>(arc.frames_played), 0))
+            else if (records_rush(bossrush_defeated(), static_cast<uint32_t>(modes_arc.frames_played), 0))
                 fe_notify("%s", tr("New record!"));
             bossrush_stop();
         } else {
@@ -351,7 +342,7 @@ void fe_arcade_frame() {
             }
             if (records_arcade(fe_score_p1(), mission)) fe_notify("%s", tr("New record!"));
         }
-        events_post(arc.rush ? EVENT_RUSH_OVER : EVENT_ARCADE_OVER);
+        events_post(modes_arc.rush ? EVENT_RUSH_OVER : EVENT_ARCADE_OVER);
     }
 }
 
