@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: once in an optimised build, once
-# under AddressSanitizer and UndefinedBehaviorSanitizer. Both run in random
-# order, so that a test that leans on another's files or timing shows.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, both in random
+# order, so that a test that leans on another's files or timing shows; then
+# the Windows stage: the program cross-built for Windows and its tests run
+# under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -29,3 +31,5 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_SANIT
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --schedule-random
+
+bash scripts/windows_test.sh

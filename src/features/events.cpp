@@ -18,10 +18,11 @@ EventQueue queue;
 
 }  // namespace
 
-void events_post(GameEventKind kind, const char* text, uint64_t hold_ns) {
+void events_post(GameEventKind kind, const char* text, uint64_t hold_ns, int slot) {
     GameEvent& e = queue.ring[queue.posted % QUEUE_SIZE];
     e.kind = kind;
     e.hold_ns = hold_ns;
+    e.slot = slot;
     const size_t n = text ? std::strlen(text) : 0;
     const size_t kept = n < sizeof e.text ? n : sizeof e.text - 1;
     if (kept) std::memcpy(e.text, text, kept);

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "files/printf_format.h"
+
 enum GameEventKind : int {
     EVENT_NOTICE,
     EVENT_ARCADE_OVER,
@@ -19,10 +21,11 @@ enum GameEventKind : int {
 struct GameEvent {
     GameEventKind kind;
     uint64_t hold_ns;  // a notice: how long it shows (0: the usual time)
+    int slot;          // a notice: the save slot whose card shows under it, or 0
     char text[256];    // a notice's text
 };
 
-void events_post(GameEventKind kind, const char* text = "", uint64_t hold_ns = 0);
+void events_post(GameEventKind kind, const char* text = "", uint64_t hold_ns = 0, int slot = 0);
 // The oldest event not yet taken: true and `out` set, or false when none waits.
 bool events_poll(GameEvent& out);
 // How many events were ever posted: a caller compares two readings to tell
@@ -32,4 +35,4 @@ uint64_t events_posted();
 void events_clear();
 
 // Posts a formatted notice for the player.
-void fe_notify(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void fe_notify(const char* format, ...) PRINTF_FORMAT(1, 2);

@@ -18,6 +18,7 @@
 #include "features/profile.h"
 #include "features/records.h"
 #include "features/session.h"
+#include "files/archive.h"
 #include "files/fileio.h"
 #include "files/png.h"
 #include "files/romset.h"
@@ -82,9 +83,22 @@ void legacy_rename(int slot) {
 
 int clamp_slot(int slot) { return slot < 1 ? 1 : slot > 9 ? 9 : slot; }
 
+// The identifier of a slot's snapshot: the first 8 bytes of the SHA-256 of
+// the whole file, so that a slot's picture and text are known to belong to
+// the snapshot beside them while the snapshot itself stays the same bytes
+// for the same machine.
+uint64_t bytes_id(const uint8_t* bytes, size_t size) {
+    uint8_t digest[32];
+    sha256(bytes, size, digest);
+    uint64_t id = 0;
+    for (int i = 0; i < 8; ++i) id |= uint64_t{digest[i]} << (8 * i);
+    return id;
+}
+
 // The snapshot with its program trailer and, for the resume point, the
-// identifier block after it.
-int snapshot_write(const char* path, const uint64_t* resume_id) {
+// identifier block after it. `bytes_digest`, when given, receives the
+// identifier of the bytes written.
+int snapshot_write(const char* path, const uint64_t* resume_id, uint64_t* bytes_digest = nullptr) {
     size_t size = 0;
     uint8_t* snapshot = vx_state_save(&size);
     if (!snapshot) return -1;
@@ -102,6 +116,7 @@ int snapshot_write(const char* path, const uint64_t* resume_id) {
         for (int i = 0; i < 8; ++i) block[sizeof RESUME_TAG + i] = static_cast<uint8_t>(*resume_id >> (8 * i));
     }
     const int r = write_file_atomic(path, bytes, total);
+    if (r == 0 && bytes_digest) *bytes_digest = bytes_id(bytes, total);
     std::free(bytes);
     return r;
 }
@@ -163,6 +178,101 @@ uint64_t new_resume_id() {
     return z ^ (z >> 31);
 }
 
+// The picture and the summary of a save beside its snapshot: "<base>.png"
+// and "<base>.ini", both carrying the snapshot's identifier. Returns the
+// name of the file that could not be written, or nullptr.
+const char* preview_write(const std::string& base, uint64_t id) {
+    char id_hex[17];
+    id_text(id, id_hex);
+    const char* failed = nullptr;
+    if (png_write_argb(pref_file((base + ".png").c_str()).c_str(), vx.frame, VX_SCREEN_W, VX_SCREEN_H,
+                       VX_SCREEN_W * 4, RESUME_KEYWORD, id_hex) != 0)
+        failed = ".png";
+    SDL_Time now = 0;
+    SDL_GetCurrentTime(&now);
+    char text[128];
+    const int n = std::snprintf(text, sizeof text, "mission=%d\nscore=%u\nsaved=%lld\nid=%s\n", fe_mission_now(),
+                                fe_score_p1(), static_cast<long long>(now), id_hex);
+    if (n <= 0 || write_file_atomic(pref_file((base + ".ini").c_str()).c_str(), text, static_cast<size_t>(n)) != 0)
+        failed = ".ini";
+    return failed;
+}
+
+// The picture "<path>" as a texture when its identifier is `id` (empty: it
+// must have none) and it shows the board's screen; else nullptr. A damaged
+// picture only loses the thumbnail.
+SDL_Texture* picture_load(SDL_Renderer* r, const std::string& path, const std::string& id) {
+    if (!r) return nullptr;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (read_regular_file(path.c_str(), MAX_THUMBNAIL_FILE, bytes, error) != 0) return nullptr;
+    if (png_text(bytes, RESUME_KEYWORD) != id) return nullptr;
+    // Its size is read from the header first: only a picture of the board's
+    // screen is decoded.
+    int w = 0, h = 0, channels = 0;
+    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels) ||
+        w != VX_SCREEN_W || h != VX_SCREEN_H)
+        return nullptr;
+    stbi_uc* rgba = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
+    if (!rgba) return nullptr;
+    SDL_Texture* texture = nullptr;
+    if (w == VX_SCREEN_W && h == VX_SCREEN_H) {
+        texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+        if (texture) {
+            SDL_UpdateTexture(texture, nullptr, rgba, w * 4);
+            SDL_SetTextureScaleMode(texture, SDL_SCALEMODE_LINEAR);
+        }
+    }
+    stbi_image_free(rgba);
+    return texture;
+}
+
+// What is known of each slot, read once and again only after the slot's
+// snapshot changes size or this program saves it.
+struct SlotCache {
+    bool read = false;
+    uint64_t size = 0;
+    SlotPreview preview{};
+    std::string id;  // the snapshot's identifier, as text
+    SDL_Texture* picture = nullptr;
+    bool picture_tried = false;
+};
+SlotCache slot_cache[10];
+
+void slot_forget(int slot) {
+    SlotCache& c = slot_cache[slot];
+    if (c.picture) SDL_DestroyTexture(c.picture);
+    c = SlotCache{};
+}
+
+SlotCache& slot_read(int slot) {
+    SlotCache& c = slot_cache[slot];
+    legacy_rename(slot);
+    const std::string path = slot_path("state_%d.bin", slot);
+    uint64_t size = 0;
+    const bool used = path_kind(path.c_str(), &size) == PathKind::file && size > 0;
+    if (c.read && c.size == size && c.preview.used == used) return c;
+    slot_forget(slot);
+    c.read = true;
+    c.size = size;
+    c.preview.used = used;
+    if (!used || size > MAX_SNAPSHOT) return c;
+    std::vector<uint8_t> bytes;
+    if (read_file(path.c_str(), static_cast<size_t>(size), bytes) != 0) return c;
+    char hex[17];
+    id_text(bytes_id(bytes.data(), bytes.size()), hex);
+    c.id = hex;
+    std::string text, error;
+    char name[32];
+    std::snprintf(name, sizeof name, "state_%d.ini", slot);
+    if (text_read_file(pref_file(name).c_str(), MAX_RESUME_TEXT, text, error) == TEXT_READ &&
+        resume_text_id(text) == c.id) {
+        fe_resume_info_parse(text, c.preview.info);
+        c.preview.known = true;
+    }
+    return c;
+}
+
 }  // namespace
 
 int fe_snapshot_write(const char* path) { return snapshot_write(path, nullptr); }
@@ -222,8 +332,20 @@ void fe_state_save() {
     }
     legacy_rename(slot);
     const std::string path = slot_path("state_%d.bin", slot);
-    if (fe_snapshot_write(path.c_str()) == 0) {
-        fe_notify(tr("State saved to slot %d"), slot);
+    uint64_t id = 0;
+    if (snapshot_write(path.c_str(), nullptr, &id) == 0) {
+        slot_forget(slot);
+        char base[16];
+        std::snprintf(base, sizeof base, "state_%d", slot);
+        // The snapshot is what counts: without its picture or summary the
+        // slot still loads, and its card says only what it knows.
+        if (const char* failed = preview_write(base, id))
+            std::fprintf(stderr, "Could not save the picture or summary of slot %d: %s\n", slot,
+                         pref_file((std::string(base) + failed).c_str()).c_str());
+        // The notice shows the slot's card under it.
+        char text[256];
+        std::snprintf(text, sizeof text, tr("State saved to slot %d"), slot);
+        events_post(EVENT_NOTICE, text, 0, slot);
     } else {
         std::fprintf(stderr, "Could not save slot %d to %s\n", slot, path.c_str());
         fe_notify(tr("Could not save slot %d"), slot);
@@ -267,21 +389,10 @@ int resume_save() {
     // stay, and still match it.
     const uint64_t id = new_resume_id();
     const char* failed = nullptr;
-    char id_hex[17];
-    id_text(id, id_hex);
     if (snapshot_write(pref_file("resume.bin").c_str(), &id) != 0) {
         failed = "resume.bin";
-    } else {
-        if (png_write_argb(pref_file("resume.png").c_str(), vx.frame, VX_SCREEN_W, VX_SCREEN_H, VX_SCREEN_W * 4,
-                           RESUME_KEYWORD, id_hex) != 0)
-            failed = "resume.png";
-        SDL_Time now = 0;
-        SDL_GetCurrentTime(&now);
-        char text[128];
-        const int n = std::snprintf(text, sizeof text, "mission=%d\nscore=%u\nsaved=%lld\nid=%s\n", fe_mission_now(),
-                                    fe_score_p1(), static_cast<long long>(now), id_hex);
-        if (n <= 0 || write_file_atomic(pref_file("resume.ini").c_str(), text, static_cast<size_t>(n)) != 0)
-            failed = "resume.ini";
+    } else if (const char* which = preview_write("resume", id)) {
+        failed = std::strcmp(which, ".png") == 0 ? "resume.png" : "resume.ini";
     }
     if (!failed) return 0;
     std::fprintf(stderr, "Could not save the resume point: %s\n", pref_file(failed).c_str());
@@ -342,32 +453,35 @@ void fe_resume_info_parse(std::string_view text, ResumeInfo& out) {
 SDL_Texture* fe_resume_thumbnail(SDL_Renderer* r) {
     if (thumb || thumb_tried || !r) return thumb;
     thumb_tried = true;
-    std::vector<uint8_t> bytes;
-    std::string error;
-    // A damaged picture only loses the thumbnail. Its size is read from the
-    // header first: only a picture of the board's screen is decoded.
-    if (read_regular_file(pref_file("resume.png").c_str(), MAX_THUMBNAIL_FILE, bytes, error) != 0) return nullptr;
     // The picture of another save than the snapshot's shows another game.
-    if (!resume_matches(png_text(bytes, RESUME_KEYWORD))) return nullptr;
-    int w = 0, h = 0, channels = 0;
-    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels) ||
-        w != VX_SCREEN_W || h != VX_SCREEN_H)
-        return nullptr;
-    stbi_uc* rgba = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
-    if (!rgba) return nullptr;
-    if (w == VX_SCREEN_W && h == VX_SCREEN_H) {
-        thumb = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
-        if (thumb) {
-            SDL_UpdateTexture(thumb, nullptr, rgba, w * 4);
-            SDL_SetTextureScaleMode(thumb, SDL_SCALEMODE_LINEAR);
-        }
-    }
-    stbi_image_free(rgba);
+    uint64_t id = 0;
+    const int tagged = resume_snapshot_id(id);
+    if (tagged < 0) return nullptr;
+    char want[17] = "";
+    if (tagged > 0) id_text(id, want);
+    thumb = picture_load(r, pref_file("resume.png"), want);
     return thumb;
+}
+
+SlotPreview fe_slot_preview(int slot) { return slot_read(clamp_slot(slot)).preview; }
+
+SDL_Texture* fe_slot_thumbnail(SDL_Renderer* r, int slot) {
+    SlotCache& c = slot_read(clamp_slot(slot));
+    if (c.picture || c.picture_tried || !c.preview.known || !r) return c.picture;
+    c.picture_tried = true;
+    char name[32];
+    std::snprintf(name, sizeof name, "state_%d.png", clamp_slot(slot));
+    c.picture = picture_load(r, pref_file(name), c.id);
+    return c.picture;
 }
 
 void fe_resume_thumbnail_drop() {
     if (thumb) SDL_DestroyTexture(thumb);
     thumb = nullptr;
     thumb_tried = false;
+}
+
+void fe_previews_drop() {
+    fe_resume_thumbnail_drop();
+    for (int slot = 1; slot <= 9; ++slot) slot_forget(slot);
 }

@@ -48,3 +48,16 @@ void fe_resume_info_parse(std::string_view text, ResumeInfo& out);
 SDL_Texture* fe_resume_thumbnail(SDL_Renderer* r);
 // Drops the cached thumbnail (the renderer goes away, or a new save).
 void fe_resume_thumbnail_drop();
+
+// What a save slot holds. Saving a slot also writes "state_N.png" and
+// "state_N.ini" (as the resume point's), whose identifier is the digest of
+// the snapshot's bytes: they are taken only while they belong to it.
+struct SlotPreview {
+    bool used;   // the slot holds a snapshot
+    bool known;  // its summary belongs to it (else a slot of an earlier version)
+    ResumeInfo info;
+};
+SlotPreview fe_slot_preview(int slot);
+SDL_Texture* fe_slot_thumbnail(SDL_Renderer* r, int slot);
+// Drops every cached thumbnail and summary (the renderer goes away).
+void fe_previews_drop();

@@ -7,6 +7,7 @@
 // size, or, for the PC release, by a size that only one missing part has.
 // What cannot be told apart is never guessed: the load stops and its report
 // names the files that compete, what is missing and what came close.
+#include "files/printf_format.h"
 #include "files/loader.h"
 
 #include <algorithm>
@@ -70,7 +71,7 @@ void set_error(char* error, size_t size, const char* format, ...) {
     va_end(args);
 }
 
-std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* format, ...) PRINTF_FORMAT(1, 2);
 std::string format(const char* format, ...) {
     char text[2048];
     va_list args;

@@ -203,7 +203,7 @@ void screens_take_events() {
     GameEvent e;
     while (events_poll(e)) {
         switch (e.kind) {
-        case EVENT_NOTICE: notice_show(e.text, e.hold_ns); break;
+        case EVENT_NOTICE: notice_show(e.text, e.hold_ns, e.slot); break;
         case EVENT_ARCADE_OVER:
         case EVENT_RUSH_OVER: menu_arcade_results(); break;
         case EVENT_PREP_FAILED: menu_start(); break;

@@ -694,7 +694,7 @@ int window_run(const LaunchOptions& options) {
     if (session.rush_prep) bossrush_prepare_cancel();
     session.rush_prep = false;
     fe_arcade_stop();
-    fe_resume_thumbnail_drop();
+    fe_previews_drop();
     if (record_stop() != 0) not_kept("recording");
     if (record_fingerprints_close() != 0) outputs_failed = true;
     if (!options.empty_sram && prefs_writable && save_sram() != 0) not_kept("backup RAM");

@@ -1,3 +1,4 @@
+#include "files/printf_format.h"
 #include "settings/settings.h"
 
 #include <SDL3/SDL_gamepad.h>
@@ -301,7 +302,7 @@ int profile_index(const Settings& s, int player) {
     return p < 0 ? 0 : p >= PROFILE_COUNT ? PROFILE_COUNT - 1 : p;
 }
 
-void append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void append(std::string& out, const char* format, ...) PRINTF_FORMAT(2, 3);
 void append(std::string& out, const char* format, ...) {
     char small[256];
     va_list args;

@@ -90,6 +90,9 @@ void menu_mouse_move(float x, float y);
 void menu_mouse_click(float x, float y);
 void menu_mouse_wheel(float y);
 void menu_draw(SDL_Renderer* r, int w, int h);
+// The card of a save slot (what it holds, or that it is empty) at (x, y),
+// `w` wide, in the current render scale; returns its height.
+float menu_slot_card(SDL_Renderer* r, int slot, float x, float y, float w);
 
 // Engine internals, shared with the page drawing and the tests.
 const MenuPage* menu_top();

@@ -308,6 +308,8 @@ void draw_list(const MenuPage* p, const int* ids, int n) {
     const float w = VW - 64 - x;
     if (controls && w >= 300) {
         menu_controls_panel(R, x, top, std::min(w, 440.0f), shown * h, n > 0 ? ids[sel] : -1);
+    } else if (p == &P_SAVES && n > 0 && (ids[sel] == 2 || ids[sel] == 3) && w >= 220) {
+        menu_slot_card(R, cfg.slot, x, top, std::min(w, 440.0f));
     } else if (n > 0 && w >= 220 && menu_help_en(ids[sel])[0]) {
         help_panel(ids[sel], x, top, w);
     }
@@ -371,22 +373,28 @@ void pause_screen(const int* ids, int n) {
     start_items(ids, n, 176);
 }
 
-// The card of the automatic resume point beside Continue: what the saved
-// game was doing, its picture, and when it was saved (local time).
-void resume_card(const ResumeInfo& info, float x, float y, float w) {
-    SDL_Texture* picture = fe_resume_thumbnail(R);
+// The card of a save: its title and badge, its picture, what the saved game
+// was doing and when it was saved (local time). `info` null: nothing is
+// known of it but the line `empty`, when given.
+float save_card(const char* heading, const char* badge, SDL_Texture* picture, const ResumeInfo* info,
+                const char* empty, float x, float y, float w) {
     const float pw = w - 36, ph = pw * 224 / 320 * 0.82f;
-    const float h = picture ? ph + 198 : 182;
+    const float h = empty ? 112 : picture ? ph + 198 : 182;
     ui_rect(R, x, y, w, h, UI_PANEL, 240);
     ui_outline(R, x, y, w, h, 1, UI_SEPARATOR);
-    const char* title = ui_upper(tr("Game in progress"));
+    const char* title = ui_upper(heading);
     const float size = ui_fit_size(0, 20, 0, title, w - 36);
     ui_text(R, 0, size, 0, x + 18, y + 26, ui_ink(UI_ACCENT), title);
-    const char* saved = tr("Autosaved");
-    const float sw = ui_text_width(2, 14, 0, saved);
-    if (ui_text_width(0, size, 0, title) + sw + 12 <= w - 36)
-        ui_text_right(R, 2, 14, 0, x + w - 18, y + 26, ui_ink(UI_SECONDARY), saved);
+    if (badge) {
+        const float sw = ui_text_width(2, 14, 0, badge);
+        if (ui_text_width(0, size, 0, title) + sw + 12 <= w - 36)
+            ui_text_right(R, 2, 14, 0, x + w - 18, y + 26, ui_ink(UI_SECONDARY), badge);
+    }
     ui_rect(R, x, y + 50, w, 1, UI_SEPARATOR);
+    if (empty) {
+        wrap(17, x + 18, y + 72, w - 36, 25, ui_ink(UI_LIGHT), empty);
+        return h;
+    }
     float base = y + 66;
     if (picture) {
         // 320:224 kept inside the picture's box, centred.
@@ -396,18 +404,20 @@ void resume_card(const ResumeInfo& info, float x, float y, float w) {
         SDL_RenderTexture(R, picture, nullptr, &dst);
         base += ph + 16;
     }
-    char mission[24] = "-", score[24], date[48] = "-", clock[32] = "-";
-    if (info.mission > 0) std::snprintf(mission, sizeof mission, "%lld", info.mission);
-    std::snprintf(score, sizeof score, "%u", static_cast<unsigned>(info.score));
-    // SDL's calendar, the same on every system (the C library's local
-    // time differs between them).
-    SDL_DateTime local{};
-    if (info.saved > 0 && SDL_TimeToDateTime(static_cast<SDL_Time>(info.saved), &local, true)) {
-        if (lang == 1)
-            std::snprintf(date, sizeof date, "%02d/%02d/%04d", local.day, local.month, local.year);
-        else
-            std::snprintf(date, sizeof date, "%04d-%02d-%02d", local.year, local.month, local.day);
-        std::snprintf(clock, sizeof clock, "%02d:%02d", local.hour, local.minute);
+    char mission[24] = "-", score[24] = "-", date[48] = "-", clock[32] = "-";
+    if (info) {
+        if (info->mission > 0) std::snprintf(mission, sizeof mission, "%lld", info->mission);
+        std::snprintf(score, sizeof score, "%u", static_cast<unsigned>(info->score));
+        // SDL's calendar, the same on every system (the C library's local
+        // time differs between them).
+        SDL_DateTime local{};
+        if (info->saved > 0 && SDL_TimeToDateTime(static_cast<SDL_Time>(info->saved), &local, true)) {
+            if (lang == 1)
+                std::snprintf(date, sizeof date, "%02d/%02d/%04d", local.day, local.month, local.year);
+            else
+                std::snprintf(date, sizeof date, "%04d-%02d-%02d", local.year, local.month, local.day);
+            std::snprintf(clock, sizeof clock, "%02d:%02d", local.hour, local.minute);
+        }
     }
     const struct {
         const char* caption;
@@ -416,9 +426,34 @@ void resume_card(const ResumeInfo& info, float x, float y, float w) {
     for (int i = 0; i < 4; ++i) {
         const float cx = x + 18 + (i % 2) * (w / 2), cy = base + (i / 2) * 58;
         ui_text(R, 2, 13, 2, cx, cy + 12, ui_ink(UI_SECONDARY), ui_upper(tr(cells[i].caption)));
-        ui_text(R, 0, 22, 0, cx, cy + 38, ui_ink(UI_LIGHT), cells[i].value);
+        ui_text(R, 0, ui_fit_size(0, 22, 0, cells[i].value, w / 2 - 24), 0, cx, cy + 38, ui_ink(UI_LIGHT),
+                cells[i].value);
     }
+    return h;
 }
+
+// The card of the automatic resume point beside Continue.
+void resume_card(const ResumeInfo& info, float x, float y, float w) {
+    save_card(tr("Game in progress"), tr("Autosaved"), fe_resume_thumbnail(R), &info, nullptr, x, y, w);
+}
+
+}  // namespace
+
+// The card of save slot `slot`: what it holds, or that it is empty.
+float menu_slot_card(SDL_Renderer* r, int slot, float x, float y, float w) {
+    R = r;
+    char title[64], empty[96];
+    std::snprintf(title, sizeof title, tr("Slot %d"), slot);
+    const SlotPreview preview = fe_slot_preview(slot);
+    if (!preview.used) {
+        std::snprintf(empty, sizeof empty, tr("Slot %d is empty"), slot);
+        return save_card(title, nullptr, nullptr, nullptr, empty, x, y, w);
+    }
+    return save_card(title, nullptr, fe_slot_thumbnail(r, slot), preview.known ? &preview.info : nullptr, nullptr, x, y,
+                     w);
+}
+
+namespace {
 
 void layout0_side(const MenuPage* p, const int* ids, int n, float top) {
     const float x = std::max(520.0f, VW - 464), w = VW - 64 - x;

@@ -10,15 +10,18 @@ tarn_add_test(files_test
     ${CMAKE_CURRENT_LIST_DIR}/filelist_test.cpp
   LIBS tarn_files ZLIB::ZLIB)
 
-# Players' copies through the real program, made from the demo cartridge.
-tarn_add_test(copies_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/copies_test.cpp
-  LIBS tarn_files
-  DEPENDS tarn demo)
-target_include_directories(copies_test PRIVATE ${STB_INCLUDE_DIR})
-target_compile_definitions(copies_test PRIVATE
-  TARN_BINARY="$<TARGET_FILE:tarn>"
-  TARN_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
+# Players' copies through the real program, made from the demo cartridge
+# (which only a native build assembles).
+if(NOT WIN32)
+  tarn_add_test(copies_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/copies_test.cpp
+    LIBS tarn_files
+    DEPENDS tarn demo)
+  target_include_directories(copies_test PRIVATE ${STB_INCLUDE_DIR})
+  target_compile_definitions(copies_test PRIVATE
+    TARN_BINARY="$<TARGET_FILE:tarn>"
+    TARN_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
+endif()
 
 # Install discovery on a fake home folder (Windows has its own test, of the
 # registry and the drives, in tests/windows).

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -202,6 +204,15 @@ Loaded load(const Game& g, const fs::path& location) {
 }
 
 // A folder made some other way that still loads, and the set it is taken for.
+// Paths in messages as written, with one separator: Windows takes both, and
+// the loader joins names with '/' to a folder the tests name with '\\'.
+std::string one_separator(std::string text) {
+#ifdef _WIN32
+    std::replace(text.begin(), text.end(), '\\', '/');
+#endif
+    return text;
+}
+
 struct LoadsCase {
     const char* label;
     std::function<void(Game&, const fs::path&)> make;
@@ -261,7 +272,7 @@ protected:
                 location = c.make(g, d);
             Loaded l = load(g, location);
             EXPECT_EQ(l.result, -1);
-            EXPECT_EQ(headline(l.error), c.message(location)) << l.error;
+            EXPECT_EQ(one_separator(headline(l.error)), one_separator(c.message(location))) << l.error;
             EXPECT_TRUE(empty(l.set));
         }
     }
@@ -589,7 +600,7 @@ std::string numbered(const char* head, int n, const char* tail) {
 
 std::string with_dir(std::string text, const fs::path& d) {
     for (size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, d.string());
-    return text;
+    return one_separator(text);
 }
 
 class Copies : public Loader {
@@ -613,9 +624,9 @@ protected:
                 auto m = std::find_if(l.set.matches.begin(), l.set.matches.end(),
                                       [&](const RomMatch& r) { return r.part == part; });
                 ASSERT_NE(m, l.set.matches.end()) << part;
-                EXPECT_EQ(m->how + "; " + m->digest, with_dir(how, d)) << part;
+                EXPECT_EQ(one_separator(m->how + "; " + m->digest), with_dir(how, d)) << part;
             }
-            EXPECT_EQ(l.set.notes, with_dir(c.notes, d));
+            EXPECT_EQ(one_separator(l.set.notes), with_dir(c.notes, d));
             if (c.also) c.also(g, l.set);
         }
     }
@@ -887,6 +898,7 @@ TEST_F(Copies, ReportsSayWhatCompetesAndWhatCameClose) {
         for (const std::string& line : c.report) expected.push_back(with_dir(line, d));
         std::vector<std::string> got = report_lines(l.error);
         got.insert(got.begin(), headline(l.error));
+        for (std::string& line : got) line = one_separator(line);
         EXPECT_EQ(got, expected);
         EXPECT_TRUE(l.set.program.empty() && l.set.matches.empty());
     }

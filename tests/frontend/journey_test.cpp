@@ -83,6 +83,9 @@ INSTANTIATE_TEST_SUITE_P(Inputs, Crawl,
 // Scancodes the journeys type.
 constexpr int RETURN = 40, ESCAPE = 41, RIGHT = 79, DOWN = 81, P = 19, F5 = 62, F8 = 65;
 
+// Whether the last picture of a QW_TEST_TEXT run drew `text` as one text.
+bool drew(const RunResult& r, const std::string& text) { return r.out.find("text: " + text + "\n") != std::string::npos; }
+
 // QW_TEST_KEYS's list: "iteration:scancode" pairs, comma separated.
 std::string presses(std::initializer_list<std::pair<long, int>> list) {
     std::string text;
@@ -198,6 +201,59 @@ TEST(Journey, QuitDuringAGameWaitsForYes) {
         // The test mode saves its picture after its last iteration, which
         // a program that quit never reaches.
         EXPECT_EQ(fs::exists(j.dir / "shot.png"), c.still_running) << c.name;
+    }
+}
+
+// A quick save shows the slot's card under its notice; the Saves page shows
+// the chosen slot's card: what a slot holds when its picture and summary
+// belong to its snapshot, nothing but dashes when they belong to another
+// save, and that an empty slot is empty.
+TEST(Journey, SaveSlotsShowWhatTheyHold) {
+    const Journey j("slot_cards");
+    spit(j.prefs / "tarn.ini", "[game]\nstart_screen=0\nslot=3\n");
+    const RunResult saved = j.run(16, "keys", "QW_TEST_TEXT=1 QW_TEST_KEYS=" + presses({{10, F5}}));
+    ASSERT_EQ(saved.code, 0) << saved.err;
+    ASSERT_TRUE(fs::exists(j.prefs / "state_3.png")) << saved.err;
+    const std::string summary = slurp(j.prefs / "state_3.ini");
+    auto field = [&](const std::string& key) {
+        const size_t at = summary.find(key + "=");
+        return at == std::string::npos ? std::string("?")
+                                       : summary.substr(at + key.size() + 1, summary.find('\n', at) - at - key.size() - 1);
+    };
+    const std::string mission = field("mission"), score = field("score");
+    ASSERT_NE(mission, "?") << summary;
+    EXPECT_TRUE(drew(saved, "State saved to slot 3")) << saved.out;
+    EXPECT_TRUE(drew(saved, "SLOT 3") && drew(saved, "MISSION") && drew(saved, mission)) << saved.out;
+
+    // Slot 4 holds another snapshot with slot 3's picture and summary
+    // beside it; slot 5 holds nothing.
+    std::string other = slurp(j.prefs / "state_3.bin");
+    other.push_back('\0');
+    spit(j.prefs / "state_4.bin", other);
+    fs::copy_file(j.prefs / "state_3.ini", j.prefs / "state_4.ini");
+    fs::copy_file(j.prefs / "state_3.png", j.prefs / "state_4.png");
+
+    // The pause menu, Saves; Right moves Save game's slot.
+    const auto open_saves = presses({{10, ESCAPE}, {12, DOWN}, {14, RETURN}});
+    struct Case {
+        const char* name;
+        std::string then;
+        std::vector<std::string> shown, not_shown;
+    };
+    const Case cases[] = {
+        {"saved", "", {"SLOT 3", "MISSION", mission, score}, {"Slot 3 is empty"}},
+        {"another save's summary", presses({{16, RIGHT}}), {"SLOT 4", "MISSION", "-"}, {"Slot 4 is empty"}},
+        {"empty", presses({{16, RIGHT}, {18, RIGHT}}), {"SLOT 5", "Slot 5 is empty"}, {"MISSION"}},
+    };
+    for (const Case& c : cases) {
+        spit(j.prefs / "tarn.ini", "[game]\nstart_screen=0\nslot=3\n");
+        std::string keys = open_saves;
+        if (!c.then.empty()) keys.append(",").append(c.then);
+        const RunResult r = j.run(24, "keys", "QW_TEST_TEXT=1 QW_TEST_KEYS=" + keys);
+        ASSERT_EQ(r.code, 0) << c.name << ": " << r.err;
+        for (const std::string& text : c.shown) EXPECT_TRUE(drew(r, text)) << c.name << ": " << text << "\n" << r.out;
+        for (const std::string& text : c.not_shown)
+            EXPECT_FALSE(drew(r, text)) << c.name << ": " << text << "\n" << r.out;
     }
 }
 

@@ -473,8 +473,10 @@ INSTANTIATE_TEST_SUITE_P(
                      write_text(p, utf16("[video]\nscale=5\n", false, true));
                  },
                  CONFIG_LOADED, false},
+#ifndef _WIN32
         LoadCase{"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.string().c_str(), 0600), 0); },
                  CONFIG_NOT_OPENED, true},
+#endif
         LoadCase{"huge",
                  [](const fs::path& p) {
                      std::string text = "[video]\nscale=5\n";

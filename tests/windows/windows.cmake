@@ -11,5 +11,5 @@ tarn_add_test(windows_paths_test
 tarn_add_test(windows_install_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/install_test.cpp ${CMAKE_CURRENT_LIST_DIR}/gog_manifest.cpp
           ${PROJECT_SOURCE_DIR}/src/files/install.cpp ${PROJECT_SOURCE_DIR}/src/files/fileio.cpp
-          ${PROJECT_SOURCE_DIR}/src/files/syspath.cpp
+          ${PROJECT_SOURCE_DIR}/src/files/syspath.cpp ${PROJECT_SOURCE_DIR}/src/files/output.cpp
   LIBS SDL3::SDL3)
