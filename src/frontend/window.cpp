@@ -531,7 +531,7 @@ int window_run(const LaunchOptions& options) {
         const char* name = SDL_GetRendererName(platform.render);
         std::fprintf(vx_trace, "renderer: %s\n", name ? name : "?");
     }
-    renderer_low_latency(platform.render);
+    latency_renderer_setup(platform.render);
     platform.tex = SDL_CreateTexture(platform.render, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, VX_SCREEN_W, VX_SCREEN_H);
     parse_test_mode();
     platform_apply_video();

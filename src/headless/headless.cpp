@@ -20,6 +20,7 @@
 #include "features/progress.h"
 #include "features/records.h"
 #include "features/runahead.h"
+#include "features/session.h"
 #include "features/slots.h"
 #include "files/fileio.h"
 #include "files/romset.h"
@@ -67,6 +68,7 @@ void save_state_file(const std::string& path) {
 int headless_run(const LaunchOptions& options) {
     int failed = 0;
     output_failed = false;
+    session_begin();
 
     // Red blood: the game reads its blood setting as the value for red.
     if ((options.blood || env_text("QW_BLOOD")) && profile_supported()) {
