@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "headless/fingerprint.h"
+#include "features/fingerprint.h"
 
 namespace {
 

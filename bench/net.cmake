@@ -3,7 +3,7 @@
 # 100 ms late, and the longest round trip an input delay of 2 rides out
 # without waiting.
 if(TARN_HAVE_ENET)
-  tarn_add_bench(net_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/net_bench.cpp LIBS tarn_lib)
+  tarn_add_bench(net_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/net_bench.cpp LIBS tarn_net)
   add_dependencies(net_bench standin)
   target_compile_definitions(net_bench PRIVATE TARN_STANDIN_DIR="${CMAKE_BINARY_DIR}/standin")
 endif()

@@ -14,12 +14,14 @@
 #include "board/sound.h"
 #include "board/state.h"
 #include "board/timing.h"
-#include "features/actions.h"
+#include "features/modes.h"
 #include "features/progress.h"
 #include "features/records.h"
+#include "features/session.h"
+#include "features/slots.h"
 #include "files/romset.h"
-#include "frontend/frontend.h"
 #include "settings/settings.h"
+#include "posted_events.h"
 
 namespace {
 
@@ -65,8 +67,8 @@ bool setup() {
     cfg.slot = 1;
     progress_load((dir + "progress.ini").c_str());
     records_load((dir + "records.ini").c_str());
-    resume_writes = true;
-    resume_next = ~0ull;
+    session.resume_writes = true;
+    session.resume_next = ~0ull;
     ready = true;
     return true;
 }
@@ -74,7 +76,7 @@ bool setup() {
 void BM_QuickSave(benchmark::State& state) {
     if (!setup()) return state.SkipWithError("no stand-in game");
     for (auto _ : state) fe_state_save();
-    if (std::string(notice) != "State saved to slot 1") state.SkipWithError(notice);
+    if (std::string(posted_notice()) != "State saved to slot 1") state.SkipWithError(posted_notice());
 }
 BENCHMARK(BM_QuickSave)->Unit(benchmark::kMillisecond);
 
@@ -94,7 +96,7 @@ void BM_QuickLoad(benchmark::State& state) {
     if (!setup()) return state.SkipWithError("no stand-in game");
     fe_state_save();
     for (auto _ : state) fe_state_load();
-    if (std::string(notice) != "State loaded from slot 1") state.SkipWithError(notice);
+    if (std::string(posted_notice()) != "State loaded from slot 1") state.SkipWithError(posted_notice());
 }
 BENCHMARK(BM_QuickLoad)->Unit(benchmark::kMillisecond);
 
@@ -114,7 +116,7 @@ void BM_FrameHooks(benchmark::State& state) {
     MissionResult result;
     for (auto _ : state) {
         benchmark::DoNotOptimize(progress_frame());
-        if (vx.frame_counter >= resume_next && fe_resume_due_ok()) resume_save();
+        if (vx.frame_counter >= session.resume_next && fe_resume_due_ok(false)) resume_save();
         benchmark::DoNotOptimize(progress_take_completed());
         benchmark::DoNotOptimize(records_frame(result));
         fe_arcade_frame();

@@ -1,11 +1,9 @@
 # Checks that includes between the source folders point one way:
 #   app -> frontend -> ui -> net -> features -> board -> files
 # with settings a leaf anyone may use (it reads files only), the
-# translations (ui/tr.h) usable everywhere, headless above net, features
-# and board only, and app free to use anything. Includes that point upward
-# today are listed in tests/layers/upward.txt: an upward include that is not
-# listed fails, and so does a listed one that is gone (the list only
-# shrinks). Run as: cmake -DSOURCE_DIR=... -P check_layers.cmake
+# translations (text) a leaf usable everywhere, headless above net, features
+# and board only, and app free to use anything. Any include that points
+# upward fails. Run as: cmake -DSOURCE_DIR=... -P check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")
@@ -21,12 +19,14 @@ set(rank_app 6)
 
 function(allowed from to include result)
   set(ok FALSE)
-  if(from STREQUAL to OR to STREQUAL "settings" OR include STREQUAL "ui/tr.h" OR from STREQUAL "app")
+  if(from STREQUAL to OR from STREQUAL "app")
     set(ok TRUE)
-  elseif(from STREQUAL "settings")
+  elseif(from MATCHES "^(settings|text)$")
     if(to STREQUAL "files")
       set(ok TRUE)
     endif()
+  elseif(to MATCHES "^(settings|text)$")
+    set(ok TRUE)
   elseif(from STREQUAL "headless")
     if(to MATCHES "^(files|board|features|net)$")
       set(ok TRUE)
@@ -55,21 +55,10 @@ foreach(source IN LISTS sources)
   endforeach()
 endforeach()
 
-file(STRINGS ${SOURCE_DIR}/tests/layers/upward.txt listed REGEX "^[^#].* -> ")
-set(failed FALSE)
-foreach(entry IN LISTS found)
-  if(NOT entry IN_LIST listed)
+if(found)
+  foreach(entry IN LISTS found)
     message(SEND_ERROR "upward include: ${entry}")
-    set(failed TRUE)
-  endif()
-endforeach()
-foreach(entry IN LISTS listed)
-  if(NOT entry IN_LIST found)
-    message(SEND_ERROR "listed in tests/layers/upward.txt but gone (remove the line): ${entry}")
-    set(failed TRUE)
-  endif()
-endforeach()
-list(LENGTH found count)
-if(NOT failed)
-  message(STATUS "includes point one way; ${count} listed upward includes remain")
+  endforeach()
+else()
+  message(STATUS "includes point one way")
 endif()

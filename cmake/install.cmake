@@ -14,7 +14,7 @@ set(TARN_HOMEPAGE "https://quillwork.example/tarn" CACHE STRING
     "The project's home page; the metainfo's screenshots are its docs/ pictures")
 
 # The version the program reports (--version) names the package too.
-file(STRINGS ${PROJECT_SOURCE_DIR}/src/app/options.cpp TARN_VERSION_LINE REGEX "VERSION_TEXT = \"")
+file(STRINGS ${PROJECT_SOURCE_DIR}/src/settings/options.cpp TARN_VERSION_LINE REGEX "VERSION_TEXT = \"")
 string(REGEX REPLACE ".*VERSION_TEXT = \"([^\"]+)\".*" "\\1" TARN_PROGRAM_VERSION "${TARN_VERSION_LINE}")
 
 # The program finds the demo cartridge relative to its own folder, so the

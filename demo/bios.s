@@ -5,6 +5,7 @@
 | cartridge: cartridge vectors, cartridge fix tiles, jump to its entry.
 
         .include "board.inc"
+        .include "routines.inc"
 
         .equ BIOS_STACK, 0x10F800
         .equ bios_frames, 0x10FF00      | word, counted by the vblank interrupt
@@ -176,19 +177,7 @@ no_cart_loop:
 
 | Clears all of VRAM: tile maps, fix map and the sprite control words.
 clear_video:
-        move.w #1,VRAM_MOD
-        move.w #0,VRAM_ADDR
-        lea VRAM_DATA,a0
-        moveq #0,d1
-        move.w #0x7FFF,d0
-1:      move.w d1,(a0)
-        dbra d0,1b
-        move.b d0,WATCHDOG
-        move.w #0x8000,VRAM_ADDR
-        move.w #0x05FF,d0
-2:      move.w d1,(a0)
-        dbra d0,2b
-        rts
+        clear_video_body
 
 | a0 = text ending in 0, d0 = column, d1 = row.
 bios_print:

@@ -34,7 +34,7 @@ function(demo_assemble_m68k name base)
             -o ${obj} ${DEMO_SRC}/${name}.s
     COMMAND ${TARN_M68K_LD} -Ttext=${base} -o ${elf} ${obj}
     COMMAND ${TARN_M68K_OBJCOPY} -O binary -j .text ${elf} ${DEMO_GEN}/${name}.bin
-    DEPENDS ${DEMO_SRC}/${name}.s ${DEMO_SRC}/board.inc ${DEMO_INCLUDES}
+    DEPENDS ${DEMO_SRC}/${name}.s ${DEMO_SRC}/board.inc ${DEMO_SRC}/routines.inc ${DEMO_INCLUDES}
     COMMENT "Assembling 68000 demo/${name}.s"
     VERBATIM)
 endfunction()

@@ -7,6 +7,7 @@
 | bank at the waterline.
 
         .include "board.inc"
+        .include "routines.inc"
         .include "layout.inc"
 
         .equ ANIM_SPEED, 5              | auto-animation: a new frame every 6 frames
@@ -248,19 +249,7 @@ main_loop:
         bra main_loop
 
 clear_video:
-        move.w #1,VRAM_MOD
-        move.w #0,VRAM_ADDR
-        lea VRAM_DATA,a0
-        moveq #0,d1
-        move.w #0x7FFF,d0
-1:      move.w d1,(a0)
-        dbra d0,1b
-        move.b d0,WATCHDOG
-        move.w #0x8000,VRAM_ADDR
-        move.w #0x05FF,d0
-2:      move.w d1,(a0)
-        dbra d0,2b
-        rts
+        clear_video_body
 
 | Both palette banks: bank 1 is the underwater tint of bank 0.
 load_palettes:
@@ -281,20 +270,7 @@ load_palettes:
 
 | Writes tile slot d1 of sprite d0: tile d2 (20 bits), attributes d3.
 set_slot:
-        movem.l d0-d3,-(sp)
-        lsl.w #6,d0
-        add.w d1,d0
-        add.w d1,d0
-        move.w #1,VRAM_MOD
-        move.w d0,VRAM_ADDR
-        move.w d2,VRAM_DATA
-        swap d2
-        lsl.w #4,d2
-        and.w #0xF0,d2
-        or.w d2,d3
-        move.w d3,VRAM_DATA
-        movem.l (sp)+,d0-d3
-        rts
+        set_slot_body
 
 | Tile maps that never change.
 setup_tiles:
@@ -729,17 +705,7 @@ take_credit:
 
 | Queues command d1 for the sound board; one command goes out per frame.
 queue_sound:
-        movem.l d0/a0,-(sp)
-        move.w snd_q_wr,d0
-        lea snd_queue,a0
-        move.b d1,(a0,d0.w)
-        addq.w #1,d0
-        and.w #15,d0
-        cmp.w snd_q_rd,d0
-        beq 1f                        | full: dropped
-        move.w d0,snd_q_wr
-1:      movem.l (sp)+,d0/a0
-        rts
+        queue_sound_body
 
 run_sound:
         | The fixed programme of the showcase.

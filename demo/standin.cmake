@@ -13,7 +13,7 @@ add_custom_command(OUTPUT ${STANDIN_GEN}/game.bin
           -a=${STANDIN_GEN}/game.lst -o ${STANDIN_GEN}/game.m68k.o ${STANDIN_SRC}/game.s
   COMMAND ${TARN_M68K_LD} -Ttext=0x0 -o ${STANDIN_GEN}/game.m68k.elf ${STANDIN_GEN}/game.m68k.o
   COMMAND ${TARN_M68K_OBJCOPY} -O binary -j .text ${STANDIN_GEN}/game.m68k.elf ${STANDIN_GEN}/game.bin
-  DEPENDS ${STANDIN_SRC}/game.s ${DEMO_SRC}/board.inc ${DEMO_INCLUDES}
+  DEPENDS ${STANDIN_SRC}/game.s ${DEMO_SRC}/board.inc ${DEMO_SRC}/routines.inc ${DEMO_INCLUDES}
   COMMENT "Assembling 68000 demo/standin/game.s"
   VERBATIM)
 

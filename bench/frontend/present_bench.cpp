@@ -10,32 +10,32 @@
 
 #include "board/board.h"
 #include "frontend/crt.h"
-#include "frontend/frontend.h"
+#include "frontend/platform.h"
 #include "frontend/present.h"
 #include "settings/settings.h"
 
 namespace {
 
 bool open_window(int w, int h) {
-    if (render) {
-        SDL_SetWindowSize(window, w, h);
-        SDL_SyncWindow(window);
+    if (platform.render) {
+        SDL_SetWindowSize(platform.window, w, h);
+        SDL_SyncWindow(platform.window);
         return true;
     }
     SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
     if (!SDL_getenv("SDL_RENDER_DRIVER")) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     // The window's own framebuffer in memory, not a GL texture.
     if (!SDL_getenv("SDL_FRAMEBUFFER_ACCELERATION")) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (!SDL_Init(SDL_INIT_VIDEO) || !SDL_CreateWindowAndRenderer("bench", w, h, 0, &window, &render))
+    if (!SDL_Init(SDL_INIT_VIDEO) || !SDL_CreateWindowAndRenderer("bench", w, h, 0, &platform.window, &platform.render))
         return false;
-    tex = SDL_CreateTexture(render, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, VX_SCREEN_W, VX_SCREEN_H);
+    platform.tex = SDL_CreateTexture(platform.render, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, VX_SCREEN_W, VX_SCREEN_H);
     // A busy picture: colour bars with a fine checkerboard over them.
     for (int y = 0; y < VX_SCREEN_H; ++y)
         for (int x = 0; x < VX_SCREEN_W; ++x) {
             const uint32_t bar = 0xFF000000u | (uint32_t((x / 40) * 0x1F3A57u) & 0xFFFFFF);
             vx.frame[y * VX_SCREEN_W + x] = ((x ^ y) & 4) ? bar : bar ^ 0x00404040u;
         }
-    return tex != nullptr;
+    return platform.tex != nullptr;
 }
 
 void present(benchmark::State& state, int filter, bool scanlines, int crt, bool curve) {
@@ -51,20 +51,20 @@ void present(benchmark::State& state, int filter, bool scanlines, int crt, bool 
     cfg.crt = crt;
     cfg.crt_curve = curve;
     int out_w = 0, out_h = 0;
-    SDL_GetRenderOutputSize(render, &out_w, &out_h);
+    SDL_GetRenderOutputSize(platform.render, &out_w, &out_h);
     if (out_w != w || out_h != h) {
         state.SkipWithError("the window did not take the size");
         return;
     }
     auto frame = [w, h] {
-        SDL_SetRenderDrawColor(render, 0, 0, 0, 255);
-        SDL_RenderClear(render);
+        SDL_SetRenderDrawColor(platform.render, 0, 0, 0, 255);
+        SDL_RenderClear(platform.render);
         present_picture(w, h, true);
-        SDL_RenderPresent(render);
+        SDL_RenderPresent(platform.render);
     };
     frame();  // textures made before timing, as after a real run's first frame
     for (auto _ : state) frame();
-    state.SetLabel(SDL_GetRendererName(render));
+    state.SetLabel(SDL_GetRendererName(platform.render));
 }
 
 }  // namespace

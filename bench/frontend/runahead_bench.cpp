@@ -5,14 +5,14 @@
 
 #include <vector>
 
-#include "app/options.h"
-#include "app/startup.h"
+#include "settings/options.h"
+#include "features/machine.h"
 #include "board/board.h"
 #include "board/sound.h"
 #include "board/state.h"
 #include "board/timing.h"
 #include "files/romset.h"
-#include "frontend/runahead.h"
+#include "features/runahead.h"
 
 namespace {
 

@@ -12,7 +12,8 @@
 #include "settings/settings.h"
 #include "ui/font.h"
 #include "ui/menu.h"
-#include "ui/tr.h"
+#include "ui/menu_state.h"
+#include "text/tr.h"
 
 namespace {
 
@@ -36,12 +37,12 @@ void run(benchmark::State& state, const MenuPage* page, int item, int language) 
     SDL_UpdateTexture(game, nullptr, pixels.data(), 320 * 4);
     menu_reset_all();
     menu_start();
-    m.page[0] = page ? page : &P_START;
-    if (!page) m.depth = -1;  // the game picture alone: what every frame pays anyway
+    menu_state.page[0] = page ? page : &P_START;
+    if (!page) menu_state.depth = -1;  // the game picture alone: what every frame pays anyway
     int ids[MENU_MAX_ITEMS];
-    const int n = page_ops(page, ids);
+    const int n = menu_page_ops(page, ids);
     for (int i = 0; i < n; ++i)
-        if (ids[i] == item) m.selection[0] = i;
+        if (ids[i] == item) menu_state.selection[0] = i;
     auto frame = [&] {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);

@@ -1,9 +1,8 @@
 // The bosses' health bar: finds the bosses among the game's objects in work
 // RAM, follows their health frame by frame, picks the one the player is
-// fighting and draws a vertical gauge with its name at the picture's right.
+// fighting; ui/bossbar_draw draws it as a vertical gauge with its name at
+// the picture's right.
 #pragma once
-
-#include <SDL3/SDL.h>
 
 #include <cstdint>
 
@@ -21,9 +20,12 @@ struct BossSlot {
 };
 
 inline constexpr int BOSSBAR_SLOTS = 8;
+// The bar fades out this long after the boss's death, in frames.
+inline constexpr int BOSSBAR_FADE_FRAMES = 90;
 
 struct BossBar {
     BossSlot e[BOSSBAR_SLOTS];
+    // What the drawing shows and animates.
     float shown;  // displayed fraction, -1 nothing shown
     float trail;  // recent-damage fraction, -1
     int32_t shown_slot;
@@ -34,7 +36,6 @@ struct BossBar {
 extern BossBar bossbar;
 
 void bossbar_frame();
-void bossbar_draw(SDL_Renderer* renderer, const SDL_FRect& rect);
 void bossbar_reset();
 void bossbar_test_engage();
 const char* bossbar_describe();

@@ -97,11 +97,11 @@ void start_mission_frame() {
     };
     if (due) {
         if (n0 == 0 && n1 == 0) {
-            poke8(n, mb);
+            cheats_poke8(n, mb);
             start_written = m;
-            poke8(P.mission_copy_address, mb);
+            cheats_poke8(P.mission_copy_address, mb);
             if (cheats_start_section_once >= 0)
-                poke8(P.section_address, static_cast<uint8_t>(cheats_start_section_once));
+                cheats_poke8(P.section_address, static_cast<uint8_t>(cheats_start_section_once));
         } else if (n0 == mb && started()) {
             one_time_done();
         }
@@ -111,11 +111,11 @@ void start_mission_frame() {
     const int32_t section = once >= 0 ? cheats_start_section_once : -1;
     if (n0 == 0 && n1 == 0) {
         if (m > 0) {
-            poke8(n, mb);
+            cheats_poke8(n, mb);
             start_written = m;
-            poke8(P.mission_address, mb);
+            cheats_poke8(P.mission_address, mb);
         }
-        if (section >= 0) poke8(P.section_address, static_cast<uint8_t>(section));
+        if (section >= 0) cheats_poke8(P.section_address, static_cast<uint8_t>(section));
         if (section < 0 && (once < 0 || P.confirm_by_mission == 0)) {
             cheats_start_mission_once = -1;
             cheats_start_section_once = -1;
@@ -143,7 +143,7 @@ void spawn_frame() {
         const uint32_t d[8] = {};
         uint32_t a[8] = {};
         a[6] = P.spawn_a6;
-        call_game(P.spawn_routine, d, a, record, 10);
+        cheats_call_game(P.spawn_routine, d, a, record, 10);
     }
     spawn_type = -1;
     spawn_param = -1;
@@ -151,7 +151,7 @@ void spawn_frame() {
 
 }  // namespace
 
-void poke8(uint32_t address, uint8_t value) {
+void cheats_poke8(uint32_t address, uint8_t value) {
     vx.ram[address & 0xFFFF] = value;
     if (cheats_spawn_log) {
         log_byte(address, value);
@@ -159,7 +159,7 @@ void poke8(uint32_t address, uint8_t value) {
     }
 }
 
-void poke16(uint32_t address, uint16_t value) {
+void cheats_poke16(uint32_t address, uint16_t value) {
     vx.ram[address & 0xFFFF] = static_cast<uint8_t>(value >> 8);
     vx.ram[(address + 1) & 0xFFFF] = static_cast<uint8_t>(value);
     if (cheats_spawn_log) {
@@ -169,7 +169,7 @@ void poke16(uint32_t address, uint16_t value) {
     }
 }
 
-int call_game(uint32_t routine, const uint32_t d[8], const uint32_t a[8], const uint8_t* data, int length) {
+int cheats_call_game(uint32_t routine, const uint32_t d[8], const uint32_t a[8], const uint8_t* data, int length) {
     static uint8_t before[sizeof vx.ram];
     const uint32_t s = vx_cpu.a[7] & ~1u;
     if (cheats_spawn_log) std::memcpy(before, vx.ram, sizeof before);
@@ -214,13 +214,13 @@ int cheats_in_game(int p) {
 
 int cheats_set_lives(int p, int n) {
     if (!can_change(p)) return 0;
-    poke8(P.lives_address[p], static_cast<uint8_t>(std::clamp(n, 0, 9)));
+    cheats_poke8(P.lives_address[p], static_cast<uint8_t>(std::clamp(n, 0, 9)));
     return 1;
 }
 
 int cheats_set_bombs(int p, int n) {
     if (!can_change(p)) return 0;
-    poke8(state_block(p) + P.bombs_offset, static_cast<uint8_t>(std::clamp(n, 0, 99)));
+    cheats_poke8(state_block(p) + P.bombs_offset, static_cast<uint8_t>(std::clamp(n, 0, 99)));
     return 1;
 }
 
@@ -228,15 +228,15 @@ int cheats_give_weapon(int p, int w) {
     if (w < 0 || w >= P.weapon_count || !can_change(p)) return 0;
     const uint32_t b = state_block(p), o = P.player_objects[p];
     const uint32_t wu = static_cast<uint32_t>(w);
-    poke8(b + P.weapon_offset, static_cast<uint8_t>(w));
-    poke8(b + P.weapon_type_offset, rom8(P.weapon_type_table + wu * std::max<uint32_t>(1, P.weapon_type_stride)));
-    poke8(b + P.weapon_clear_offset, 0);
-    poke16(state_word(p, P.ammo_offset), rom16(P.ammo_table + 2 * wu));
-    poke8(o + form_slot(), rom8(P.weapon_form_table + wu));
-    poke8(o + form_slot() + 1, 0);
+    cheats_poke8(b + P.weapon_offset, static_cast<uint8_t>(w));
+    cheats_poke8(b + P.weapon_type_offset, rom8(P.weapon_type_table + wu * std::max<uint32_t>(1, P.weapon_type_stride)));
+    cheats_poke8(b + P.weapon_clear_offset, 0);
+    cheats_poke16(state_word(p, P.ammo_offset), rom16(P.ammo_table + 2 * wu));
+    cheats_poke8(o + form_slot(), rom8(P.weapon_form_table + wu));
+    cheats_poke8(o + form_slot() + 1, 0);
     if (P.normal_form_table != 0) {
         const uint8_t form = ram8(o + P.form_offset);
-        if (form == 0 || form == 1) poke8(o + form_slot(), static_cast<uint8_t>(normal_form(p)));
+        if (form == 0 || form == 1) cheats_poke8(o + form_slot(), static_cast<uint8_t>(cheats_normal_form(p)));
     }
     return 1;
 }
@@ -259,9 +259,9 @@ int cheats_set_soldier(int p, int s) {
     if (!can_change(p)) return 0;
     const int k = s & 3;
     const uint8_t code = P.soldier_codes ? P.soldier_codes[k] : DEFAULT_INTERNAL[k];
-    poke8(P.soldier_address[p], static_cast<uint8_t>(k));
-    poke8(P.soldier_address[p] - 1, code);
-    poke8(P.player_objects[p] + P.soldier_object_offset, code);
+    cheats_poke8(P.soldier_address[p], static_cast<uint8_t>(k));
+    cheats_poke8(P.soldier_address[p] - 1, code);
+    cheats_poke8(P.player_objects[p] + P.soldier_object_offset, code);
     return 1;
 }
 
@@ -274,7 +274,7 @@ int cheats_form(int p) {
     return ram8(P.player_objects[p] + P.form_offset);
 }
 
-int normal_form(int p) {
+int cheats_normal_form(int p) {
     if (!valid_player(p)) return 0;
     const uint8_t w = ram8(state_block(p) + P.weapon_offset);
     if (w >= P.weapon_count) return 0;
@@ -284,8 +284,8 @@ int normal_form(int p) {
 int cheats_set_form(int p, int f) {
     if (!can_change(p)) return 0;
     keep_fat[p] = f == 2 ? 1 : 0;
-    poke16(state_word(p, P.form_timer_offset), static_cast<uint16_t>(f == 2 ? P.form_time : 0));
-    poke8(P.player_objects[p] + P.form_offset + 1, static_cast<uint8_t>(f == 0 ? normal_form(p) : f));
+    cheats_poke16(state_word(p, P.form_timer_offset), static_cast<uint16_t>(f == 2 ? P.form_time : 0));
+    cheats_poke8(P.player_objects[p] + P.form_offset + 1, static_cast<uint8_t>(f == 0 ? cheats_normal_form(p) : f));
     cheats_apply();
     return 1;
 }
@@ -335,7 +335,7 @@ void cheats_frame() {
         if (!keep_fat[p]) continue;
         const uint32_t form = P.player_objects[p] + P.form_offset;
         if (profile_supported() && cheats_in_game(p) && (ram8(form) == 2 || ram8(form + 1) == 2)) {
-            poke16(state_word(p, P.form_timer_offset), static_cast<uint16_t>(P.form_time));
+            cheats_poke16(state_word(p, P.form_timer_offset), static_cast<uint16_t>(P.form_time));
         } else {
             keep_fat[p] = 0;
             cheats_apply();

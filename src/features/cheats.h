@@ -30,15 +30,15 @@ int cheats_set_soldier(int p, int s);
 const char* cheats_soldier_name(int i);
 int cheats_form(int p);
 int cheats_set_form(int p, int f);
-int normal_form(int p);
+int cheats_normal_form(int p);
 int cheats_spawn_vehicle(int i);
 int cheats_spawn_type(int t);
 int cheats_dev_menu();
 void cheats_input(uint8_t player[2], uint8_t control[2]);
 void cheats_frame();
-void poke8(uint32_t address, uint8_t value);
-void poke16(uint32_t address, uint16_t value);
-int call_game(uint32_t routine, const uint32_t d[8], const uint32_t a[8], const uint8_t* data, int length);
+void cheats_poke8(uint32_t address, uint8_t value);
+void cheats_poke16(uint32_t address, uint16_t value);
+int cheats_call_game(uint32_t routine, const uint32_t d[8], const uint32_t a[8], const uint8_t* data, int length);
 
 // Module state, seen by tests and the debug panel.
 int cheats_spawn_pending();    // 1 while a spawn waits for the safe range

@@ -1,4 +1,6 @@
 // Quick save and load in numbered slots and the automatic resume point.
+#include "features/slots.h"
+
 #include <SDL3/SDL.h>
 
 #include <cstdint>
@@ -9,19 +11,20 @@
 #include <vector>
 
 #include "board/board.h"
-#include "features/bossbar.h"
 #include "board/state.h"
-#include "features/actions.h"
+#include "features/bossbar.h"
+#include "features/events.h"
+#include "features/modes.h"
 #include "features/profile.h"
 #include "features/records.h"
+#include "features/session.h"
 #include "files/archive.h"
 #include "files/fileio.h"
+#include "files/png.h"
 #include "files/romset.h"
 #include "files/textfile.h"
-#include "frontend/frontend.h"
-#include "frontend/png.h"
 #include "settings/settings.h"
-#include "ui/tr.h"
+#include "text/tr.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -198,8 +201,8 @@ const char* preview_write(const std::string& base, uint64_t id) {
 // The picture "<path>" as a texture when its identifier is `id` (empty: it
 // must have none) and it shows the board's screen; else nullptr. A damaged
 // picture only loses the thumbnail.
-SDL_Texture* picture_load(const std::string& path, const std::string& id) {
-    if (!render) return nullptr;
+SDL_Texture* picture_load(SDL_Renderer* r, const std::string& path, const std::string& id) {
+    if (!r) return nullptr;
     std::vector<uint8_t> bytes;
     std::string error;
     if (read_regular_file(path.c_str(), MAX_THUMBNAIL_FILE, bytes, error) != 0) return nullptr;
@@ -214,7 +217,7 @@ SDL_Texture* picture_load(const std::string& path, const std::string& id) {
     if (!rgba) return nullptr;
     SDL_Texture* texture = nullptr;
     if (w == VX_SCREEN_W && h == VX_SCREEN_H) {
-        texture = SDL_CreateTexture(render, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+        texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
         if (texture) {
             SDL_UpdateTexture(texture, nullptr, rgba, w * 4);
             SDL_SetTextureScaleMode(texture, SDL_SCALEMODE_LINEAR);
@@ -323,7 +326,7 @@ bool fe_slot_used(int slot) {
 
 void fe_state_save() {
     const int slot = clamp_slot(cfg.slot);
-    if (arc.active) {
+    if (modes_arc.active) {
         fe_notify("%s", tr("Not in Arcade mode"));
         return;
     }
@@ -339,8 +342,10 @@ void fe_state_save() {
         if (const char* failed = preview_write(base, id))
             std::fprintf(stderr, "Could not save the picture or summary of slot %d: %s\n", slot,
                          pref_file((std::string(base) + failed).c_str()).c_str());
-        fe_notify(tr("State saved to slot %d"), slot);
-        notice_slot = slot;
+        // The notice shows the slot's card under it.
+        char text[256];
+        std::snprintf(text, sizeof text, tr("State saved to slot %d"), slot);
+        events_post(EVENT_NOTICE, text, 0, slot);
     } else {
         std::fprintf(stderr, "Could not save slot %d to %s\n", slot, path.c_str());
         fe_notify(tr("Could not save slot %d"), slot);
@@ -349,7 +354,7 @@ void fe_state_save() {
 
 void fe_state_load() {
     const int slot = clamp_slot(cfg.slot);
-    if (arc.active) {
+    if (modes_arc.active) {
         fe_notify("%s", tr("Not in Arcade mode"));
         return;
     }
@@ -371,7 +376,7 @@ void fe_state_load() {
         std::fprintf(stderr, "Slot %d cannot be loaded: %s\n", slot, why.c_str());
         return;
     }
-    boot_until = 0;
+    session.boot_until = 0;
     records_state_loaded();
     bossbar_reset();
     fe_notify(tr("State loaded from slot %d"), slot);
@@ -379,7 +384,7 @@ void fe_state_load() {
 
 int resume_save() {
     fe_resume_thumbnail_drop();
-    resume_next = vx.frame_counter + RESUME_EVERY;
+    session.resume_next = vx.frame_counter + RESUME_EVERY;
     // The snapshot first: without it the picture and text of the last one
     // stay, and still match it.
     const uint64_t id = new_resume_id();
@@ -410,7 +415,7 @@ int fe_resume() {
         fe_notify("%s", tr("Could not continue the last game"));
         return 0;
     }
-    boot_until = 0;
+    session.boot_until = 0;
     records_state_loaded();
     bossbar_reset();
     return 1;
@@ -445,8 +450,8 @@ void fe_resume_info_parse(std::string_view text, ResumeInfo& out) {
     }
 }
 
-SDL_Texture* fe_resume_thumbnail() {
-    if (thumb || thumb_tried || !render) return thumb;
+SDL_Texture* fe_resume_thumbnail(SDL_Renderer* r) {
+    if (thumb || thumb_tried || !r) return thumb;
     thumb_tried = true;
     // The picture of another save than the snapshot's shows another game.
     uint64_t id = 0;
@@ -454,19 +459,19 @@ SDL_Texture* fe_resume_thumbnail() {
     if (tagged < 0) return nullptr;
     char want[17] = "";
     if (tagged > 0) id_text(id, want);
-    thumb = picture_load(pref_file("resume.png"), want);
+    thumb = picture_load(r, pref_file("resume.png"), want);
     return thumb;
 }
 
 SlotPreview fe_slot_preview(int slot) { return slot_read(clamp_slot(slot)).preview; }
 
-SDL_Texture* fe_slot_thumbnail(int slot) {
+SDL_Texture* fe_slot_thumbnail(SDL_Renderer* r, int slot) {
     SlotCache& c = slot_read(clamp_slot(slot));
-    if (c.picture || c.picture_tried || !c.preview.known || !render) return c.picture;
+    if (c.picture || c.picture_tried || !c.preview.known || !r) return c.picture;
     c.picture_tried = true;
     char name[32];
     std::snprintf(name, sizeof name, "state_%d.png", clamp_slot(slot));
-    c.picture = picture_load(pref_file(name), c.id);
+    c.picture = picture_load(r, pref_file(name), c.id);
     return c.picture;
 }
 

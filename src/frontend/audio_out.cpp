@@ -5,12 +5,12 @@
 #include <algorithm>
 
 #include "board/sound.h"
-#include "frontend/frontend.h"
 
 AudioStats audio_stats;
 
 namespace {
 
+SDL_AudioStream* audio = nullptr;
 constexpr size_t READ_FRAMES = 4096;
 constexpr int START_SILENCE = 11108;  // about 50 ms
 constexpr int REFILL_SILENCE = 4444;  // about 20 ms

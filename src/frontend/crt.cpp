@@ -201,7 +201,7 @@ uint8_t crt_vignette_alpha(int i, int j) {
     return static_cast<uint8_t>(std::trunc(m * m * 255.0));
 }
 
-void add_texture(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_FRect* rect, double amount) {
+void crt_add_texture(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_FRect* rect, double amount) {
     if (!texture) return;
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     Uint8 r = 255, g = 255, b = 255;
@@ -258,8 +258,8 @@ void crt_draw(SDL_Renderer* r, SDL_Texture* source, const SDL_FRect& rect, int s
         SDL_RenderTexture(r, pattern, nullptr, &whole);
     else if (lines)
         SDL_RenderTexture(r, lines, nullptr, &whole);
-    add_texture(r, source, &whole, s.picture);
-    add_texture(r, glow_b, &whole, s.glow);
+    crt_add_texture(r, source, &whole, s.picture);
+    crt_add_texture(r, glow_b, &whole, s.glow);
     if (vignette) {
         SDL_SetTextureAlphaMod(vignette, static_cast<Uint8>(std::trunc(s.vignette * 255.0)));
         SDL_RenderTexture(r, vignette, nullptr, &whole);

@@ -54,7 +54,7 @@ void crt_draw(SDL_Renderer* renderer, SDL_Texture* source, const SDL_FRect& rect
 
 // Draws the texture additively with its colour scaled by `amount` (0..1),
 // then puts its blend mode and colour modulation back.
-void add_texture(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_FRect* rect, double amount);
+void crt_add_texture(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_FRect* rect, double amount);
 
 // Destroys every CRT texture; all are made again on next use. Must run
 // before the renderer that made them is destroyed.

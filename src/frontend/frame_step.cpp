@@ -2,28 +2,30 @@
 
 #include <SDL3/SDL.h>
 
-#include <algorithm>
 #include <cstdio>
 
 #include "board/board.h"
 #include "board/timing.h"
-#include "features/actions.h"
 #include "features/bossbar.h"
+#include "features/bossrush.h"
 #include "features/cheats.h"
 #include "features/debug.h"
-#include "features/bossrush.h"
+#include "features/events.h"
+#include "features/modes.h"
 #include "features/profile.h"
 #include "features/progress.h"
 #include "features/records.h"
 #include "features/rumble.h"
-#include "frontend/frontend.h"
+#include "features/session.h"
+#include "features/slots.h"
 #include "frontend/input.h"
 #include "frontend/netplay.h"
+#include "frontend/platform.h"
 #include "frontend/record.h"
-#include "ui/font.h"
+#include "frontend/screens.h"
+#include "text/tr.h"
 #include "ui/menu.h"
 #include "ui/sounds.h"
-#include "ui/tr.h"
 
 namespace {
 
@@ -53,97 +55,39 @@ constexpr uint8_t START = 0x01;
 // drawing and answering while the bosses are sought.
 constexpr int PREPARE_BUDGET_MS = 12;
 
-void rush_prep_failed(const char* why) {
-    rush_prep = false;
-    fe_reset();
-    menu_start();
-    const int k = bossrush_prepare_failed_boss();
-    if (why && *why) std::fprintf(stderr, "Boss Rush could not be prepared: %s\n", why);
-    if (k >= 0) {
-        const char* name = bossrush_boss_name(k);
-        fe_notify(tr("Boss Rush could not be prepared: boss %d (%s) was not reached"), k + 1,
-                  name ? name : tr("BOSS"));
-    } else {
-        fe_notify("%s", tr("Boss Rush could not be prepared"));
-    }
-}
-
-void rush_prep_frame() {
-    const int r = bossrush_prepare_step(PREPARE_BUDGET_MS);
-    if (r == 0) return;
-    if (r < 0) {
-        rush_prep_failed(bossrush_prepare_error());
-        return;
-    }
-    rush_prep = false;
-    // Files that were written but still do not read (a folder that loses
-    // them) would start the same preparation over and over.
-    if (bossrush_needs_prepare()) {
-        rush_prep_failed("the boss state files do not read back");
-        return;
-    }
-    fe_rush_start();
-}
-
 }  // namespace
 
 void rush_prep_cancel() {
     bossrush_prepare_cancel();
-    rush_prep = false;
+    session.rush_prep = false;
     fe_reset();
     menu_start();
     fe_notify("%s", tr("Boss Rush: preparation stopped (the bosses ready are kept)"));
 }
 
-void rush_prep_draw(SDL_Renderer* r, int w, int h) {
-    const float u = static_cast<float>(h) / 224.0f, cx = static_cast<float>(w) / 2.0f, y0 = 0.3f * static_cast<float>(h);
-    ui_text_centered(r, 0, 16 * u, 0, cx, y0, 0xFF3DBCFF, tr("PREPARING BOSS RUSH"));
-    ui_text_centered(r, 1, 7 * u, 0, cx, y0 + 18 * u, 0xFFF2F2F2,
-                     tr("First time only: the game is played to each boss and saved there"));
-    const int n = bossrush_total();
-    const int k = std::min(bossrush_prepare_boss(), n - 1);
-    const char* name = bossrush_boss_name(k);
-    char line[256];
-    std::snprintf(line, sizeof line, tr("Boss %d of %d: %s"), k + 1, n, name ? name : tr("BOSS"));
-    ui_text_centered(r, 2, 8 * u, 0, cx, y0 + 40 * u, 0xFFF2F2F2, line);
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-    const SDL_FRect back{cx - 100 * u, y0 + 52 * u, 200 * u, 6 * u};
-    SDL_SetRenderDrawColor(r, 48, 48, 56, 255);
-    SDL_RenderFillRect(r, &back);
-    const float done = std::clamp(bossrush_prepare_progress(), 0.0f, 1.0f);
-    const SDL_FRect bar{back.x, back.y, done * 200 * u, back.h};
-    SDL_SetRenderDrawColor(r, 255, 188, 61, 255);
-    SDL_RenderFillRect(r, &bar);
-    const uint64_t seconds = (SDL_GetTicksNS() - rush_prep_since) / 1000000000ull;
-    std::snprintf(line, sizeof line, tr("%d:%02d so far (a few minutes in all)"), static_cast<int>(seconds / 60),
-                  static_cast<int>(seconds % 60));
-    ui_text_centered(r, 1, 7 * u, 0, cx, y0 + 68 * u, 0xFFA8A0A0, line);
-    ui_text_centered(r, 1, 7 * u, 0, cx, y0 + 82 * u, 0xFFA8A0A0, tr("Esc / Back: stop (the bosses ready are kept)"));
-}
-
 void frame_coin_and_start(uint8_t control[2]) {
-    if (arc.active) {
+    if (modes_arc.active) {
         const uint8_t coin = (control[0] | control[1]) & COIN;
-        if (coin && !arc.coin_last) {
-            if (arc.continues == 0) {
+        if (coin && !modes_arc.coin_last) {
+            if (modes_arc.continues == 0) {
                 fe_notify("%s", tr("No continues left"));
-                arc.coin_blocked = 1;
-            } else if (arc.continues > 0) {
-                --arc.continues;
+                modes_arc.coin_blocked = 1;
+            } else if (modes_arc.continues > 0) {
+                --modes_arc.continues;
             }
-            ++arc.continues_used;
+            ++modes_arc.continues_used;
         }
-        arc.coin_last = coin;
-        if (arc.coin_blocked) {
-            if (!coin) arc.coin_blocked = 0;
+        modes_arc.coin_last = coin;
+        if (modes_arc.coin_blocked) {
+            if (!coin) modes_arc.coin_blocked = 0;
             control[0] &= static_cast<uint8_t>(~COIN);
             control[1] &= static_cast<uint8_t>(~COIN);
         }
     }
-    if (play_frame >= 0 && vx.frame_counter >= power_on_frame + static_cast<uint64_t>(play_ready)) {
-        if (play_frame <= 5) control[0] |= COIN;
-        if (play_frame >= 50 && play_frame <= 55) control[0] |= START;
-        play_frame = play_frame >= 55 ? -1 : play_frame + 1;
+    if (modes_play_frame >= 0 && vx.frame_counter >= session.power_on_frame + static_cast<uint64_t>(modes_play_ready)) {
+        if (modes_play_frame <= 5) control[0] |= COIN;
+        if (modes_play_frame >= 50 && modes_play_frame <= 55) control[0] |= START;
+        modes_play_frame = modes_play_frame >= 55 ? -1 : modes_play_frame + 1;
     }
 }
 
@@ -152,8 +96,8 @@ void frame_play() {
     input_frame(in.player, in.control);
     cheats_input(in.player, in.control);
     frame_coin_and_start(in.control);
-    in.test_port = input_service_held() || test_frames > 0 ? 0x00 : 0x80;
-    if (test_frames > 0) --test_frames;
+    in.test_port = input_service_held() || modes_test_frames > 0 ? 0x00 : 0x80;
+    if (modes_test_frames > 0) --modes_test_frames;
 
     run_frame();
 
@@ -161,50 +105,51 @@ void frame_play() {
     debug_frame();
     rumble_frame();
     bool resume_due = false;
-    if (!(arc.active && arc.rush)) {
+    if (!(modes_arc.active && modes_arc.rush)) {
         if (const int unlocked = progress_frame(); unlocked > 0) {
             fe_notify(tr("Mission %d unlocked"), unlocked);
             resume_due = true;
         }
     }
-    if (!resume_due) resume_due = vx.frame_counter >= resume_next;
-    if (resume_due && fe_resume_due_ok()) resume_save();
-    if (progress_take_completed() && ((arc.active && !arc.rush) || mission_game) && bossrush_supported() &&
+    if (!resume_due) resume_due = vx.frame_counter >= session.resume_next;
+    if (resume_due && fe_resume_due_ok(menu_game_runs())) resume_save();
+    if (progress_take_completed() && ((modes_arc.active && !modes_arc.rush) || modes_mission_game) && bossrush_supported() &&
         !progress_rush_unlocked()) {
         progress_unlock_rush();
         fe_notify("%s", tr("Boss Rush unlocked!"));
     }
     bossbar_frame();
-    if (arc.active && arc.rush) records_invalidate();
+    if (modes_arc.active && modes_arc.rush) records_invalidate();
     MissionResult result;
     if (records_frame(result)) {
         char time[32];
         records_time_text(result.frames, time, sizeof time);
         if (result.new_time || result.new_score)
             fe_notify(tr("New record: mission %d in %s"), static_cast<int>(result.mission), time);
-        else if (!result.clean && !(arc.active && arc.rush))
+        else if (!result.clean && !(modes_arc.active && modes_arc.rush))
             fe_notify("%s", tr(result.turbo_used ? "Record not saved: the slowdown is off (Settings > Game)"
                                                  : "Record not saved: cheats, debug options or a loaded game"));
     }
     fe_arcade_frame();
-    step = false;
+    platform.step = false;
 }
 
 FrameResult frame_step(int frames) {
     FrameResult result;
-    if (rush_prep) {
-        rush_prep_frame();
+    if (session.rush_prep) {
+        fe_rush_prepare_step(PREPARE_BUDGET_MS);
+        screens_take_events();
         return result;
     }
-    if (vx.frame_counter < boot_until && !sounds_open()) {
+    if (vx.frame_counter < session.boot_until && !sounds_open()) {
         release_all();
-        for (int i = 0; i < BOOT_FRAMES_PER_ITERATION && vx.frame_counter < boot_until; ++i) run_frame();
+        for (int i = 0; i < BOOT_FRAMES_PER_ITERATION && vx.frame_counter < session.boot_until; ++i) run_frame();
         result.booted = true;
         return result;
     }
     // An online game's frames are the session's.
     if (netplay_wanted()) {
-        result.played = netplay_step(frames, paused || focus_paused || menu_open() || sounds_open());
+        result.played = netplay_step(frames, platform.paused || platform.focus_paused || menu_open() || sounds_open());
         return result;
     }
     for (int i = 0; i < frames; ++i) {
@@ -213,9 +158,11 @@ FrameResult frame_step(int frames) {
         } else if (menu_game_runs()) {
             release_all();
             run_frame();
-        } else if ((!paused || step) && !menu_open()) {
+        } else if ((!platform.paused || platform.step) && !menu_open()) {
             frame_play();
             ++result.played;
+            // A game that ended opens its results before the next frame.
+            screens_take_events();
         }
     }
     return result;

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-struct SDL_Renderer;
 
 struct FrameResult {
     int played = 0;      // player-controlled frames run
@@ -25,5 +24,3 @@ void frame_coin_and_start(uint8_t control[2]);
 // Stops a Boss Rush preparation (the bosses ready are kept) and goes back
 // to the start screen.
 void rush_prep_cancel();
-// The preparation screen, drawn instead of the game picture.
-void rush_prep_draw(SDL_Renderer* renderer, int w, int h);

@@ -5,17 +5,19 @@
 #include <algorithm>
 #include <cstring>
 
-#include "features/actions.h"
 #include "features/debug.h"
-#include "ui/sounds.h"
+#include "features/events.h"
+#include "features/modes.h"
+#include "features/slots.h"
 #include "frontend/frame_step.h"
-#include "frontend/frontend.h"
 #include "frontend/netplay.h"
+#include "frontend/platform.h"
 #include "frontend/record.h"
 #include "frontend/screenshot.h"
 #include "settings/settings.h"
+#include "text/tr.h"
 #include "ui/menu.h"
-#include "ui/tr.h"
+#include "ui/sounds.h"
 
 namespace {
 
@@ -83,7 +85,7 @@ bool pad_held(SDL_Gamepad* pad, int input) {
 
 int slot_of(SDL_JoystickID id) {
     for (int s = 0; s < 2; ++s)
-        if (pads[s] && SDL_GetGamepadID(pads[s]) == id) return s;
+        if (platform.pads[s] && SDL_GetGamepadID(platform.pads[s]) == id) return s;
     return -1;
 }
 
@@ -100,13 +102,13 @@ void clear_axes(int slot) { std::memset(axis_down[slot], 0, sizeof axis_down[slo
 // other slot when that is free, else it is closed.
 void displace(int slot) {
     const int other = 1 - slot;
-    if (!pads[other]) {
-        pads[other] = pads[slot];
+    if (!platform.pads[other]) {
+        platform.pads[other] = platform.pads[slot];
         std::memcpy(axis_down[other], axis_down[slot], sizeof axis_down[other]);
     } else {
-        SDL_CloseGamepad(pads[slot]);
+        SDL_CloseGamepad(platform.pads[slot]);
     }
-    pads[slot] = nullptr;
+    platform.pads[slot] = nullptr;
     clear_axes(slot);
 }
 
@@ -117,29 +119,29 @@ void gamepad_added(SDL_JoystickID id) {
     int target = -1;
     for (int p = 0; p < 2 && target < 0; ++p) {
         if (!cfg.device[p][0] || std::strcmp(cfg.device[p], guid) != 0) continue;
-        if (!pads[p]) {
+        if (!platform.pads[p]) {
             target = p;
             break;
         }
         char there[DEVICE_SIZE];
-        guid_text(SDL_GetGamepadGUIDForID(SDL_GetGamepadID(pads[p])), there);
+        guid_text(SDL_GetGamepadGUIDForID(SDL_GetGamepadID(platform.pads[p])), there);
         if (std::strcmp(there, guid) != 0) {
             displace(p);
             target = p;
         }
     }
     if (target < 0) {
-        if (!pads[0])
+        if (!platform.pads[0])
             target = 0;
-        else if (!pads[1])
+        else if (!platform.pads[1])
             target = 1;
         else
             return;  // both players have a gamepad
     }
-    pads[target] = SDL_OpenGamepad(id);
-    if (!pads[target]) return;
+    platform.pads[target] = SDL_OpenGamepad(id);
+    if (!platform.pads[target]) return;
     clear_axes(target);
-    fe_notify(tr("Gamepad %d: %s"), target + 1, SDL_GetGamepadName(pads[target]));
+    fe_notify(tr("Gamepad %d: %s"), target + 1, SDL_GetGamepadName(platform.pads[target]));
     const int profile = config_profile_of(cfg, guid);
     if (profile >= 0 && profile != cfg.profile[target]) {
         cfg.profile[target] = profile;
@@ -149,10 +151,10 @@ void gamepad_added(SDL_JoystickID id) {
 
 void gamepad_removed(SDL_JoystickID id) {
     for (int slot = 0; slot < 2; ++slot) {
-        if (!pads[slot] || SDL_GetGamepadID(pads[slot]) != id) continue;
+        if (!platform.pads[slot] || SDL_GetGamepadID(platform.pads[slot]) != id) continue;
         // Its held inputs end here: sampling reads the open gamepads only.
-        SDL_CloseGamepad(pads[slot]);
-        pads[slot] = nullptr;
+        SDL_CloseGamepad(platform.pads[slot]);
+        platform.pads[slot] = nullptr;
         clear_axes(slot);
         fe_notify(tr("Gamepad %d disconnected"), slot + 1);
     }
@@ -280,15 +282,15 @@ void input_game_key(const SDL_KeyboardEvent& e) {
         event.key = e;
         if (const int answer = debug_key(event)) {
             if (answer == 2) {
-                paused = true;
-                step = true;
+                platform.paused = true;
+                platform.step = true;
             }
             cfg.debug = debug_enabled();
             return;
         }
     }
     if (shortcut >= 0) {
-        hotkey(shortcut);
+        input_hotkey(shortcut);
         return;
     }
     // Escape reaches the menu whatever the bindings say, unless it plays a
@@ -309,14 +311,14 @@ void input_game_pad(uint32_t pad, int input) {
         return;
     }
     const int shortcut = shortcut_of_pad(input);
-    if (shortcut >= 0) hotkey(shortcut);
+    if (shortcut >= 0) input_hotkey(shortcut);
 }
 
-void hotkey(int shortcut) {
+void input_hotkey(int shortcut) {
     switch (shortcut) {
     case HK_FULLSCREEN:
         cfg.fullscreen = !cfg.fullscreen;
-        fe_apply_video();
+        platform_apply_video();
         return;
     case HK_SCREENSHOT: screenshot(); return;
     default: break;
@@ -326,13 +328,13 @@ void hotkey(int shortcut) {
     switch (shortcut) {
     case HK_MENU: menu_pause(); break;
     case HK_PAUSE:
-        paused = !paused;
-        fe_notify("%s", tr(paused ? "Paused" : "Resume"));
+        platform.paused = !platform.paused;
+        fe_notify("%s", tr(platform.paused ? "Paused" : "Resume"));
         break;
     case HK_QUICK_SAVE: fe_state_save(); break;
     case HK_QUICK_LOAD: fe_state_load(); break;
-    case HK_SLOT_PREVIOUS: change_slot(-1); break;
-    case HK_SLOT_NEXT: change_slot(+1); break;
+    case HK_SLOT_PREVIOUS: input_change_slot(-1); break;
+    case HK_SLOT_NEXT: input_change_slot(+1); break;
     case HK_DEBUG_PANEL:
         debug_enable(!debug_enabled());
         cfg.debug = debug_enabled();
@@ -343,31 +345,31 @@ void hotkey(int shortcut) {
     }
 }
 
-void change_slot(int d) {
+void input_change_slot(int d) {
     cfg.slot = ((cfg.slot + d + 8) % 9 + 9) % 9 + 1;
     fe_notify(tr("Slot %d"), cfg.slot);
 }
 
-int hk_held(int shortcut) {
+int input_hotkey_held(int shortcut) {
     if (shortcut < 0 || shortcut >= HOTKEY_COUNT) return 0;
     if (key_down(cfg.hotkey_keys[shortcut])) return 1;
-    for (SDL_Gamepad* p : pads)
+    for (SDL_Gamepad* p : platform.pads)
         if (pad_held(p, cfg.hotkey_pads[shortcut])) return 1;
     return 0;
 }
 
-bool input_service_held() { return hk_held(HK_SERVICE) != 0; }
-bool input_fast_forward_held() { return hk_held(HK_FAST_FORWARD) != 0; }
+bool input_service_held() { return input_hotkey_held(HK_SERVICE) != 0; }
+bool input_fast_forward_held() { return input_hotkey_held(HK_FAST_FORWARD) != 0; }
 
 void input_frame(uint8_t player[2], uint8_t control[2]) {
     for (int p = 0; p < 2; ++p) {
         bool pressed[ACTION_COUNT];
         for (int a = 0; a < ACTION_COUNT; ++a) {
-            pressed[a] = key_down(cfg.keys[p][a]) || pad_held(pads[p], cfg.pad[p][a]) || latched[p][a];
+            pressed[a] = key_down(cfg.keys[p][a]) || pad_held(platform.pads[p], cfg.pad[p][a]) || latched[p][a];
             latched[p][a] = false;
         }
         // The left stick always steers as well.
-        if (SDL_Gamepad* pad = pads[p]) {
+        if (SDL_Gamepad* pad = platform.pads[p]) {
             const int x = SDL_GetGamepadAxis(pad, SDL_GAMEPAD_AXIS_LEFTX);
             const int y = SDL_GetGamepadAxis(pad, SDL_GAMEPAD_AXIS_LEFTY);
             if (y < -AXIS_PRESS) pressed[ACT_UP] = true;
@@ -403,7 +405,7 @@ void input_reset() {
 }
 
 void input_close() {
-    for (SDL_Gamepad*& p : pads) {
+    for (SDL_Gamepad*& p : platform.pads) {
         if (p) SDL_CloseGamepad(p);
         p = nullptr;
     }

@@ -63,12 +63,12 @@ int input_pad_player(uint32_t pad);
 void input_frame(uint8_t player[2], uint8_t control[2]);
 
 // Performs a pressed shortcut.
-void hotkey(int shortcut);
+void input_hotkey(int shortcut);
 // Moves the current save slot by -1 or +1, cycling through 1..9.
-void change_slot(int step);
+void input_change_slot(int step);
 
 // 1 while the shortcut's key or either player's gamepad input is held.
-int hk_held(int shortcut);
+int input_hotkey_held(int shortcut);
 bool input_service_held();
 bool input_fast_forward_held();
 

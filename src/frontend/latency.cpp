@@ -10,7 +10,7 @@
 #include <d3d11.h>
 #include <dxgi.h>
 
-int renderer_low_latency(SDL_Renderer* render) {
+int latency_renderer_setup(SDL_Renderer* render) {
     const char* name = render ? SDL_GetRendererName(render) : nullptr;
     if (!name || std::strcmp(name, "direct3d11") != 0) return 0;
     auto* device = static_cast<ID3D11Device*>(
@@ -27,6 +27,6 @@ int renderer_low_latency(SDL_Renderer* render) {
 
 // Elsewhere SDL offers no such setting; vsync and the pacing keep the
 // queue short.
-int renderer_low_latency(SDL_Renderer*) { return 0; }
+int latency_renderer_setup(SDL_Renderer*) { return 0; }
 
 #endif

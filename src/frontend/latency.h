@@ -7,4 +7,4 @@ struct SDL_Renderer;
 // With SDL's Direct3D 11 renderer, sets the maximum frame latency of its
 // device to one frame. 1 when it was set, 0 for other renderers or when the
 // device refuses.
-int renderer_low_latency(SDL_Renderer* render);
+int latency_renderer_setup(SDL_Renderer* render);

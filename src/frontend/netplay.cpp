@@ -9,7 +9,10 @@
 #include "board/bus.h"
 #include "board/state.h"
 #include "board/timing.h"
-#include "features/actions.h"
+#include "features/events.h"
+#include "features/modes.h"
+#include "features/session.h"
+#include "features/slots.h"
 #include "features/cheats.h"
 #include "features/debug.h"
 #include "frontend/input.h"
@@ -18,7 +21,7 @@
 #include "settings/settings.h"
 #include "ui/font.h"
 #include "ui/menu.h"
-#include "ui/tr.h"
+#include "text/tr.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "features/profile.h"
 #include "frontend/crt.h"
 #include "frontend/crt_cpu.h"
-#include "frontend/frontend.h"
+#include "frontend/platform.h"
 #include "settings/settings.h"
 #include "ui/menu.h"
 
@@ -32,8 +32,8 @@ void cover_corners() {
     if (fill[0] == 0) std::fill(std::begin(fill), std::end(fill), 0xFF000000u);
     const SDL_Rect left{0, VX_SCREEN_H - corner, corner, corner};
     const SDL_Rect right{VX_SCREEN_W - corner, VX_SCREEN_H - corner, corner, corner};
-    SDL_UpdateTexture(tex, &left, fill, 16 * 4);
-    SDL_UpdateTexture(tex, &right, fill, 16 * 4);
+    SDL_UpdateTexture(platform.tex, &left, fill, 16 * 4);
+    SDL_UpdateTexture(platform.tex, &right, fill, 16 * 4);
 }
 
 // The board's picture with the corners covered, for the processor's CRT.
@@ -59,25 +59,25 @@ int big_scale_for(const SDL_FRect& rect) {
 // edges blend only where the final size is not a whole multiple.
 SDL_Texture* enlarged(const SDL_FRect& rect) {
     const int k = big_scale_for(rect);
-    if (!tex_big || k != big_scale) {
-        if (tex_big) SDL_DestroyTexture(tex_big);
+    if (!platform.tex_big || k != big_scale) {
+        if (platform.tex_big) SDL_DestroyTexture(platform.tex_big);
         big_scale = k;
-        tex_big = SDL_CreateTexture(render, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, VX_SCREEN_W * k,
+        platform.tex_big = SDL_CreateTexture(platform.render, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, VX_SCREEN_W * k,
                                     VX_SCREEN_H * k);
-        if (!tex_big) return nullptr;
-        SDL_SetTextureScaleMode(tex_big, SDL_SCALEMODE_LINEAR);
+        if (!platform.tex_big) return nullptr;
+        SDL_SetTextureScaleMode(platform.tex_big, SDL_SCALEMODE_LINEAR);
     }
-    SDL_Texture* previous = SDL_GetRenderTarget(render);
-    SDL_SetTextureScaleMode(tex, SDL_SCALEMODE_NEAREST);
-    SDL_SetRenderTarget(render, tex_big);
+    SDL_Texture* previous = SDL_GetRenderTarget(platform.render);
+    SDL_SetTextureScaleMode(platform.tex, SDL_SCALEMODE_NEAREST);
+    SDL_SetRenderTarget(platform.render, platform.tex_big);
     // Every pixel of tex_big is replaced: a plain copy, no blending.
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
-    SDL_GetTextureBlendMode(tex, &blend);
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
-    SDL_RenderTexture(render, tex, nullptr, nullptr);
-    SDL_SetTextureBlendMode(tex, blend);
-    SDL_SetRenderTarget(render, previous);
-    return tex_big;
+    SDL_GetTextureBlendMode(platform.tex, &blend);
+    SDL_SetTextureBlendMode(platform.tex, SDL_BLENDMODE_NONE);
+    SDL_RenderTexture(platform.render, platform.tex, nullptr, nullptr);
+    SDL_SetTextureBlendMode(platform.tex, blend);
+    SDL_SetRenderTarget(platform.render, previous);
+    return platform.tex_big;
 }
 
 // The lower 45 % of every game line darkened.
@@ -85,9 +85,9 @@ void draw_scanlines(const SDL_FRect& rect) {
     const float p = rect.h / VX_SCREEN_H;
     for (int i = 0; i < VX_SCREEN_H; ++i)
         scanline_rects[i] = SDL_FRect{rect.x, rect.y + i * p + 0.55f * p, rect.w, 0.45f * p};
-    SDL_SetRenderDrawBlendMode(render, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(render, 0, 0, 0, 110);
-    SDL_RenderFillRects(render, scanline_rects, VX_SCREEN_H);
+    SDL_SetRenderDrawBlendMode(platform.render, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(platform.render, 0, 0, 0, 110);
+    SDL_RenderFillRects(platform.render, scanline_rects, VX_SCREEN_H);
 }
 
 }  // namespace
@@ -131,31 +131,31 @@ SDL_FRect picture_rect(int w, int h, int aspect, int filter, bool integer_scale)
 namespace {
 
 void draw_picture(const SDL_FRect& rect) {
-    SDL_UpdateTexture(tex, nullptr, vx.frame, VX_SCREEN_W * 4);
+    SDL_UpdateTexture(platform.tex, nullptr, vx.frame, VX_SCREEN_W * 4);
     cover_corners();
 
     const bool crt = cfg.crt >= 1 && cfg.crt < CRT_STYLE_COUNT;
     // Without a GPU the processor does the CRT in one pass.
-    if (crt && crt_cpu_wanted(render) &&
-        crt_cpu_draw(render, covered_frame(), big_scale_for(rect), rect, cfg.crt, cfg.crt_curve != 0))
+    if (crt && crt_cpu_wanted(platform.render) &&
+        crt_cpu_draw(platform.render, covered_frame(), big_scale_for(rect), rect, cfg.crt, cfg.crt_curve != 0))
         return;
     if (crt || cfg.filter == FILTER_SHARP) {
         SDL_Texture* big = enlarged(rect);
         if (crt)
-            crt_draw(render, big, rect, cfg.crt, cfg.crt_curve != 0);
+            crt_draw(platform.render, big, rect, cfg.crt, cfg.crt_curve != 0);
         else if (big) {
             // Onto the cleared black background: a copy is the same as
             // blending an opaque picture, and cheaper.
             SDL_SetTextureBlendMode(big, SDL_BLENDMODE_NONE);
-            SDL_RenderTexture(render, big, nullptr, &rect);
+            SDL_RenderTexture(platform.render, big, nullptr, &rect);
             SDL_SetTextureBlendMode(big, SDL_BLENDMODE_BLEND);
         } else {
-            SDL_RenderTexture(render, tex, nullptr, &rect);
+            SDL_RenderTexture(platform.render, platform.tex, nullptr, &rect);
         }
         if (crt) return;
     } else {
-        SDL_SetTextureScaleMode(tex, cfg.filter == FILTER_PIXEL ? SDL_SCALEMODE_NEAREST : SDL_SCALEMODE_LINEAR);
-        SDL_RenderTexture(render, tex, nullptr, &rect);
+        SDL_SetTextureScaleMode(platform.tex, cfg.filter == FILTER_PIXEL ? SDL_SCALEMODE_NEAREST : SDL_SCALEMODE_LINEAR);
+        SDL_RenderTexture(platform.render, platform.tex, nullptr, &rect);
     }
     if (cfg.scanlines && rect.h >= 2 * VX_SCREEN_H) draw_scanlines(rect);
 }
@@ -164,11 +164,11 @@ void draw_picture(const SDL_FRect& rect) {
 
 SDL_FRect present_picture(int w, int h, bool draw) {
     const SDL_FRect rect = picture_rect(w, h, cfg.aspect, cfg.filter, cfg.integer_scale != 0);
-    if (!draw || !tex || !render) return rect;
+    if (!draw || !platform.tex || !platform.render) return rect;
     const bool crt = cfg.crt >= 1 && cfg.crt < CRT_STYLE_COUNT;
     if (!crt) {
         picture_timing = PictureTiming{};
-        menu_crt_slow = 0;
+        menu_set_crt_slow(0);
         draw_picture(rect);
         return rect;
     }
@@ -176,8 +176,8 @@ SDL_FRect present_picture(int w, int h, bool draw) {
     // draws only then).
     const uint64_t start = SDL_GetTicksNS();
     draw_picture(rect);
-    SDL_FlushRenderer(render);
+    SDL_FlushRenderer(platform.render);
     picture_timing_add(picture_timing, SDL_GetTicksNS() - start);
-    menu_crt_slow = picture_timing.too_slow ? 1 : 0;
+    menu_set_crt_slow(picture_timing.too_slow ? 1 : 0);
     return rect;
 }

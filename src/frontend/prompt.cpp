@@ -17,9 +17,9 @@
 #include "files/manifest.h"
 #include "files/romset.h"
 #include "files/syspath.h"
-#include "frontend/png.h"
+#include "files/png.h"
 #include "settings/settings.h"
-#include "ui/tr.h"
+#include "text/tr.h"
 
 namespace {
 

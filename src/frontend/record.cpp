@@ -14,12 +14,13 @@
 #include "board/state.h"
 #include "board/timing.h"
 #include "board/video.h"
-#include "features/actions.h"
+#include "features/events.h"
+#include "features/fingerprint.h"
+#include "features/session.h"
 #include "files/fileio.h"
 #include "files/output.h"
-#include "frontend/frontend.h"
-#include "headless/fingerprint.h"
-#include "ui/tr.h"
+#include "settings/settings.h"
+#include "text/tr.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ void record_start(const char* file, const char* snapshot, const char* started_fr
     // carries it), and in any case the blood setting the game is made to
     // read.
     replay_options.clear();
-    if (!snapshot && vx.frame_counter == power_on_frame) replay_options = calendar_option();
+    if (!snapshot && vx.frame_counter == session.power_on_frame) replay_options = calendar_option();
     if (vx_forced_read[0].enabled) replay_options += " --blood";
     text.clear();
     text.reserve(LOG_RESERVE);

@@ -2,11 +2,15 @@
 
 #include <SDL3/SDL.h>
 
+#include "features/events.h"
+#include "features/session.h"
 #include "frontend/frame_step.h"
-#include "frontend/frontend.h"
+#include "frontend/platform.h"
 #include "frontend/input.h"
 #include "settings/settings.h"
 #include "ui/menu.h"
+#include "ui/rush_prep.h"
+#include "ui/notice.h"
 #include "ui/sounds.h"
 
 namespace {
@@ -33,7 +37,7 @@ bool confirm_shown() { return menu_confirming(); }
 bool capture_shown() { return menu_capturing() != 0; }
 bool sounds_shown() { return sounds_open() && !sounds_editing(); }
 bool rename_shown() { return sounds_editing() != 0; }
-bool prep_shown() { return rush_prep; }
+bool prep_shown() { return session.rush_prep; }
 
 void game_input(const ScreenInput& in) {
     if (in.kind == ScreenInput::KEY) input_game_key(in.event->key);
@@ -147,12 +151,12 @@ void screens_event(const SDL_Event& event) {
     const Screen& top = SCREENS[screens_top()];
     switch (event.type) {
     case SDL_EVENT_KEY_DOWN: {
-        pad_mode = false;
+        platform.pad_mode = false;
         menu_set_gamepad(0);
         if (!top.raw) {
             if (const int h = input_global_key(event.key); h >= 0) {
                 // Holding the keys does not repeat them.
-                if (!event.key.repeat) hotkey(h);
+                if (!event.key.repeat) input_hotkey(h);
                 return;
             }
         }
@@ -164,7 +168,7 @@ void screens_event(const SDL_Event& event) {
         PadPress presses[2];
         const int n = input_pad_presses(event, presses);
         for (int i = 0; i < n; ++i) {
-            if (cfg.gamepad_hides_cursor) pad_mode = true;
+            if (cfg.gamepad_hides_cursor) platform.pad_mode = true;
             const int player = input_pad_player(presses[i].pad);
             menu_set_gamepad_type(SDL_GetGamepadTypeForID(presses[i].pad), player >= 0 ? cfg.style[player] : 0);
             // A press may open or close a screen: each goes to the one on
@@ -172,7 +176,7 @@ void screens_event(const SDL_Event& event) {
             const Screen& now = SCREENS[screens_top()];
             if (!now.raw) {
                 if (const int h = input_global_pad(presses[i].input); h >= 0) {
-                    hotkey(h);
+                    input_hotkey(h);
                     continue;
                 }
             }
@@ -185,13 +189,26 @@ void screens_event(const SDL_Event& event) {
     case SDL_EVENT_MOUSE_WHEEL: {
         // The pages lay out their items in render coordinates.
         SDL_Event e = event;
-        if (render) SDL_ConvertEventToRenderCoordinates(render, &e);
+        if (platform.render) SDL_ConvertEventToRenderCoordinates(platform.render, &e);
         if (e.type != SDL_EVENT_MOUSE_MOTION) menu_set_gamepad(0);
         top.input(ScreenInput{ScreenInput::MOUSE, &e, {}});
         return;
     }
     case SDL_EVENT_TEXT_INPUT: top.input(ScreenInput{ScreenInput::TEXT, &event, {}}); return;
     default: return;
+    }
+}
+
+void screens_take_events() {
+    GameEvent e;
+    while (events_poll(e)) {
+        switch (e.kind) {
+        case EVENT_NOTICE: notice_show(e.text, e.hold_ns, e.slot); break;
+        case EVENT_ARCADE_OVER:
+        case EVENT_RUSH_OVER: menu_arcade_results(); break;
+        case EVENT_PREP_FAILED: menu_start(); break;
+        case EVENT_PREP_DONE: break;  // the rush runs: the game screen shows it
+        }
     }
 }
 

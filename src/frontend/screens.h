@@ -37,6 +37,11 @@ const char* screens_name(ScreenKind kind);
 // shortcuts that work everywhere, then the topmost screen.
 void screens_event(const SDL_Event& event);
 
+// Hands every event the game features posted to the screens, oldest first:
+// a notice to the notice box, the end of an Arcade game or a Boss Rush to
+// its results page, a failed Boss Rush preparation to the start screen.
+void screens_take_events();
+
 // Draws the topmost screen's own picture (the game's picture is drawn by
 // the window run below it).
 void screens_draw(SDL_Renderer* renderer, int w, int h);

@@ -5,12 +5,12 @@
 #include <cstdio>
 
 #include "board/board.h"
-#include "features/actions.h"
+#include "features/events.h"
 #include "files/fileio.h"
 #include "files/manifest.h"
-#include "frontend/frontend.h"
-#include "frontend/png.h"
-#include "ui/tr.h"
+#include "files/png.h"
+#include "settings/settings.h"
+#include "text/tr.h"
 
 std::string screenshot_path(const std::string& folder, const SDL_DateTime& when) {
     char stem[1200];

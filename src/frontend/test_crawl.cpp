@@ -11,6 +11,7 @@
 // items that open a page or a screen are followed. Each page reached and
 // each fault found is a line of QW_CRAWL_REPORT; the last line is "done".
 #include "frontend/test_crawl.h"
+#include "features/session.h"
 
 #include <SDL3/SDL.h>
 
@@ -21,9 +22,10 @@
 #include <cstring>
 
 #include "files/syspath.h"
-#include "frontend/frontend.h"
+#include "frontend/platform.h"
 #include "frontend/screens.h"
 #include "ui/menu.h"
+#include "ui/menu_state.h"
 #include "ui/sounds.h"
 
 namespace {
@@ -88,7 +90,7 @@ struct Crawl {
 Crawl c;
 
 uint64_t picture_hash() {
-    SDL_Surface* shot = render ? SDL_RenderReadPixels(render, nullptr) : nullptr;
+    SDL_Surface* shot = platform.render ? SDL_RenderReadPixels(platform.render, nullptr) : nullptr;
     if (!shot) return 0;
     uint64_t h = 1469598103934665603ull;
     const auto* bytes = static_cast<const uint8_t*>(shot->pixels);
@@ -122,7 +124,7 @@ const char* page_name(const MenuPage* p) {
     return p->title;
 }
 
-int selection() { return m.depth >= 0 ? m.selection[m.depth] : -1; }
+int selection() { return menu_state.depth >= 0 ? menu_state.selection[menu_state.depth] : -1; }
 
 void push_key(SDL_Scancode k) {
     for (const bool down : {true, false}) {
@@ -168,7 +170,7 @@ bool pad_changes() {
 // A render position as the window's mouse reports it.
 void push_mouse(Uint32 type, float x, float y, int button = 0, float wheel = 0) {
     float wx = x, wy = y;
-    if (render) SDL_RenderCoordinatesToWindow(render, x, y, &wx, &wy);
+    if (platform.render) SDL_RenderCoordinatesToWindow(platform.render, x, y, &wx, &wy);
     SDL_Event e{};
     e.type = type;
     if (type == SDL_EVENT_MOUSE_MOTION) {
@@ -192,10 +194,10 @@ void push_mouse(Uint32 type, float x, float y, int button = 0, float wheel = 0) 
 
 // The centre of a hit area of `kind` and `index` on the page shown.
 bool hit_centre(int kind, int index, float& x, float& y) {
-    for (int i = 0; i < n_hits; ++i)
-        if (hits[i].kind == kind && hits[i].index == index) {
-            x = (hits[i].x + hits[i].w / 2) * menu_scale;
-            y = (hits[i].y + hits[i].h / 2) * menu_scale;
+    for (int i = 0; i < menu_state.n_hits; ++i)
+        if (menu_state.hits[i].kind == kind && menu_state.hits[i].index == index) {
+            x = (menu_state.hits[i].x + menu_state.hits[i].w / 2) * menu_state.scale;
+            y = (menu_state.hits[i].y + menu_state.hits[i].h / 2) * menu_state.scale;
             return true;
         }
     return false;
@@ -204,8 +206,8 @@ bool hit_centre(int kind, int index, float& x, float& y) {
 void expect(ScreenKind top, const MenuPage* page, int depth, int sel, bool changed, const char* what) {
     c.expect = Expect{true, top, page, depth, sel, changed, what};
     c.picture_before = c.picture;
-    c.kept = m;
-    c.power_on_kept = power_on_frame;
+    c.kept = menu_state;
+    c.power_on_kept = session.power_on_frame;
 }
 
 // Checks the observation against what the last action should have done.
@@ -222,9 +224,9 @@ void check() {
         return;
     }
     if (x.top == SCREEN_MENU) {
-        if (m.depth != x.depth || (x.page && menu_top() != x.page)) {
+        if (menu_state.depth != x.depth || (x.page && menu_top() != x.page)) {
             std::snprintf(detail, sizeof detail, "page %s at depth %d, not %s at depth %d", page_name(menu_top()),
-                          m.depth, x.page ? page_name(x.page) : "a new page", x.depth);
+                          menu_state.depth, x.page ? page_name(x.page) : "a new page", x.depth);
             fault(x.what, detail);
             return;
         }
@@ -236,26 +238,26 @@ void check() {
     }
     // The pages below the one the player acts on keep their page and
     // selection; under the sound test, every page does.
-    int below = std::min(c.kept.depth, m.depth);
+    int below = std::min(c.kept.depth, menu_state.depth);
     if (x.top == SCREEN_SOUNDS) below = c.kept.depth + 1;
     for (int d = 0; d < below; ++d)
-        if (m.page[d] != c.kept.page[d] || m.selection[d] != c.kept.selection[d]) {
+        if (menu_state.page[d] != c.kept.page[d] || menu_state.selection[d] != c.kept.selection[d]) {
             std::snprintf(detail, sizeof detail, "the hidden page %s at depth %d reacted", page_name(c.kept.page[d]),
                           d);
             fault(x.what, detail);
         }
-    if (power_on_frame != c.power_on_kept) fault(x.what, "the machine was reset");
+    if (session.power_on_frame != c.power_on_kept) fault(x.what, "the machine was reset");
     if (x.changed && c.picture == c.picture_before) {
         std::snprintf(detail, sizeof detail, "the picture of %s did not change", page_name(menu_top()));
         fault(x.what, detail);
     }
 }
 
-int page_items(int ids[MENU_MAX_ITEMS]) { return page_ops(menu_top(), ids); }
+int page_items(int ids[MENU_MAX_ITEMS]) { return menu_page_ops(menu_top(), ids); }
 
 void enter(const MenuPage* page) {
     Level& l = c.stack[c.levels++];
-    l = Level{page, m.depth, 0, 0};
+    l = Level{page, menu_state.depth, 0, 0};
     line("visit %s%s", page_name(page), page && page->tabbed ? " (settings)" : "");
 }
 
@@ -294,7 +296,7 @@ void act_next(int n) {
         break;
     }
     }
-    expect(SCREEN_MENU, menu_top(), m.depth, want, true, "next item");
+    expect(SCREEN_MENU, menu_top(), menu_state.depth, want, true, "next item");
 }
 
 void act_accept(int index) {
@@ -328,7 +330,7 @@ void act_next_tab(int tab) {
         break;
     }
     }
-    expect(SCREEN_MENU, SETTINGS_TABS[(tab + 1) % SETTINGS_TAB_COUNT], m.depth, 0, true, "next tab");
+    expect(SCREEN_MENU, SETTINGS_TABS[(tab + 1) % SETTINGS_TAB_COUNT], menu_state.depth, 0, true, "next tab");
 }
 
 // The way into the pause menu from the game: Escape, or Back with Start.
@@ -362,8 +364,8 @@ void sounds_act() {
     case 2:
         if (c.via == Via::mouse)
             for (int i = 0; i < c.hidden_count; ++i)
-                push_mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, (c.hidden[i].x + c.hidden[i].w / 2) * menu_scale,
-                           (c.hidden[i].y + c.hidden[i].h / 2) * menu_scale, SDL_BUTTON_LEFT);
+                push_mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, (c.hidden[i].x + c.hidden[i].w / 2) * menu_state.scale,
+                           (c.hidden[i].y + c.hidden[i].h / 2) * menu_state.scale, SDL_BUTTON_LEFT);
         expect(SCREEN_SOUNDS, nullptr, 0, -1, false, "sound test: clicks on hidden items");
         return;
     default: {
@@ -396,12 +398,12 @@ bool page_act() {
         if (!is_link(id)) continue;
         act_accept(l.next - 1);
         if (id == 5) {
-            c.hidden_count = n_hits;
-            std::memcpy(c.hidden, hits, sizeof hits);
+            c.hidden_count = menu_state.n_hits;
+            std::memcpy(c.hidden, menu_state.hits, sizeof menu_state.hits);
             c.sounds_step = 0;
             expect(SCREEN_SOUNDS, nullptr, 0, -1, true, "open the sound test");
         } else {
-            expect(SCREEN_MENU, nullptr, m.depth + 1, 0, true, "open a page");
+            expect(SCREEN_MENU, nullptr, menu_state.depth + 1, 0, true, "open a page");
         }
         return true;
     }
@@ -421,7 +423,7 @@ void act() {
     const ScreenKind top = screens_top();
     // A page that just opened joins the crawl.
     if (top == SCREEN_SOUNDS && (c.levels == 0 || c.stack[c.levels - 1].page)) enter(nullptr);
-    if (top == SCREEN_MENU && (c.levels == 0 || c.stack[c.levels - 1].depth < m.depth)) enter(menu_top());
+    if (top == SCREEN_MENU && (c.levels == 0 || c.stack[c.levels - 1].depth < menu_state.depth)) enter(menu_top());
     if (top == SCREEN_SOUNDS) {
         sounds_act();
         return;
@@ -436,13 +438,13 @@ void act() {
     if (c.phase == 3) {
         line("done");
         c.finished = true;
-        quit = true;
+        session.quit = true;
         return;
     }
     if (top != SCREEN_MENU || c.levels == 0) {
         fault("crawl", "no menu page to walk");
         c.finished = true;
-        quit = true;
+        session.quit = true;
         return;
     }
     if (page_act()) return;
@@ -450,9 +452,9 @@ void act() {
     if (c.levels > 1) {
         const Level& under = c.stack[c.levels - 2];
         act_back();
-        expect(SCREEN_MENU, under.page, under.depth, m.selection[under.depth], false, "back");
+        expect(SCREEN_MENU, under.page, under.depth, menu_state.selection[under.depth], false, "back");
         // Pages reached through tabs come back as the tab shown last.
-        c.expect.page = m.page[under.depth];
+        c.expect.page = menu_state.page[under.depth];
         --c.levels;
         return;
     }

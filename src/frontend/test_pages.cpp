@@ -7,9 +7,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "features/actions.h"
+#include "features/modes.h"
 #include "settings/settings.h"
 #include "ui/menu.h"
+#include "ui/menu_state.h"
 
 namespace {
 
@@ -91,20 +92,20 @@ void push_button(int button) {
 
 int selected_item() {
     int ids[MENU_MAX_ITEMS];
-    const int n = page_ops(menu_top(), ids);
-    const int sel = m.depth >= 0 ? m.selection[m.depth] : -1;
+    const int n = menu_page_ops(menu_top(), ids);
+    const int sel = menu_state.depth >= 0 ? menu_state.selection[menu_state.depth] : -1;
     return sel >= 0 && sel < n ? ids[sel] : -1;
 }
 
 // The centre of the row of item `id` on the page shown, in render pixels.
 bool item_point(int id, float& x, float& y) {
     int ids[MENU_MAX_ITEMS];
-    const int n = page_ops(menu_top(), ids);
-    for (int i = 0; i < n_hits; ++i) {
-        const MenuHit& h = hits[i];
+    const int n = menu_page_ops(menu_top(), ids);
+    for (int i = 0; i < menu_state.n_hits; ++i) {
+        const MenuHit& h = menu_state.hits[i];
         if (h.kind != 0 || h.index >= n || ids[h.index] != id) continue;
-        x = (h.x + h.w / 2) * menu_scale;
-        y = (h.y + h.h / 2) * menu_scale;
+        x = (h.x + h.w / 2) * menu_state.scale;
+        y = (h.y + h.h / 2) * menu_state.scale;
         return true;
     }
     return false;
@@ -142,7 +143,7 @@ bool run_token(const char* t, size_t len) {
     }
     if (token.rfind("tab:", 0) == 0) {
         const int want = std::atoi(t + 4);
-        if (!menu_top() || !menu_top()->tabbed || last_tab == want || ++tries > 8) return true;
+        if (!menu_top() || !menu_top()->tabbed || menu_state.last_tab == want || ++tries > 8) return true;
         push_key(SDL_SCANCODE_E);
         return false;
     }
@@ -161,7 +162,7 @@ bool run_token(const char* t, size_t len) {
         return true;
     }
     if (token == "rush") {
-        arc.rush = 1;
+        modes_arc.rush = 1;
         return true;
     }
     if (token == "results") {

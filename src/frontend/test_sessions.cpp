@@ -7,16 +7,19 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "features/actions.h"
 #include "features/bossbar.h"
 #include "features/bossrush.h"
 #include "features/debug.h"
+#include "features/modes.h"
 #include "features/progress.h"
+#include "features/session.h"
+#include "features/slots.h"
 #include "files/syspath.h"
-#include "frontend/frontend.h"
+#include "frontend/platform.h"
 #include "frontend/test_pages.h"
 #include "settings/settings.h"
 #include "ui/menu.h"
+#include "ui/notice.h"
 #include "ui/sounds.h"
 
 namespace {
@@ -90,7 +93,7 @@ void test_page_iteration(const char* page, long iteration) {
         if (iteration == 2) {
             for (int i = 0; i < 4 && sounds_tab() != 1; ++i) sounds_navigate(SND_NEXT_TAB);
             SoundPair pair{};
-            for (int i = 0; i < 256 && selected(pair) && !(pair.mode == 0x10 && pair.command == 0x30); ++i)
+            for (int i = 0; i < 256 && sounds_selected(pair) && !(pair.mode == 0x10 && pair.command == 0x30); ++i)
                 sounds_navigate(SND_DOWN);
             for (int i = 0; i < 4; ++i) sounds_navigate(SND_RUMBLE);
         }
@@ -127,7 +130,7 @@ void test_page_iteration(const char* page, long iteration) {
         // Continue the last game, then hold it still for the picture.
         if (iteration == 1) {
             if (fe_resume()) {
-                paused = true;
+                platform.paused = true;
                 report("resumed");
             }
         }
@@ -151,8 +154,8 @@ void test_page_end(const char* page) {
     if (is(page, "rushrun")) {
         release_pad();
         std::printf("rush: preparing %d, running %d, boss %d of %d, defeated %d\nbossbar: %s\nnotice: %s\n",
-                    rush_prep ? 1 : 0, bossrush_running(), bossrush_current() + 1, bossrush_total(),
-                    bossrush_defeated(), bossbar_describe(), notice);
+                    session.rush_prep ? 1 : 0, bossrush_running(), bossrush_current() + 1, bossrush_total(),
+                    bossrush_defeated(), bossbar_describe(), notice_text());
         std::fflush(stdout);
     }
     if (is(page, "soundrumble")) {
@@ -165,14 +168,14 @@ void test_page_end(const char* page) {
     if (is(page, "keys")) {
         // Where the key presses left the player when the window closed.
         report("end");
-        std::printf("modes: arcade %d, rush %d, preparing %d, mission game %d\n", arc.active, arc.rush,
-                    rush_prep ? 1 : 0, mission_game);
+        std::printf("modes: arcade %d, rush %d, preparing %d, mission game %d\n", modes_arc.active, modes_arc.rush,
+                    session.rush_prep ? 1 : 0, modes_mission_game);
         std::fflush(stdout);
     }
     if (is(page, "quicksave") || is(page, "quickload") || is(page, "autoplay") || is(page, "arcaderun") ||
         std::strncmp(page, "playmission", 11) == 0) {
         report("end");
-        std::printf("notice: %s\nunlocked: %d\n", notice, progress_unlocked());
+        std::printf("notice: %s\nunlocked: %d\n", notice_text(), progress_unlocked());
         std::fflush(stdout);
     }
 }

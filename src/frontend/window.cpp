@@ -1,6 +1,7 @@
 // The windowed program: start-up, the main loop with its pacing, and an
 // orderly shutdown that keeps the backup RAM and the settings.
 #include "frontend/window.h"
+#include "features/session.h"
 
 #include <SDL3/SDL.h>
 
@@ -11,74 +12,55 @@
 #include <cstring>
 #include <vector>
 
-#include "app/startup.h"
 #include "board/board.h"
 #include "board/runtime.h"
 #include "board/sound.h"
 #include "board/state.h"
-#include "features/actions.h"
 #include "features/bossbar.h"
+#include "features/bossrush.h"
 #include "features/cheats.h"
 #include "features/debug.h"
-#include "features/bossrush.h"
+#include "features/events.h"
+#include "features/machine.h"
+#include "features/modes.h"
 #include "features/profile.h"
 #include "features/progress.h"
 #include "features/records.h"
 #include "features/rumble.h"
+#include "features/runahead.h"
+#include "features/slots.h"
 #include "files/fileio.h"
 #include "files/install.h"
 #include "files/manifest.h"
 #include "files/output.h"
+#include "files/png.h"
 #include "files/romset.h"
 #include "files/syspath.h"
 #include "frontend/audio_out.h"
 #include "frontend/crt.h"
 #include "frontend/frame_step.h"
-#include "frontend/frontend.h"
 #include "frontend/input.h"
 #include "frontend/latency.h"
 #include "frontend/pacing.h"
-#include "frontend/png.h"
+#include "frontend/platform.h"
 #include "frontend/present.h"
 #include "frontend/prompt.h"
 #include "frontend/record.h"
 #include "frontend/netplay.h"
-#include "frontend/runahead.h"
 #include "frontend/screens.h"
 #include "frontend/screenshot.h"
 #include "frontend/test_crawl.h"
 #include "frontend/test_pages.h"
 #include "frontend/test_sessions.h"
 #include "settings/settings.h"
+#include "text/tr.h"
+#include "ui/bossbar_draw.h"
+#include "ui/debug_draw.h"
 #include "ui/font.h"
 #include "ui/logo.h"
 #include "ui/menu.h"
+#include "ui/notice.h"
 #include "ui/sounds.h"
-#include "ui/tr.h"
-
-SDL_Window* window = nullptr;
-SDL_Renderer* render = nullptr;
-SDL_Texture* tex = nullptr;
-SDL_Texture* tex_big = nullptr;
-SDL_AudioStream* audio = nullptr;
-SDL_Gamepad* pads[2] = {};
-std::string pref_dir;
-bool no_wait = false;
-bool quit = false;
-bool paused = false;
-bool focus_paused = false;
-bool step = false;
-bool pad_mode = false;
-uint64_t boot_until = 0;
-uint64_t power_on_frame = 0;
-bool resume_writes = false;
-uint64_t resume_next = 0;
-bool rush_prep = false;
-uint64_t rush_prep_since = 0;
-double hz = 60.0;
-bool synced = false;
-
-std::string pref_file(const char* name) { return pref_dir + name; }
 
 namespace {
 
@@ -236,7 +218,7 @@ void load_sram() {
 int save_sram() {
     // A file that could not be read is replaced only once the game has
     // booted and had the chance to set up its backup RAM itself.
-    if (sram_keep_old && vx.frame_counter < power_on_frame + game_profile.boot_frames) return 0;
+    if (sram_keep_old && vx.frame_counter < session.power_on_frame + game_profile.boot_frames) return 0;
     const std::string path = pref_file("sram.bin");
     if (write_file_atomic(path.c_str(), vx.backup_ram, SRAM_SIZE) == 0) return 0;
     std::fprintf(stderr, "Could not save the backup RAM to %s\n", path.c_str());
@@ -263,7 +245,7 @@ const char* load_state_at_start() {
                      why.c_str());
         return nullptr;
     }
-    boot_until = 0;
+    session.boot_until = 0;
     records_state_loaded();
     return path;
 }
@@ -293,20 +275,20 @@ std::string settings_notice(int result, const std::string& message) {
 void read_hz() {
     double value = 0;
     if (env_number("QW_HZ", value) && value > 0) {
-        hz = value;
+        platform.hz = value;
         return;
     }
-    hz = 60.0;
-    if (!window) return;
-    const SDL_DisplayMode* mode = SDL_GetCurrentDisplayMode(SDL_GetDisplayForWindow(window));
-    if (mode && mode->refresh_rate > 1.0f) hz = mode->refresh_rate;
+    platform.hz = 60.0;
+    if (!platform.window) return;
+    const SDL_DisplayMode* mode = SDL_GetCurrentDisplayMode(SDL_GetDisplayForWindow(platform.window));
+    if (mode && mode->refresh_rate > 1.0f) platform.hz = mode->refresh_rate;
 }
 
 void parse_test_mode() {
     const char* text = env_text("QW_WINDOW_TEST");
     if (!text) return;
     if (std::sscanf(text, "%ld,%1023[^,],%15s", &test.frames, test.path, test.page) < 1) test.frames = 0;
-    if (test.frames > 0) no_wait = true;
+    if (test.frames > 0) platform.no_wait = true;
     test.text = test.frames > 0 && env_text("QW_TEST_TEXT") != nullptr;
 }
 
@@ -322,7 +304,7 @@ void print_test_text() {
 }
 
 void save_test_picture() {
-    SDL_Surface* shot = SDL_RenderReadPixels(render, nullptr);
+    SDL_Surface* shot = SDL_RenderReadPixels(platform.render, nullptr);
     SDL_Surface* argb = shot ? SDL_ConvertSurface(shot, SDL_PIXELFORMAT_ARGB8888) : nullptr;
     if (!argb || png_write_argb(test.path, static_cast<const uint32_t*>(argb->pixels), argb->w, argb->h,
                                 argb->pitch) != 0)
@@ -331,51 +313,26 @@ void save_test_picture() {
     SDL_DestroySurface(shot);
 }
 
-// The notice box in the top-right corner of a 960 x 720 scaled space.
-void draw_notice(int w, int h) {
-    if (!notice[0] || SDL_GetTicksNS() >= notice_until) return;
-    float s = h / 720.0f;
-    if (w / s < 960.0f) s = w / 960.0f;
-    SDL_SetRenderScale(render, s, s);
-    const float text_w = ui_text_width(2, 16, 0.5f, notice);
-    const float x = w / s - 24 - text_w - 36;
-    const float y = 20;
-    SDL_SetRenderDrawBlendMode(render, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(render, 10, 12, 13, 235);
-    const SDL_FRect box{x, y, text_w + 36, 40};
-    SDL_RenderFillRect(render, &box);
-    SDL_SetRenderDrawColor(render, 242, 169, 0, 255);
-    const SDL_FRect line{x, y + 38, text_w + 36, 2};
-    SDL_RenderFillRect(render, &line);
-    ui_text(render, 2, 16, 0.5f, x + 18, y + 19, 0xFFD8E6EC, notice);
-    // A quick save during play shows what the slot now holds under its
-    // notice (an open menu shows it on its own page).
-    if (notice_slot > 0 && !menu_open()) {
-        constexpr float CARD_W = 340;
-        menu_slot_card(render, notice_slot, w / s - 24 - CARD_W, y + 48, CARD_W);
-    }
-    SDL_SetRenderScale(render, 1, 1);
-}
-
 // What could not be kept as the window closes, on the last picture for as
 // long as a notice shows (a key, a button or closing the window again ends
 // it sooner); in test mode one picture, which replaces the test picture.
 void show_exit_notice(const std::string& lost) {
     fe_notify(tr("Not saved: %s"), lost.c_str());
-    for (bool first = true; first || SDL_GetTicksNS() < notice_until; first = false) {
-        bool done = test.frames > 0 || no_wait;
+    screens_take_events();
+    for (bool first = true; first || SDL_GetTicksNS() < notice_until(); first = false) {
+        bool done = test.frames > 0 || platform.no_wait;
         SDL_Event e;
         while (SDL_PollEvent(&e))
             if (e.type == SDL_EVENT_QUIT || e.type == SDL_EVENT_KEY_DOWN || e.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN)
                 done = true;
         int w = 0, h = 0;
-        SDL_GetRenderOutputSize(render, &w, &h);
-        SDL_SetRenderDrawColor(render, 0, 0, 0, 255);
-        SDL_RenderClear(render);
+        SDL_GetRenderOutputSize(platform.render, &w, &h);
+        SDL_SetRenderDrawColor(platform.render, 0, 0, 0, 255);
+        SDL_RenderClear(platform.render);
         present_picture(w, h, true);
-        draw_notice(w, h);
+        notice_draw(platform.render, w, h);
         if (first && test.frames > 0 && test.path[0]) save_test_picture();
-        SDL_RenderPresent(render);
+        SDL_RenderPresent(platform.render);
         if (done) break;
         SDL_Delay(16);
     }
@@ -383,7 +340,7 @@ void show_exit_notice(const std::string& lost) {
 
 void update_cursor(uint64_t now, uint64_t last_mouse, bool& shown) {
     bool show;
-    if (pad_mode)
+    if (platform.pad_mode)
         show = false;
     else
         show = menu_open() || sounds_open() || now - last_mouse < 2000000000ull;
@@ -441,17 +398,17 @@ WindowPlace window_place() {
 // Keeps the window's place in the settings while it is a plain window (a
 // maximised or fullscreen window keeps the place it will come back to).
 void window_track() {
-    if (!window) return;
-    const SDL_WindowFlags f = SDL_GetWindowFlags(window);
+    if (!platform.window) return;
+    const SDL_WindowFlags f = SDL_GetWindowFlags(platform.window);
     if (!(f & SDL_WINDOW_FULLSCREEN)) cfg.window_maximized = (f & SDL_WINDOW_MAXIMIZED) != 0;
     if (f & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) return;
     int x = 0, y = 0, w = 0, h = 0;
-    if (!SDL_GetWindowPosition(window, &x, &y) || !SDL_GetWindowSize(window, &w, &h) || w <= 0 || h <= 0) return;
+    if (!SDL_GetWindowPosition(platform.window, &x, &y) || !SDL_GetWindowSize(platform.window, &w, &h) || w <= 0 || h <= 0) return;
     cfg.window_x = x;
     cfg.window_y = y;
     cfg.window_w = w;
     cfg.window_h = h;
-    const char* name = SDL_GetDisplayName(SDL_GetDisplayForWindow(window));
+    const char* name = SDL_GetDisplayName(SDL_GetDisplayForWindow(platform.window));
     SDL_strlcpy(cfg.window_display, name ? name : "", sizeof cfg.window_display);
 }
 
@@ -461,13 +418,13 @@ void shutdown_sdl() {
     font_destroy();
     crt_destroy();
     debug_shutdown();
-    if (tex_big) SDL_DestroyTexture(tex_big);
-    if (tex) SDL_DestroyTexture(tex);
-    if (render) SDL_DestroyRenderer(render);
-    if (window) SDL_DestroyWindow(window);
-    tex_big = tex = nullptr;
-    render = nullptr;
-    window = nullptr;
+    if (platform.tex_big) SDL_DestroyTexture(platform.tex_big);
+    if (platform.tex) SDL_DestroyTexture(platform.tex);
+    if (platform.render) SDL_DestroyRenderer(platform.render);
+    if (platform.window) SDL_DestroyWindow(platform.window);
+    platform.tex_big = platform.tex = nullptr;
+    platform.render = nullptr;
+    platform.window = nullptr;
     SDL_Quit();
 }
 
@@ -481,6 +438,7 @@ int window_run(const LaunchOptions& options) {
         return 1;
     }
 
+    session_begin();
     choose_pref_dir();
     cfg_path = pref_file(vx_game().short_name) + ".ini";
     bossrush_set_dir(pref_file("bossrush/").c_str());
@@ -504,7 +462,7 @@ int window_run(const LaunchOptions& options) {
     std::fputs(vx_roms.notes.c_str(), stderr);
     // Outputs the options name that could not be made or written: the exit
     // code says so.
-    bool outputs_failed = open_traces(options) != 0;
+    bool outputs_failed = machine_open_traces(options) != 0;
     prefs_writable = check_prefs_writable();
     bool settings_saved = true;
     if (prefs_writable) {
@@ -518,8 +476,8 @@ int window_run(const LaunchOptions& options) {
     vx_audio_enabled = !options.no_audio;
     cpu_turbo = cfg.turbo;
     machine_start(options);
-    power_on_frame = vx.frame_counter;
-    boot_until = cfg.fast_boot ? power_on_frame + game_profile.boot_frames : 0;
+    session.power_on_frame = vx.frame_counter;
+    session.boot_until = cfg.fast_boot ? session.power_on_frame + game_profile.boot_frames : 0;
     const char* snapshot = load_state_at_start();
 
     debug_enable(cfg.debug);
@@ -555,37 +513,37 @@ int window_run(const LaunchOptions& options) {
     SDL_SetNumberProperty(props, SDL_PROP_WINDOW_CREATE_WIDTH_NUMBER, place.w);
     SDL_SetNumberProperty(props, SDL_PROP_WINDOW_CREATE_HEIGHT_NUMBER, place.h);
     SDL_SetNumberProperty(props, SDL_PROP_WINDOW_CREATE_FLAGS_NUMBER, window_flags);
-    window = SDL_CreateWindowWithProperties(props);
+    platform.window = SDL_CreateWindowWithProperties(props);
     SDL_DestroyProperties(props);
-    render = window ? SDL_CreateRenderer(window, nullptr) : nullptr;
-    if (!window || !render) {
+    platform.render = platform.window ? SDL_CreateRenderer(platform.window, nullptr) : nullptr;
+    if (!platform.window || !platform.render) {
         std::fprintf(stderr, "Could not open the window: %s\n", SDL_GetError());
         record_stop();
         record_fingerprints_close();
-        close_traces(true);
+        machine_close_traces(true);
         vx_roms_free(vx_roms);
         SDL_Quit();
         return 1;
     }
-    SDL_SetWindowMinimumSize(window, 320, 224);
+    SDL_SetWindowMinimumSize(platform.window, 320, 224);
     window_track();
-    sounds_init(window, pref_file("sounds.ini").c_str());
+    sounds_init(platform.window, pref_file("sounds.ini").c_str());
     if (vx_trace) {
-        const char* name = SDL_GetRendererName(render);
+        const char* name = SDL_GetRendererName(platform.render);
         std::fprintf(vx_trace, "renderer: %s\n", name ? name : "?");
     }
-    renderer_low_latency(render);
-    tex = SDL_CreateTexture(render, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, VX_SCREEN_W, VX_SCREEN_H);
+    latency_renderer_setup(platform.render);
+    platform.tex = SDL_CreateTexture(platform.render, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, VX_SCREEN_W, VX_SCREEN_H);
     parse_test_mode();
-    fe_apply_video();
-    font_create(render);
-    const int logo_ok = logo_prepare(render, pref_file("title_logo.png").c_str());
+    platform_apply_video();
+    font_create(platform.render);
+    const int logo_ok = logo_prepare(platform.render, pref_file("title_logo.png").c_str());
     std::fprintf(stderr, "Preferences: %s\nTitle logo: %s\n", pref_dir.empty() ? "(none)" : pref_dir.c_str(),
                  logo_ok == 0 ? "ok" : "not available (the title screen was not found)");
     if (cfg.start_screen) menu_start();
 
     if (vx_audio_enabled) audio_open(cfg.volume);
-    rumble_init(pads, 2);
+    rumble_init(platform.pads, 2);
     rumble_choices(sounds_rumble);
     rumble_strength(cfg.rumble);
 
@@ -598,14 +556,14 @@ int window_run(const LaunchOptions& options) {
                   key_name(cfg.hotkey_keys[HK_QUICK_SAVE]), key_name(cfg.hotkey_keys[HK_QUICK_LOAD]));
     if (!profile_supported()) fe_notify("%s", tr("Unrecognized game version: cheats and debug are off"));
     if (!settings_problem.empty()) {
-        fe_notify("%s", settings_problem.c_str());
-        notice_until = SDL_GetTicksNS() + 8000000000ull;  // long enough to be read at start-up
+        // Long enough to be read at start-up.
+        events_post(EVENT_NOTICE, settings_problem.c_str(), 8000000000ull);
     }
     // A settings file that could not be written says so over the others.
     if (!settings_saved) fe_notify("%s", tr("Could not save the settings"));
 
-    resume_writes = !(test.frames > 0) || env_text("QW_PREF") != nullptr;
-    resume_next = vx.frame_counter + 3551;
+    session.resume_writes = !(test.frames > 0) || env_text("QW_PREF") != nullptr;
+    session.resume_next = vx.frame_counter + 3551;
     read_hz();
     double quit_after = 0;
     env_number("QW_QUIT_AFTER", quit_after);
@@ -623,21 +581,21 @@ int window_run(const LaunchOptions& options) {
     pacing.next_start = start;
     long test_iteration = 0;
 
-    while (!quit) {
+    while (!session.quit) {
         if (test.frames > 0 && std::strcmp(test.page, "keys") == 0) push_test_keys(test_iteration);
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
-            case SDL_EVENT_QUIT: quit = true; break;
+            case SDL_EVENT_QUIT: session.quit = true; break;
             case SDL_EVENT_WINDOW_FOCUS_LOST:
                 if (cfg.focus_pause && test.frames <= 0) {
-                    focus_paused = true;
+                    platform.focus_paused = true;
                     audio_pause(true);
                 }
                 break;
             case SDL_EVENT_WINDOW_FOCUS_GAINED:
-                if (focus_paused) audio_pause(false);
-                focus_paused = false;
+                if (platform.focus_paused) audio_pause(false);
+                platform.focus_paused = false;
                 break;
             case SDL_EVENT_WINDOW_DISPLAY_CHANGED:
                 read_hz();
@@ -654,10 +612,10 @@ int window_run(const LaunchOptions& options) {
             case SDL_EVENT_MOUSE_MOTION:
             case SDL_EVENT_MOUSE_BUTTON_DOWN:
             case SDL_EVENT_MOUSE_WHEEL:
-                if (pad_mode && e.type == SDL_EVENT_MOUSE_MOTION &&
+                if (platform.pad_mode && e.type == SDL_EVENT_MOUSE_MOTION &&
                     std::fabs(e.motion.xrel) + std::fabs(e.motion.yrel) < 4)
                     break;
-                pad_mode = false;
+                platform.pad_mode = false;
                 last_mouse = SDL_GetTicksNS();
                 screens_event(e);
                 break;
@@ -669,48 +627,51 @@ int window_run(const LaunchOptions& options) {
         record_tick(now);
         update_cursor(now, last_mouse, cursor_shown);
 
-        int frames = pacing_frames(pacing, now, synced, hz);
+        int frames = pacing_frames(pacing, now, platform.synced, platform.hz);
         bool fast = false;
-        if (!arc.active && !menu_open() && !sounds_open() && !paused && !netplay_wanted() && input_fast_forward_held()) {
+        if (!modes_arc.active && !menu_open() && !sounds_open() && !platform.paused && !netplay_wanted() &&
+            input_fast_forward_held()) {
             frames *= 4;
             fast = true;
         }
-        if (focus_paused) frames = 0;
-        if (quit_after > 0 && double(now - start) / 1e9 >= quit_after) quit = true;
+        if (platform.focus_paused) frames = 0;
+        if (quit_after > 0 && double(now - start) / 1e9 >= quit_after) session.quit = true;
 
         // Pages the menus script are theirs; the game-session pages act
         // on the game directly.
         if (test.frames > 0 && !test_page_script(test.page)) test_page_iteration(test.page, test_iteration + 1);
         const FrameResult ran = frame_step(frames);
+        screens_take_events();
         // Test page "bossbar": every boss in sight counts as hit, so the bar shows.
         if (test.frames > 0 && std::strcmp(test.page, "bossbar") == 0) bossbar_test_engage();
-        audio_feed(focus_paused || ran.booted || fast || rush_prep, synced, hz);
+        audio_feed(platform.focus_paused || ran.booted || fast || session.rush_prep, platform.synced, platform.hz);
         if (cfg.runahead > 0 && ran.played > 0 && !fast && !netplay_wanted()) runahead_frames(cfg.runahead);
 
         int out_w = 0, out_h = 0;
-        SDL_GetRenderOutputSize(render, &out_w, &out_h);
+        SDL_GetRenderOutputSize(platform.render, &out_w, &out_h);
         if (test.text) ui_text_log_start();
-        SDL_SetRenderDrawColor(render, 0, 0, 0, 255);
-        SDL_RenderClear(render);
-        const SDL_FRect picture = present_picture(out_w, out_h, !ran.booted && !rush_prep);
-        if (cfg.boss_bar && !ran.booted && !rush_prep) bossbar_draw(render, picture);
-        debug_draw(render, picture, out_w, out_h, cfg.turbo);
-        screens_draw(render, out_w, out_h);
+        SDL_SetRenderDrawColor(platform.render, 0, 0, 0, 255);
+        SDL_RenderClear(platform.render);
+        const SDL_FRect picture = present_picture(out_w, out_h, !ran.booted && !session.rush_prep);
+        if (cfg.boss_bar && !ran.booted && !session.rush_prep) bossbar_draw(platform.render, picture);
+        debug_draw(platform.render, picture, out_w, out_h, cfg.turbo);
+        screens_draw(platform.render, out_w, out_h);
         if (fast) fe_notify("%s", tr("Fast forward"));
-        if (focus_paused) fe_notify("%s", tr("Paused (window not active)"));
-        netplay_draw(render, out_w, out_h);
-        draw_notice(out_w, out_h);
+        if (platform.focus_paused) fe_notify("%s", tr("Paused (window not active)"));
+        screens_take_events();
+        netplay_draw(platform.render, out_w, out_h);
+        notice_draw(platform.render, out_w, out_h);
 
         if (test.frames > 0 && !test_crawl_step(test.page, test_iteration)) test_page_step(test.page, test_iteration);
         if (test.frames > 0 && ++test_iteration == test.frames) {
             if (std::strcmp(test.page, "screenshot") == 0) screenshot();
             save_test_picture();
-            quit = true;
+            session.quit = true;
         }
-        SDL_RenderPresent(render);
+        SDL_RenderPresent(platform.render);
         ++iterations;
 
-        if (!synced && !no_wait) {
+        if (!platform.synced && !platform.no_wait) {
             const uint64_t wait = pacing_wait(pacing, SDL_GetTicksNS());
             if (wait) SDL_DelayPrecise(wait);
         }
@@ -734,9 +695,9 @@ int window_run(const LaunchOptions& options) {
     };
     // The last resume point first, while Arcade mode or a Boss Rush
     // preparation still runs: those never write it.
-    if (fe_resume_due_ok() && resume_save() != 0) not_kept("game to continue");
-    if (rush_prep) bossrush_prepare_cancel();
-    rush_prep = false;
+    if (fe_resume_due_ok(menu_game_runs()) && resume_save() != 0) not_kept("game to continue");
+    if (session.rush_prep) bossrush_prepare_cancel();
+    session.rush_prep = false;
     fe_arcade_stop();
     fe_previews_drop();
     if (record_stop() != 0) not_kept("recording");
@@ -746,14 +707,14 @@ int window_run(const LaunchOptions& options) {
     if (prefs_writable && fe_save_config() != 0) not_kept("settings");
     if (!lost.empty()) show_exit_notice(lost);
     if (vx_trace) {
-        std::fprintf(vx_trace, "pacing: monitor %.2f Hz, vsync %d, %.2f loops/s, %.3f emulated frames/s\n", hz,
+        std::fprintf(vx_trace, "pacing: monitor %.2f Hz, vsync %d, %.2f loops/s, %.3f emulated frames/s\n", platform.hz,
                      cfg.vsync, double(iterations) / seconds, double(vx.frame_counter - start_frame) / seconds);
     }
     // QW_TR_MISSING: the texts shown in Spanish that have no translation.
     if (env_text("QW_TR_MISSING"))
         for (const std::string& text : tr_missing()) std::fprintf(stderr, "Untranslated: %s\n", text.c_str());
     audio_close(vx_trace);
-    if (close_traces(true) != 0) outputs_failed = true;
+    if (machine_close_traces(true) != 0) outputs_failed = true;
     shutdown_sdl();
     vx_roms_free(vx_roms);
     return lost.empty() && !outputs_failed ? 0 : 1;

@@ -12,27 +12,28 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
 #include "board/board.h"
 #include "board/bus.h"
 #include "board/state.h"
 #include "board/timing.h"
 #include "board/video.h"
-#include "features/actions.h"
 #include "features/profile.h"
 #include "features/progress.h"
 #include "features/records.h"
+#include "features/runahead.h"
+#include "features/session.h"
+#include "features/slots.h"
 #include "files/fileio.h"
 #include "files/romset.h"
 #include "files/syspath.h"
-#include "frontend/runahead.h"
 #include "headless/diag.h"
-#include "headless/headless_checks.h"
 #include "headless/headless_cheats.h"
+#include "headless/headless_checks.h"
 #include "headless/headless_input.h"
 #include "headless/headless_net.h"
 #include "headless/headless_output.h"
 #include "headless/headless_rush.h"
+#include "settings/options.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ void save_state_file(const std::string& path) {
 int headless_run(const LaunchOptions& options) {
     int failed = 0;
     output_failed = false;
+    session_begin();
 
     // Red blood: the game reads its blood setting as the value for red.
     if ((options.blood || env_text("QW_BLOOD")) && profile_supported()) {

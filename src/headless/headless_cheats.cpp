@@ -73,7 +73,7 @@ int apply_cheat(const CheatEntry& e) {
         // A byte of the player's object: offset in the high bits, byte in the low 8.
         if (e.player < 0 || e.player > 1 || !profile_supported()) return 0;
         const uint32_t base = game_profile.player_objects[e.player];
-        poke8(base + (static_cast<uint32_t>(e.value) >> 8), static_cast<uint8_t>(e.value));
+        cheats_poke8(base + (static_cast<uint32_t>(e.value) >> 8), static_cast<uint8_t>(e.value));
         return 1;
     }
     return -1;

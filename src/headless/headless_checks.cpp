@@ -19,7 +19,7 @@
 #include "headless/headless.h"
 #include "headless/headless_input.h"
 #include "headless/headless_output.h"
-#include "ui/sounds.h"
+#include "features/sound_test.h"
 #include "files/syspath.h"
 
 namespace {

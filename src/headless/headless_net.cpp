@@ -13,7 +13,7 @@
 #include "files/output.h"
 #include "files/romset.h"
 #include "files/syspath.h"
-#include "headless/fingerprint.h"
+#include "features/fingerprint.h"
 #include "headless/headless.h"
 #include "headless/headless_input.h"
 #include "headless/headless_output.h"

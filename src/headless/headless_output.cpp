@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/options.h"
+#include "settings/options.h"
 #include "board/board.h"
 #include "board/runtime.h"
 #include "board/sound.h"
@@ -16,7 +16,7 @@
 #include "files/fileio.h"
 #include "files/output.h"
 #include "headless/diag.h"
-#include "headless/fingerprint.h"
+#include "features/fingerprint.h"
 #include "headless/headless.h"
 
 // A WAV header's sizes are 32-bit: 36 + 4 x samples must fit.

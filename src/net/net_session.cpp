@@ -13,7 +13,7 @@
 #include "files/romset.h"
 #include "files/syspath.h"
 #include "net/net_transport.h"
-#include "ui/tr.h"
+#include "text/tr.h"
 
 namespace {
 

@@ -18,6 +18,9 @@
 
 Settings cfg;
 std::string cfg_path;
+std::string pref_dir;
+
+std::string pref_file(const char* name) { return pref_dir + name; }
 
 namespace {
 

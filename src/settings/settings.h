@@ -141,6 +141,12 @@ struct Settings {
 extern Settings cfg;
 // Full path of tarn.ini; set by the window once it knows the preferences folder.
 extern std::string cfg_path;
+// Folder the player's files go to, used as a prefix: it ends with a path
+// separator unless QW_PREF named it; may be empty (the current folder).
+// Set by the window run once it has chosen the folder.
+extern std::string pref_dir;
+// Path of a file in the preferences folder.
+std::string pref_file(const char* name);
 
 // Name of a gamepad input in the file, or nullptr for codes outside 0..35.
 const char* pad_input_name(PadInput code);

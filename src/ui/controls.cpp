@@ -7,12 +7,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "features/actions.h"
 #include "settings/settings.h"
+#include "text/tr.h"
 #include "ui/draw.h"
 #include "ui/font.h"
 #include "ui/menu.h"
-#include "ui/tr.h"
+#include "ui/menu_state.h"
+
+namespace {
+
+// The menu's state, as its own files call it.
+MenuState& m = menu_state;
+
+}  // namespace
 
 namespace {
 
@@ -88,14 +95,14 @@ void ring(float cx, float cy, float r, float t, UiRgb c, UiRgb inside) {
 }
 
 SDL_GamepadType name_type() {
-    const int style = cfg.style[bind_player & 1];
+    const int style = cfg.style[m.bind_player & 1];
     switch (style) {
     case 1: case 4: return SDL_GAMEPAD_TYPE_XBOXONE;
     case 2: return SDL_GAMEPAD_TYPE_PS4;
     case 3: return SDL_GAMEPAD_TYPE_NINTENDO_SWITCH_PRO;
     default: break;
     }
-    SDL_Gamepad* pad = fe_player_gamepad(bind_player & 1);
+    SDL_Gamepad* pad = menu_platform.player_gamepad(m.bind_player & 1);
     const SDL_GamepadType t = pad ? SDL_GetGamepadType(pad) : SDL_GAMEPAD_TYPE_XBOXONE;
     return t == SDL_GAMEPAD_TYPE_UNKNOWN || t == SDL_GAMEPAD_TYPE_STANDARD ? SDL_GAMEPAD_TYPE_XBOXONE : t;
 }
@@ -114,7 +121,7 @@ bool blink(unsigned period) { return (SDL_GetTicks() / period) % 2 == 0; }
 // What a key does for the picture: 1 this player's, 2 a shortcut, 3 the
 // other player's, 0 nothing.
 int key_use(int scancode) {
-    const int p = bind_player & 1;
+    const int p = m.bind_player & 1;
     for (int a = 0; a < ACTION_COUNT; ++a)
         if (cfg.keys[p][a] == scancode) return 1;
     for (int h = 0; h < HOTKEY_COUNT; ++h)
@@ -125,13 +132,13 @@ int key_use(int scancode) {
 }
 
 int selected_key(int id) {
-    if (id >= 71 && id <= 81) return cfg.keys[bind_player & 1][id - 71];
+    if (id >= 71 && id <= 81) return cfg.keys[m.bind_player & 1][id - 71];
     if (id >= 83 && id <= 94) return cfg.hotkey_keys[id - 83];
     return 0;
 }
 
 int selected_pad(int id) {
-    if (id >= 71 && id <= 81) return cfg.pad[bind_player & 1][id - 71];
+    if (id >= 71 && id <= 81) return cfg.pad[m.bind_player & 1][id - 71];
     if (id >= 83 && id <= 94) return cfg.hotkey_pads[id - 83];
     return PAD_NONE;
 }
@@ -169,7 +176,7 @@ struct Callout {
 };
 
 void pad_picture(float x, float top, float w, float avail, int id) {
-    const bool stick = cfg.style[bind_player & 1] == 4;
+    const bool stick = cfg.style[m.bind_player & 1] == 4;
     const float mcol = std::min(130.0f, (w - 36) * 0.25f);
     const float s = std::min((w - 36 - 2 * mcol) / 200, avail / 130);
     if (s <= 0) return;
@@ -203,7 +210,7 @@ void pad_picture(float x, float top, float w, float avail, int id) {
     for (int i = 0; i < count; ++i) {
         const Part& part = parts[i];
         const char* name = nullptr;
-        const int use = pad_use(part.code, &name);
+        const int use = menu_pad_use(part.code, &name);
         UiRgb c = use == 2 ? UI_SHORTCUT : use == 1 ? UI_ACCENT : stick && part.y < 36 ? UI_DISABLED : UI_BODY_DARK;
         const bool sel = chosen == part.code;
         if (sel && blink(450)) c = UI_LIGHT;
@@ -224,7 +231,7 @@ void pad_picture(float x, float top, float w, float avail, int id) {
             ui_arrow(R, q.x, q.y, 7 * s, code == 11 ? 1 : code == 12 ? 2 : code == 13 ? 3 : 0, UI_DARK);
         } else if (!stick && (code == 9 || code == 10 || code == 26 || code == 27)) {
             ui_rect(R, q.x - 14 * s, q.y - 5 * s, 28 * s, 10 * s, use || sel ? c : UI_DISABLED);
-            ui_text_centered(R, 3, 7 * s, 0, q.x, q.y, ui_ink(UI_DARK), pad_label(code));
+            ui_text_centered(R, 3, 7 * s, 0, q.x, q.y, ui_ink(UI_DARK), menu_pad_label(code));
         } else if (!stick && (code == 7 || code == 8)) {
             ring(q.x, q.y, 11 * s, 3 * s, use || sel ? c : UI_DISABLED, UI_BODY);
         } else if (code <= 3 && !stick) {
@@ -244,12 +251,12 @@ void pad_picture(float x, float top, float w, float avail, int id) {
                     ui_line(R, q.x + r, q.y + r * 0.7f, q.x, q.y - r, s, UI_DARK);
                 }
             } else {
-                ui_text_centered(R, 3, 8 * s, 0, q.x, q.y, ui_ink(UI_DARK), pad_label(code));
+                ui_text_centered(R, 3, 8 * s, 0, q.x, q.y, ui_ink(UI_DARK), menu_pad_label(code));
             }
         } else {
             const float r = stick && part.y >= 36 ? 9 * s : 4 * s;
             ui_disc_turn(R, q.x, q.y, r, use || sel ? c : (stick ? UI_BODY : UI_DISABLED));
-            if (stick && part.y >= 36) ui_text_centered(R, 3, 5 * s, 0, q.x, q.y, ui_ink(UI_DARK), pad_label(code));
+            if (stick && part.y >= 36) ui_text_centered(R, 3, 5 * s, 0, q.x, q.y, ui_ink(UI_DARK), menu_pad_label(code));
         }
         if (use) {
             Callout& co = part.x < 100 ? left[nl++] : right[nr++];
@@ -282,7 +289,7 @@ void pad_picture(float x, float top, float w, float avail, int id) {
 
 }  // namespace
 
-const char* pad_label(int code) {
+const char* menu_pad_label(int code) {
     if (code < 0 || code >= PAD_INPUT_COUNT) return nullptr;
     const SDL_GamepadType t = name_type();
     const bool ps = playstation(t), nin = nintendo(t);
@@ -333,9 +340,9 @@ const char* pad_label(int code) {
     return pad_input_name(code);
 }
 
-int pad_use(int code, const char** name) {
+int menu_pad_use(int code, const char** name) {
     if (code < 0) return 0;
-    const int p = bind_player & 1;
+    const int p = m.bind_player & 1;
     for (int a = 0; a < ACTION_COUNT; ++a)
         if (cfg.pad[p][a] == code) {
             if (name) *name = tr(ACTION_LABEL[a]);
@@ -349,27 +356,27 @@ int pad_use(int code, const char** name) {
     return 0;
 }
 
-void controls_panel(SDL_Renderer* r, float x, float y, float w, float h, int id) {
+void menu_controls_panel(SDL_Renderer* r, float x, float y, float w, float h, int id) {
     R = r;
     const bool gamepad = menu_top() == &P_GAMEPAD;
     ui_rect(R, x, y, w, h, UI_PANEL, 235);
     ui_outline(R, x, y, w, h, 1, UI_SEPARATOR);
     char player[64], title[160];
-    std::snprintf(player, sizeof player, tr("Player %d"), bind_player + 1);
+    std::snprintf(player, sizeof player, tr("Player %d"), m.bind_player + 1);
     std::snprintf(title, sizeof title, "%s  ·  %s", tr(gamepad ? "GAMEPAD" : "KEYBOARD"), player);
     ui_text(R, 0, 18, 0, x + 18, y + 26, ui_ink(UI_ACCENT), ui_upper(title));
     ui_rect(R, x, y + 50, w, 1, UI_SEPARATOR);
-    const bool binding = is_binding(id);
+    const bool binding = menu_is_binding(id);
     const float foot = binding ? 92 : 40;
     if (binding) {
         const float by = y + h - 52;
         ui_rect(R, x + 18, by, w - 36, 40, UI_DARK);
         ui_outline(R, x + 18, by, w - 36, 40, 1, UI_SEPARATOR);
-        const char* lbl = ui_upper(label(id));
+        const char* lbl = ui_upper(menu_label(id));
         const float lw = ui_text(R, 0, 18, 0, x + 30, by + 20, ui_ink(UI_LIGHT), lbl);
         const char* text = nullptr;
         if (gamepad) {
-            text = pad_label(selected_pad(id));
+            text = menu_pad_label(selected_pad(id));
         } else if (const int k = selected_key(id)) {
             text = SDL_GetScancodeName(static_cast<SDL_Scancode>(k));
         }
@@ -394,7 +401,7 @@ void controls_panel(SDL_Renderer* r, float x, float y, float w, float h, int id)
     const float top = y + 64;
     const float avail = ly - 20 - top;
     if (gamepad) {
-        if (!fe_player_gamepad(bind_player & 1))
+        if (!menu_platform.player_gamepad(m.bind_player & 1))
             ui_text_centered(R, 2, 12, 0, x + w / 2, y + 68, ui_ink(UI_SECONDARY),
                              ui_upper(tr("No gamepad connected")));
         pad_picture(x, top + 12, w, avail - 12, id);

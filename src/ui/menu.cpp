@@ -1,6 +1,7 @@
 // The menu engine: pages, the page stack, navigation, what every item does,
 // and the capture of new key and gamepad bindings.
 #include "ui/menu.h"
+#include "ui/menu_state.h"
 #include "features/records.h"
 #include "features/progress.h"
 #include "features/debug.h"
@@ -12,16 +13,24 @@
 #include <cstring>
 
 #include "board/runtime.h"
-#include "features/actions.h"
-#include "features/cheats.h"
 #include "features/bossbar.h"
 #include "features/bossrush.h"
-#include "features/rumble.h"
+#include "features/cheats.h"
+#include "features/events.h"
+#include "features/modes.h"
 #include "features/profile.h"
-#include "frontend/frontend.h"
+#include "features/rumble.h"
+#include "features/slots.h"
 #include "net/net_session.h"
 #include "settings/settings.h"
-#include "ui/tr.h"
+#include "text/tr.h"
+
+namespace {
+
+// The menu's state, as its own files call it.
+MenuState& m = menu_state;
+
+}  // namespace
 
 namespace {
 
@@ -85,7 +94,7 @@ bool visible(int id) {
     case 99: {
         if (arcade) return false;
         int ids[MENU_MAX_ITEMS];
-        return page_ops(&P_CHEATS, ids) > 0;
+        return menu_page_ops(&P_CHEATS, ids) > 0;
     }
     case 101: return missions() >= 2;
     case 102: case 105: case 106: return knows_players();
@@ -128,7 +137,7 @@ bool answering = false;
 
 void close_menu() {
     save();
-    n_hits = 0;
+    m.n_hits = 0;
     m.depth = -1;
     m.confirm = -1;
     m.capture = -1;
@@ -136,7 +145,7 @@ void close_menu() {
 
 void open_page(const MenuPage* p) {
     if (m.depth < 0 || m.depth > MENU_DEPTH - 2) return;
-    n_hits = 0;
+    m.n_hits = 0;
     ++m.depth;
     m.page[m.depth] = p;
     m.selection[m.depth] = 0;
@@ -144,7 +153,7 @@ void open_page(const MenuPage* p) {
 }
 
 void only_page(const MenuPage* p, int selection) {
-    n_hits = 0;
+    m.n_hits = 0;
     m.confirm = -1;
     m.depth = 0;
     m.page[0] = p;
@@ -154,9 +163,9 @@ void only_page(const MenuPage* p, int selection) {
 }
 
 void show_tab(int tab) {
-    last_tab = ((tab % SETTINGS_TAB_COUNT) + SETTINGS_TAB_COUNT) % SETTINGS_TAB_COUNT;
-    n_hits = 0;
-    m.page[m.depth] = SETTINGS_TABS[last_tab];
+    m.last_tab = ((tab % SETTINGS_TAB_COUNT) + SETTINGS_TAB_COUNT) % SETTINGS_TAB_COUNT;
+    m.n_hits = 0;
+    m.page[m.depth] = SETTINGS_TABS[m.last_tab];
     m.selection[m.depth] = 0;
     m.first[m.depth] = 0;
 }
@@ -175,7 +184,7 @@ void slot_step(int dir) { cfg.slot = ((cfg.slot - 1 + dir) % 9 + 9) % 9 + 1; }
 void cheat_result(int ok, uint64_t notice_before) {
     if (ok) {
         close_menu();
-    } else if (notice_until == notice_before) {
+    } else if (events_posted() == notice_before) {
         fe_notify("%s", tr("Only during a mission"));
     }
 }
@@ -187,13 +196,13 @@ void end_capture() {
 
 // The key slot of a binding item for the keyboard tab.
 int32_t* key_slot(int id) {
-    if (id >= 71 && id <= 81) return &cfg.keys[bind_player & 1][id - 71];
+    if (id >= 71 && id <= 81) return &cfg.keys[m.bind_player & 1][id - 71];
     if (id >= 83 && id <= 94) return &cfg.hotkey_keys[id - 83];
     return nullptr;
 }
 
 PadInput* pad_slot(int id) {
-    if (id >= 71 && id <= 81) return &cfg.pad[bind_player & 1][id - 71];
+    if (id >= 71 && id <= 81) return &cfg.pad[m.bind_player & 1][id - 71];
     if (id >= 83 && id <= 94) return &cfg.hotkey_pads[id - 83];
     return nullptr;
 }
@@ -220,22 +229,24 @@ const MenuPage P_SYSTEM = page("SYSTEM", I_SYSTEM, 1, 1);
 const MenuPage* const SETTINGS_TABS[SETTINGS_TAB_COUNT] = {&P_VIDEO, &P_AUDIO,   &P_GAME,
                                                            &P_KEYBOARD, &P_GAMEPAD, &P_SYSTEM};
 
-MenuState m = {{}, {}, {}, -1, -1, 0, -1, 0};
-MenuHit hits[MENU_MAX_HITS];
-int n_hits = 0;
-float menu_scale = 1.0f;
-int last_tab = 0;
-int bind_player = 0;
-int cheat_player = 0;
-int cheat_weapon = 5;
-int cheat_vehicle = 0;
-int cheat_lives = 9;
-int arc_choice = 2;
-int gamepad_hints = 0;
+MenuState menu_state;
+
+namespace {
+
+void no_video() {}
+void no_volume() {}
+void no_window_size(int) {}
+int no_max_window_scale() { return 16; }
+SDL_Gamepad* no_gamepad(int) { return nullptr; }
+void no_cycle(int, int) {}
+
+}  // namespace
+
+MenuPlatform menu_platform = {no_video, no_volume, no_window_size, no_max_window_scale, no_gamepad, no_cycle};
 
 const MenuPage* menu_top() { return m.depth >= 0 ? m.page[m.depth] : nullptr; }
 
-int page_ops(const MenuPage* p, int out[MENU_MAX_ITEMS]) {
+int menu_page_ops(const MenuPage* p, int out[MENU_MAX_ITEMS]) {
     int n = 0;
     if (!p) return 0;
     for (int i = 0; i < p->count && n < MENU_MAX_ITEMS; ++i)
@@ -244,13 +255,12 @@ int page_ops(const MenuPage* p, int out[MENU_MAX_ITEMS]) {
 }
 
 void menu_reset_all() {
-    m = MenuState{{}, {}, {}, -1, -1, 0, -1, 0};
-    n_hits = 0;
-    last_tab = bind_player = cheat_player = cheat_vehicle = 0;
-    cheat_weapon = 5;
-    cheat_lives = 9;
-    arc_choice = 2;
-    gamepad_hints = 0;
+    // The drawing's scale and the CRT's speed are the window's, not the menu's.
+    const float scale = m.scale;
+    const int crt_slow = m.crt_slow;
+    m = MenuState{};
+    m.scale = scale;
+    m.crt_slow = crt_slow;
     armed = 0;
 }
 
@@ -260,7 +270,7 @@ void menu_pause() { only_page(&P_PAUSE, 0); }
 void menu_arcade_results() {
     only_page(fe_rush_mode() ? &P_RUSH_RESULTS : &P_RESULTS, 0);
     int ids[MENU_MAX_ITEMS];
-    const int n = page_ops(m.page[0], ids);
+    const int n = menu_page_ops(m.page[0], ids);
     m.selection[0] = n > 0 ? n - 1 : 0;
 }
 
@@ -273,10 +283,10 @@ bool menu_confirming() { return m.depth >= 0 && m.confirm >= 0; }
 void menu_confirm_answer(bool yes) {
     const int id = m.confirm;
     m.confirm = -1;
-    n_hits = 0;
+    m.n_hits = 0;
     if (!yes || id < 0) return;
     answering = true;
-    do_action(id, 0);
+    menu_do_action(id, 0);
     answering = false;
 }
 
@@ -292,41 +302,41 @@ void menu_confirm_navigate(int command) {
     }
 }
 void menu_set_gamepad(int on) {
-    if (!on) gamepad_hints = HINTS_KEYS;
-    else if (gamepad_hints == HINTS_KEYS) gamepad_hints = HINTS_XBOX;
+    if (!on) m.gamepad_hints = HINTS_KEYS;
+    else if (m.gamepad_hints == HINTS_KEYS) m.gamepad_hints = HINTS_XBOX;
 }
 
 void menu_set_gamepad_type(int sdl_type, int style) {
     switch (style) {
-    case 2: gamepad_hints = HINTS_PLAYSTATION; return;
-    case 3: gamepad_hints = HINTS_NINTENDO; return;
-    case 1: gamepad_hints = HINTS_XBOX; return;
+    case 2: m.gamepad_hints = HINTS_PLAYSTATION; return;
+    case 3: m.gamepad_hints = HINTS_NINTENDO; return;
+    case 1: m.gamepad_hints = HINTS_XBOX; return;
     default: break;  // automatic, or an arcade stick: as the pad names itself
     }
     switch (sdl_type) {
     case SDL_GAMEPAD_TYPE_PS3:
     case SDL_GAMEPAD_TYPE_PS4:
-    case SDL_GAMEPAD_TYPE_PS5: gamepad_hints = HINTS_PLAYSTATION; break;
+    case SDL_GAMEPAD_TYPE_PS5: m.gamepad_hints = HINTS_PLAYSTATION; break;
     case SDL_GAMEPAD_TYPE_NINTENDO_SWITCH_PRO:
     case SDL_GAMEPAD_TYPE_NINTENDO_SWITCH_JOYCON_LEFT:
     case SDL_GAMEPAD_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT:
-    case SDL_GAMEPAD_TYPE_NINTENDO_SWITCH_JOYCON_PAIR: gamepad_hints = HINTS_NINTENDO; break;
-    default: gamepad_hints = HINTS_XBOX; break;
+    case SDL_GAMEPAD_TYPE_NINTENDO_SWITCH_JOYCON_PAIR: m.gamepad_hints = HINTS_NINTENDO; break;
+    default: m.gamepad_hints = HINTS_XBOX; break;
     }
 }
 
-int form_index() {
-    const int current = cheats_form(cheat_player);
+int menu_form_index() {
+    const int current = cheats_form(m.cheat_player);
     for (int i = 1; i < game_profile.form_count; ++i)
         if (static_cast<int>(game_profile.forms[i].value) == current) return i;
     return 0;
 }
 
-void bind_clear(int id) {
-    if (!is_binding(id)) return;
+void menu_bind_clear(int id) {
+    if (!menu_is_binding(id)) return;
     if (menu_top() == &P_GAMEPAD) {
         *pad_slot(id) = PAD_NONE;
-        config_profile_store(cfg, bind_player & 1);
+        config_profile_store(cfg, m.bind_player & 1);
     } else {
         if (id == 83) {
             fe_notify("%s", tr("The menu needs a key"));
@@ -337,10 +347,10 @@ void bind_clear(int id) {
     save();
 }
 
-void bind_defaults() {
+void menu_bind_defaults() {
     static Settings d;
     config_defaults(d);
-    const int p = bind_player & 1;
+    const int p = m.bind_player & 1;
     if (menu_top() == &P_GAMEPAD) {
         std::memcpy(cfg.pad[p], d.pad[p], sizeof cfg.pad[p]);
         cfg.style[p] = 0;
@@ -356,14 +366,14 @@ void bind_defaults() {
 // Items that would change the machine or the files behind an online game's
 // back: the save slots, the resume point, the game modes (Boss Rush among
 // them), cheats, debug, the sound test, service, reset and going back.
-bool off_online(int id) {
+static bool off_online(int id) {
     static constexpr int OFF[] = {0, 2, 3, 5, 7, 9, 10, 11, 12, 13, 14, 21, 97, 98, 99, 100};
     for (int off : OFF)
         if (off == id) return true;
     return false;
 }
 
-void do_action(int id, int dir) {
+void menu_do_action(int id, int dir) {
     if (net_session_running() && off_online(id)) {
         fe_notify("%s", tr("Not during an online game"));
         return;
@@ -371,11 +381,11 @@ void do_action(int id, int dir) {
     if (dir == 0 && !answering && needs_confirmation(id)) {
         m.confirm = id;
         m.confirm_yes = 0;
-        n_hits = 0;
+        m.n_hits = 0;
         return;
     }
     const int d = dir == 0 ? 1 : dir;
-    const uint64_t notice_before = notice_until;
+    const uint64_t notice_before = events_posted();
     if ((dir == 0 && id >= 103 && id <= 108) || (dir == 0 && id == 114) ||
         (dir != 0 && (id == 107 || id == 108)))
         records_invalidate();
@@ -391,13 +401,13 @@ void do_action(int id, int dir) {
             if (id == 2) fe_state_save(); else fe_state_load();
         }
         break;
-    case 4: if (dir == 0) open_page(SETTINGS_TABS[last_tab]); break;
+    case 4: if (dir == 0) open_page(SETTINGS_TABS[m.last_tab]); break;
     case 5: if (dir == 0) sounds_show(); break;
     case 6: if (dir == 0) open_page(&P_EXTRAS); break;
     case 7:
     case 21:
         if (dir == 0) {
-            fe_back_to_start();
+            fe_back_to_start(menu_game_runs());
             only_page(&P_START, 0);
         }
         break;
@@ -408,9 +418,9 @@ void do_action(int id, int dir) {
     case 12:
         if (dir == 0) {
             close_menu();
-            fe_arcade_start(ARC_CONTINUES[arc_choice]);
+            fe_arcade_start(ARC_CONTINUES[m.arc_choice]);
         } else {
-            arc_choice = cyc(arc_choice, 5, dir);
+            m.arc_choice = cyc(m.arc_choice, 5, dir);
         }
         break;
     case 13: if (dir == 0) open_page(&P_MISSIONS); break;
@@ -426,10 +436,10 @@ void do_action(int id, int dir) {
     case 22: if (dir == 0) open_page(&P_RECORDS); break;
     case 43: cfg.integer_scale = !cfg.integer_scale; break;
     case 44: {
-        const int n = fe_max_window_scale();
+        const int n = menu_platform.max_window_scale();
         if (dir == 0) cfg.scale = cfg.scale % n + 1;
         else cfg.scale = ((cfg.scale - 1 + dir) % n + n) % n + 1;
-        fe_window_size(cfg.scale);
+        menu_platform.window_size(cfg.scale);
         break;
     }
     case 45: cfg.focus_pause = !cfg.focus_pause; break;
@@ -441,14 +451,14 @@ void do_action(int id, int dir) {
         cfg.language = cyc(cfg.language, 2, d);
         lang_set(static_cast<unsigned>(cfg.language));
         break;
-    case 51: cfg.fullscreen = !cfg.fullscreen; fe_apply_video(); break;
-    case 52: cfg.vsync = !cfg.vsync; fe_apply_video(); break;
+    case 51: cfg.fullscreen = !cfg.fullscreen; menu_platform.apply_video(); break;
+    case 52: cfg.vsync = !cfg.vsync; menu_platform.apply_video(); break;
     case 53: cfg.aspect = cyc(cfg.aspect, 2, d); break;
     case 54: cfg.filter = cyc(cfg.filter, 3, d); break;
     case 55: cfg.scanlines = !cfg.scanlines; break;
     case 56: cfg.crt = cyc(cfg.crt, 4, d); break;
     case 57: cfg.crt_curve = !cfg.crt_curve; break;
-    case 58: percent_step(cfg.volume, dir); fe_apply_volume(); break;
+    case 58: percent_step(cfg.volume, dir); menu_platform.apply_volume(); break;
     case 59: percent_step(cfg.rumble, dir); rumble_strength(cfg.rumble); break;
     case 60:
         cfg.turbo = cyc(cfg.turbo, 3, d);
@@ -472,13 +482,13 @@ void do_action(int id, int dir) {
         cfg.text_size = SIZES[cyc(now, 3, d)];
         break;
     }
-    case 66: bind_player = !bind_player; break;
-    case 67: fe_cycle_gamepad(bind_player, d); break;
+    case 66: m.bind_player = !m.bind_player; break;
+    case 67: menu_platform.cycle_gamepad(m.bind_player, d); break;
     case 68: {
-        const int p = bind_player & 1;
+        const int p = m.bind_player & 1;
         cfg.profile[p] = cyc(cfg.profile[p], PROFILE_COUNT, d);
         config_profile_load(cfg, p);
-        if (SDL_Gamepad* pad = fe_player_gamepad(p)) {
+        if (SDL_Gamepad* pad = menu_platform.player_gamepad(p)) {
             char guid[DEVICE_SIZE] = {};
             SDL_GUIDToString(SDL_GetGamepadGUIDForID(SDL_GetGamepadID(pad)), guid, sizeof guid);
             for (PadProfile& pr : cfg.profiles)
@@ -488,13 +498,13 @@ void do_action(int id, int dir) {
         break;
     }
     case 69:
-        cfg.style[bind_player & 1] = cyc(cfg.style[bind_player & 1], 5, d);
-        config_profile_store(cfg, bind_player & 1);
+        cfg.style[m.bind_player & 1] = cyc(cfg.style[m.bind_player & 1], 5, d);
+        config_profile_store(cfg, m.bind_player & 1);
         break;
     case 95:
         if (dir != 0) break;
         if (armed && SDL_GetTicks() < armed) {
-            bind_defaults();
+            menu_bind_defaults();
             armed = 0;
         } else {
             armed = SDL_GetTicks() + 3000;
@@ -514,32 +524,32 @@ void do_action(int id, int dir) {
         break;
     case 100: if (dir == 0) open_page(&P_DEBUG); break;
     case 101: cheats_start_mission = cyc(cheats_start_mission, missions(), d); break;
-    case 102: cheat_player = !cheat_player; break;
+    case 102: m.cheat_player = !m.cheat_player; break;
     case 103:
-        if (dir != 0) cheat_weapon = cyc(cheat_weapon, cheats_weapons(), dir);
-        else cheat_result(cheats_give_weapon(cheat_player, cheat_weapon), notice_before);
+        if (dir != 0) m.cheat_weapon = cyc(m.cheat_weapon, cheats_weapons(), dir);
+        else cheat_result(cheats_give_weapon(m.cheat_player, m.cheat_weapon), notice_before);
         break;
     case 104:
-        if (dir != 0) cheat_vehicle = cyc(cheat_vehicle, game_profile.vehicle_count, dir);
-        else cheat_result(cheats_spawn_vehicle(cheat_vehicle), notice_before);
+        if (dir != 0) m.cheat_vehicle = cyc(m.cheat_vehicle, game_profile.vehicle_count, dir);
+        else cheat_result(cheats_spawn_vehicle(m.cheat_vehicle), notice_before);
         break;
-    case 105: if (dir == 0) cheat_result(cheats_set_bombs(cheat_player, 99), notice_before); break;
+    case 105: if (dir == 0) cheat_result(cheats_set_bombs(m.cheat_player, 99), notice_before); break;
     case 106:
-        if (dir != 0) cheat_lives = cyc(cheat_lives, 10, dir);
-        else cheat_result(cheats_set_lives(cheat_player, cheat_lives), notice_before);
+        if (dir != 0) m.cheat_lives = cyc(m.cheat_lives, 10, dir);
+        else cheat_result(cheats_set_lives(m.cheat_player, m.cheat_lives), notice_before);
         break;
     case 107:
-        if (!cheats_set_soldier(cheat_player, (cheats_soldier(cheat_player) + d) % 4) &&
-            notice_until == notice_before)
+        if (!cheats_set_soldier(m.cheat_player, (cheats_soldier(m.cheat_player) + d) % 4) &&
+            events_posted() == notice_before)
             fe_notify("%s", tr("Only during a mission"));
         break;
     case 108: {
         const int f = game_profile.form_count;
         if (f <= 0) break;
-        int i = form_index();
+        int i = menu_form_index();
         i = ((i + (dir < 0 ? -1 : 1)) % f + f) % f;
         const int value = i == 0 ? 0 : static_cast<int>(game_profile.forms[i].value);
-        cheat_result(cheats_set_form(cheat_player, value), notice_before);
+        cheat_result(cheats_set_form(m.cheat_player, value), notice_before);
         break;
     }
     case 113:
@@ -549,7 +559,7 @@ void do_action(int id, int dir) {
         break;
     case 114: if (dir == 0) { close_menu(); fe_dev_menu(); } break;
     default:
-        if (is_binding(id) && dir == 0) {
+        if (menu_is_binding(id) && dir == 0) {
             m.capture = id;
             m.capture_deadline = SDL_GetTicks() + 6000;
         } else if (id >= 35 && id <= 42 && dir == 0) {
@@ -574,7 +584,7 @@ void menu_navigate(int command) {
     if (m.depth < 0) return;
     const MenuPage* p = m.page[m.depth];
     int ids[MENU_MAX_ITEMS];
-    const int n = page_ops(p, ids);
+    const int n = menu_page_ops(p, ids);
     int& sel = m.selection[m.depth];
     if (sel >= n || sel < 0) sel = 0;
     if (command == MC_PREV_TAB || command == MC_NEXT_TAB) {
@@ -590,7 +600,7 @@ void menu_navigate(int command) {
     if (command == MC_BACK) {
         if (m.depth > 0) {
             --m.depth;
-            n_hits = 0;
+            m.n_hits = 0;
             save();
         } else if (p == &P_PAUSE) {
             close_menu();
@@ -612,27 +622,27 @@ void menu_navigate(int command) {
             sel = s;
             break;
         }
-        case MC_LEFT: do_action(item, -1); break;
-        case MC_RIGHT: do_action(item, +1); break;
-        case MC_ACCEPT: do_action(item, 0); break;
-        case MC_CLEAR: if (is_binding(item)) bind_clear(item); break;
+        case MC_LEFT: menu_do_action(item, -1); break;
+        case MC_RIGHT: menu_do_action(item, +1); break;
+        case MC_ACCEPT: menu_do_action(item, 0); break;
+        case MC_CLEAR: if (menu_is_binding(item)) menu_bind_clear(item); break;
         default: break;
         }
     } else {
         switch (command) {
         case MC_LEFT: sel = ((sel - 1) % n + n) % n; break;
         case MC_RIGHT: sel = (sel + 1) % n; break;
-        case MC_UP: do_action(item, +1); break;
-        case MC_DOWN: do_action(item, -1); break;
-        case MC_ACCEPT: do_action(item, 0); break;
+        case MC_UP: menu_do_action(item, +1); break;
+        case MC_DOWN: menu_do_action(item, -1); break;
+        case MC_ACCEPT: menu_do_action(item, 0); break;
         default: break;
         }
     }
 }
 
-bool binding_conflict(int id) {
-    if (!is_binding(id)) return false;
-    const int p = bind_player & 1;
+bool menu_binding_conflict(int id) {
+    if (!menu_is_binding(id)) return false;
+    const int p = m.bind_player & 1;
     if (menu_top() == &P_GAMEPAD) {
         const PadInput* slot = pad_slot(id);
         if (*slot < 0) return false;
@@ -698,7 +708,7 @@ void menu_capture_key(int scancode) {
         if (i < 2 * ACTION_COUNT) {
             const int p = i / ACTION_COUNT;
             const char* control = tr(ACTION_LABEL[i % ACTION_COUNT]);
-            if (p == (bind_player & 1) || id >= 83)
+            if (p == (m.bind_player & 1) || id >= 83)
                 std::snprintf(name, sizeof name, "%s", control);
             else
                 std::snprintf(name, sizeof name, tr("%s (player %d)"), control, p + 1);
@@ -719,7 +729,7 @@ void menu_capture_button(int pad_input) {
         end_capture();
         return;
     }
-    const int p = bind_player & 1;
+    const int p = m.bind_player & 1;
     for (int i = 0; i < int{ACTION_COUNT} + int{HOTKEY_COUNT}; ++i) {
         PadInput* o = i < ACTION_COUNT ? &cfg.pad[p][i] : &cfg.hotkey_pads[i - ACTION_COUNT];
         if (o == slot || *o != pad_input) continue;
@@ -740,17 +750,17 @@ void menu_capture_timeout() {
 }
 
 void menu_add_hit(float x, float y, float w, float h, int kind, int index, int direction) {
-    if (n_hits >= MENU_MAX_HITS) return;
-    hits[n_hits++] = MenuHit{x, y, w, h, kind, index, direction};
+    if (m.n_hits >= MENU_MAX_HITS) return;
+    m.hits[m.n_hits++] = MenuHit{x, y, w, h, kind, index, direction};
 }
 
 namespace {
 
 const MenuHit* hit_at(float x, float y) {
-    if (menu_scale <= 0) return nullptr;
-    const float px = x / menu_scale, py = y / menu_scale;
-    for (int i = n_hits - 1; i >= 0; --i) {
-        const MenuHit& h = hits[i];
+    if (m.scale <= 0) return nullptr;
+    const float px = x / m.scale, py = y / m.scale;
+    for (int i = m.n_hits - 1; i >= 0; --i) {
+        const MenuHit& h = m.hits[i];
         if (px >= h.x && px <= h.x + h.w && py >= h.y && py <= h.y + h.h) return &h;
     }
     return nullptr;
@@ -770,13 +780,13 @@ void menu_mouse_click(float x, float y) {
     if (!found) return;
     const MenuHit h = *found;
     int ids[MENU_MAX_ITEMS];
-    const int n = page_ops(menu_top(), ids);
+    const int n = menu_page_ops(menu_top(), ids);
     switch (h.kind) {
     case 0:
     case 1:
         if (h.index < n) {
             m.selection[m.depth] = h.index;
-            do_action(ids[h.index], h.kind == 0 ? 0 : h.direction);
+            menu_do_action(ids[h.index], h.kind == 0 ? 0 : h.direction);
         }
         break;
     case 2:

@@ -41,43 +41,27 @@ inline constexpr int MENU_DEPTH = 6;
 inline constexpr int MENU_MAX_ITEMS = 32;
 inline constexpr int MENU_MAX_HITS = 96;
 
-struct MenuState {
-    const MenuPage* page[MENU_DEPTH];
-    int selection[MENU_DEPTH];
-    int first[MENU_DEPTH];
-    int depth;
-    int capture;
-    uint64_t capture_deadline;  // SDL ticks, ms
-    int confirm;      // the item waiting for Yes or No, -1 none
-    int confirm_yes;  // 1 while Yes is chosen (No is the default)
-};
-extern MenuState m;
-
-struct MenuHit {
-    float x, y, w, h;
-    int kind;  // 0 item, 1 value arrow, 2 settings tab, 3 bottom-bar hint
-    int index;
-    int direction;
-};
-extern MenuHit hits[MENU_MAX_HITS];
-extern int n_hits;
-// The menu scale of the last drawing: mouse positions are divided by it.
-extern float menu_scale;
-
-extern int last_tab;
-extern int bind_player;
-extern int cheat_player;
-extern int cheat_weapon;
-extern int cheat_vehicle;
-extern int cheat_lives;
-extern int arc_choice;
 // How the bottom bar names the controls: the keyboard's keys, or the face
 // and shoulder buttons of the gamepad family used last.
 enum : int { HINTS_KEYS, HINTS_XBOX, HINTS_PLAYSTATION, HINTS_NINTENDO };
-extern int gamepad_hints;
+
 // Set by the window while the CRT picture cannot keep up on this computer;
 // the Video tab says so beside the CRT setting.
-extern int menu_crt_slow;
+void menu_set_crt_slow(int slow);
+
+// What the menus ask of the platform above them: fullscreen, vsync and
+// volume as the settings say, the window's size, the players' gamepads. The
+// front end fills it in; until then each does nothing (no window, no
+// gamepads, no sound).
+struct MenuPlatform {
+    void (*apply_video)();
+    void (*apply_volume)();
+    void (*window_size)(int scale);
+    int (*max_window_scale)();
+    SDL_Gamepad* (*player_gamepad)(int player);
+    void (*cycle_gamepad)(int player, int direction);
+};
+extern MenuPlatform menu_platform;
 
 // Closes the menu and puts every menu global back to its start-up value.
 void menu_reset_all();
@@ -112,27 +96,27 @@ float menu_slot_card(SDL_Renderer* r, int slot, float x, float y, float w);
 
 // Engine internals, shared with the page drawing and the tests.
 const MenuPage* menu_top();
-int page_ops(const MenuPage* page, int out[MENU_MAX_ITEMS]);
-void do_action(int id, int dir);
-void bind_clear(int id);
-void bind_defaults();
-int form_index();
+int menu_page_ops(const MenuPage* page, int out[MENU_MAX_ITEMS]);
+void menu_do_action(int id, int dir);
+void menu_bind_clear(int id);
+void menu_bind_defaults();
+int menu_form_index();
 void menu_add_hit(float x, float y, float w, float h, int kind, int index, int direction);
 
 // Item texts.
-const char* label(int id);
-const char* help_en(int id);
-void value(int id, char* buffer, size_t size);
-void time_text(uint64_t frames, char* buffer, size_t size);
+const char* menu_label(int id);
+const char* menu_help_en(int id);
+void menu_value(int id, char* buffer, size_t size);
+void menu_time_text(uint64_t frames, char* buffer, size_t size);
 // Whether the item's value can be changed with left and right.
-bool item_changes(int id);
+bool menu_item_changes(int id);
 // Whether a binding row's key (keyboard tab) or input (gamepad tab) is also
 // bound elsewhere, as a hand-edited settings file can leave it.
-bool binding_conflict(int id);
-inline bool is_binding(int id) { return (id >= 71 && id <= 81) || (id >= 83 && id <= 94); }
+bool menu_binding_conflict(int id);
+inline bool menu_is_binding(int id) { return (id >= 71 && id <= 81) || (id >= 83 && id <= 94); }
 
 // The controls tabs: names of gamepad inputs in the style of bind_player's
 // gamepad, what an input is bound to, and the side panel with the picture.
-const char* pad_label(int code);
-int pad_use(int code, const char** name);
-void controls_panel(SDL_Renderer* r, float x, float y, float w, float h, int selected_id);
+const char* menu_pad_label(int code);
+int menu_pad_use(int code, const char** name);
+void menu_controls_panel(SDL_Renderer* r, float x, float y, float w, float h, int selected_id);

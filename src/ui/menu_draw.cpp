@@ -9,17 +9,26 @@
 #include <cstring>
 #include <ctime>
 
-#include "features/actions.h"
-#include "features/records.h"
-#include "features/progress.h"
 #include "features/bossrush.h"
+#include "features/modes.h"
 #include "features/profile.h"
+#include "features/progress.h"
+#include "features/records.h"
+#include "features/slots.h"
 #include "settings/settings.h"
+#include "text/tr.h"
 #include "ui/draw.h"
 #include "ui/font.h"
 #include "ui/logo.h"
 #include "ui/menu.h"
-#include "ui/tr.h"
+#include "ui/menu_state.h"
+
+namespace {
+
+// The menu's state, as its own files call it.
+MenuState& m = menu_state;
+
+}  // namespace
 
 namespace {
 
@@ -47,7 +56,7 @@ constexpr UiRgb PS_FACE[4] = {{96, 144, 224}, {224, 72, 72}, {216, 120, 200}, {6
 // letter or symbol, in its colour.
 float face_cap(float x, float cy, int face) {
     const float cx = x + 13;
-    if (gamepad_hints == HINTS_PLAYSTATION) {
+    if (m.gamepad_hints == HINTS_PLAYSTATION) {
         ui_disc(R, cx, cy, 13, UI_DARK, 16);
         ui_disc(R, cx, cy, 11, UI_LIGHT, 16);
         const UiRgb c = PS_FACE[face];
@@ -73,7 +82,7 @@ float face_cap(float x, float cy, int face) {
     // Nintendo's layout puts B south, A east, Y west, X north.
     static constexpr const char* NINTENDO[4] = {"B", "A", "Y", "X"};
     static constexpr const char* XBOX[4] = {"A", "B", "X", "Y"};
-    const bool nin = gamepad_hints == HINTS_NINTENDO;
+    const bool nin = m.gamepad_hints == HINTS_NINTENDO;
     ui_disc(R, cx, cy, 13, nin ? UI_LIGHT : XBOX_FACE[face], 16);
     ui_text_centered(R, 3, 14, 0, cx, cy, ui_ink(UI_DARK), nin ? NINTENDO[face] : XBOX[face]);
     return 26;
@@ -82,13 +91,13 @@ float face_cap(float x, float cy, int face) {
 // The shoulder buttons' names of the family in use.
 const char* shoulder_name(const char* xbox) {
     const bool both = std::strcmp(xbox, "LB RB") == 0, left = std::strcmp(xbox, "LB") == 0;
-    if (gamepad_hints == HINTS_PLAYSTATION) return both ? "L1 R1" : left ? "L1" : "R1";
-    if (gamepad_hints == HINTS_NINTENDO) return both ? "L R" : left ? "L" : "R";
+    if (m.gamepad_hints == HINTS_PLAYSTATION) return both ? "L1 R1" : left ? "L1" : "R1";
+    if (m.gamepad_hints == HINTS_NINTENDO) return both ? "L R" : left ? "L" : "R";
     return xbox;
 }
 
 float keycap(float x, float cy, const char* text) {
-    if (gamepad_hints != HINTS_KEYS) {
+    if (m.gamepad_hints != HINTS_KEYS) {
         static constexpr const char* FACES = "ABXY";
         if (text[0] && !text[1] && std::strchr(FACES, text[0]))
             return face_cap(x, cy, static_cast<int>(std::strchr(FACES, text[0]) - FACES));
@@ -144,12 +153,12 @@ int wrap(float size, float x, float y, float width, float line_h, uint32_t col, 
 }
 
 float help_panel(int id, float x, float y, float w) {
-    const char* text = tr(help_en(id));
+    const char* text = tr(menu_help_en(id));
     const int lines = text[0] ? wrap(17, 0, 0, w - 36, 25, 0, text, false) : 0;
     const float h = lines ? lines * 25 + 66 : 52;
     ui_rect(R, x, y, w, h, UI_PANEL, 235);
     ui_outline(R, x, y, w, h, 1, UI_SEPARATOR);
-    const char* title = ui_upper(label(id));
+    const char* title = ui_upper(menu_label(id));
     float size = 20;
     const float tw = ui_text_width(0, size, 0, title);
     if (tw > w - 36) size = 20 * (w - 36) / tw;
@@ -164,10 +173,10 @@ float help_panel(int id, float x, float y, float w) {
 // The binding text of a row: empty for none.
 const char* binding_text(int id) {
     if (menu_top() == &P_GAMEPAD) {
-        const PadInput code = id <= 81 ? cfg.pad[bind_player & 1][id - 71] : cfg.hotkey_pads[id - 83];
-        return pad_label(code);
+        const PadInput code = id <= 81 ? cfg.pad[m.bind_player & 1][id - 71] : cfg.hotkey_pads[id - 83];
+        return menu_pad_label(code);
     }
-    const int key = id <= 81 ? cfg.keys[bind_player & 1][id - 71] : cfg.hotkey_keys[id - 83];
+    const int key = id <= 81 ? cfg.keys[m.bind_player & 1][id - 71] : cfg.hotkey_keys[id - 83];
     if (key <= 0) return "";
     const char* n = SDL_GetScancodeName(static_cast<SDL_Scancode>(key));
     return n ? n : "";
@@ -196,7 +205,7 @@ void binding_box(int id, float right, float cy, bool selected, float room) {
     }
     // A key or button that also does something else (a hand-edited settings
     // file) is marked so the player can see which rows to fix.
-    if (!capturing && binding_conflict(id)) ui_outline(R, x - 2, y - 2, bw + 4, 30, 2, UI_CONFLICT);
+    if (!capturing && menu_binding_conflict(id)) ui_outline(R, x - 2, y - 2, bw + 4, 30, 2, UI_CONFLICT);
     const UiRgb c = capturing ? UI_ACCENT : none ? UI_DISABLED : UI_LIGHT;
     ui_text(R, 3, size, 0, x + 12, cy, ui_ink(c), text);
 }
@@ -211,7 +220,7 @@ void draw_list(const MenuPage* p, const int* ids, int n) {
     if (p->tabbed) {
         ui_text(R, 0, 44, 2, 64, 70, ui_ink(UI_LIGHT), ui_upper(tr("SETTINGS")));
         ui_rect(R, 64, 158, VW - 128, 1, UI_SEPARATOR);
-        const float cap = keycap(64, 135, gamepad_hints ? "LB" : "Q");
+        const float cap = keycap(64, 135, m.gamepad_hints ? "LB" : "Q");
         menu_add_hit(64, 122, cap, 26, 3, MC_PREV_TAB, 0);
         float x = 78 + cap;
         for (int t = 0; t < SETTINGS_TAB_COUNT; ++t) {
@@ -224,7 +233,7 @@ void draw_list(const MenuPage* p, const int* ids, int n) {
             menu_add_hit(x, 112, lw + 44, 46, 2, t, 0);
             x += lw + 44;
         }
-        const float cap2 = keycap(x + 14, 135, gamepad_hints ? "RB" : "E");
+        const float cap2 = keycap(x + 14, 135, m.gamepad_hints ? "RB" : "E");
         menu_add_hit(x + 14, 122, cap2, 26, 3, MC_NEXT_TAB, 0);
         top = 186;
     } else {
@@ -255,7 +264,7 @@ void draw_list(const MenuPage* p, const int* ids, int n) {
         const int id = ids[i];
         const float y = top + r * h, cy = y + h / 2;
         if (id == 70 || id == 82) {
-            ui_text(R, 2, lsize, 2, 82, y + 0.6f * h, ui_ink(UI_ACCENT), ui_upper(label(id)));
+            ui_text(R, 2, lsize, 2, 82, y + 0.6f * h, ui_ink(UI_ACCENT), ui_upper(menu_label(id)));
             ui_rect(R, 64, y + h - 1, list_w, 1, UI_SEPARATOR);
             continue;
         }
@@ -268,9 +277,9 @@ void draw_list(const MenuPage* p, const int* ids, int n) {
             ui_rect(R, 64, y + h - 1, list_w, 1, UI_ROW_SEP);
         }
         const float lw =
-            ui_text(R, selected ? 3 : 2, lsize, 0, 82, cy, ui_ink(selected ? UI_DARK : UI_LIGHT), label(id));
+            ui_text(R, selected ? 3 : 2, lsize, 0, 82, cy, ui_ink(selected ? UI_DARK : UI_LIGHT), menu_label(id));
         const float right = 64 + list_w - 18;
-        if (is_binding(id)) {
+        if (menu_is_binding(id)) {
             binding_box(id, 64 + list_w, cy, selected, 64 + list_w - (82 + lw + 12));
             continue;
         }
@@ -279,10 +288,10 @@ void draw_list(const MenuPage* p, const int* ids, int n) {
             continue;
         }
         char v[96];
-        value(id, v, sizeof v);
+        menu_value(id, v, sizeof v);
         if (!v[0]) continue;
         const UiRgb vc = selected ? UI_DARK : UI_LIGHT;
-        if (selected && item_changes(id)) {
+        if (selected && menu_item_changes(id)) {
             const float gt = ui_text_width(3, lsize - 1, 0, "›");
             ui_text_right(R, 3, lsize - 1, 0, right, cy, ui_ink(vc), "›");
             const float vx = right - gt - 8;
@@ -298,10 +307,10 @@ void draw_list(const MenuPage* p, const int* ids, int n) {
     float x = 64 + list_w + (controls ? 36 : 48);
     const float w = VW - 64 - x;
     if (controls && w >= 300) {
-        controls_panel(R, x, top, std::min(w, 440.0f), shown * h, n > 0 ? ids[sel] : -1);
+        menu_controls_panel(R, x, top, std::min(w, 440.0f), shown * h, n > 0 ? ids[sel] : -1);
     } else if (p == &P_SAVES && n > 0 && (ids[sel] == 2 || ids[sel] == 3) && w >= 220) {
         menu_slot_card(R, cfg.slot, x, top, std::min(w, 440.0f));
-    } else if (n > 0 && w >= 220 && help_en(ids[sel])[0]) {
+    } else if (n > 0 && w >= 220 && menu_help_en(ids[sel])[0]) {
         help_panel(ids[sel], x, top, w);
     }
 }
@@ -314,12 +323,12 @@ void start_items(const int* ids, int n, float y) {
         const float h = selected ? 54 : 50;
         menu_add_hit(64, y - 2, 400, h, 0, i, 0);
         char v[96];
-        value(id, v, sizeof v);
+        menu_value(id, v, sizeof v);
         const float cy = y + h / 2;
         if (selected) {
             ui_quad(R, {64, y}, {464, y}, {448, y + 50}, {64, y + 50}, UI_ACCENT);
             ui_arrow(R, 90.35f, y + 25, 14, 0, UI_DARK);
-            ui_text(R, 3, 22, 0, 110, y + 25, ui_ink(UI_DARK), ui_upper(label(id)));
+            ui_text(R, 3, 22, 0, 110, y + 25, ui_ink(UI_DARK), ui_upper(menu_label(id)));
             if (v[0]) {
                 const float vw = ui_text_width(3, 18, 0, v);
                 ui_text_right(R, 3, 18, 0, 424, y + 25, ui_ink(UI_DARK), v);
@@ -329,7 +338,7 @@ void start_items(const int* ids, int n, float y) {
                 menu_add_hit(424, y, 36, h, 1, i, 1);
             }
         } else {
-            ui_text(R, 2, 20, 0, 110, cy, ui_ink(UI_LIGHT), ui_upper(label(id)));
+            ui_text(R, 2, 20, 0, 110, cy, ui_ink(UI_LIGHT), ui_upper(menu_label(id)));
             if (v[0]) ui_text_right(R, 2, 16, 0, 440, cy, ui_ink(UI_SECONDARY), v);
         }
         y += h;
@@ -425,7 +434,7 @@ float save_card(const char* heading, const char* badge, SDL_Texture* picture, co
 
 // The card of the automatic resume point beside Continue.
 void resume_card(const ResumeInfo& info, float x, float y, float w) {
-    save_card(tr("Game in progress"), tr("Autosaved"), fe_resume_thumbnail(), &info, nullptr, x, y, w);
+    save_card(tr("Game in progress"), tr("Autosaved"), fe_resume_thumbnail(R), &info, nullptr, x, y, w);
 }
 
 }  // namespace
@@ -440,7 +449,7 @@ float menu_slot_card(SDL_Renderer* r, int slot, float x, float y, float w) {
         std::snprintf(empty, sizeof empty, tr("Slot %d is empty"), slot);
         return save_card(title, nullptr, nullptr, nullptr, empty, x, y, w);
     }
-    return save_card(title, nullptr, fe_slot_thumbnail(slot), preview.known ? &preview.info : nullptr, nullptr, x, y,
+    return save_card(title, nullptr, fe_slot_thumbnail(r, slot), preview.known ? &preview.info : nullptr, nullptr, x, y,
                      w);
 }
 
@@ -524,7 +533,7 @@ void mode_cards(const MenuPage* p, const int* ids, int n) {
         char fig[64] = {};
         const char* caption = "";
         if (id == 12) {
-            value(12, fig, sizeof fig);
+            menu_value(12, fig, sizeof fig);
             caption = "Continues";
         } else if (id == 13) {
             std::snprintf(fig, sizeof fig, "%d / %u", progress_unlocked(), unsigned(game_profile.mission_count));
@@ -551,7 +560,7 @@ void mode_cards(const MenuPage* p, const int* ids, int n) {
                 menu_add_hit(x + cw / 2 + half + 6, 200, 40, 60, 1, i, -1);
             }
         }
-        const char* name = ui_upper(label(id));
+        const char* name = ui_upper(menu_label(id));
         float ls = 28;
         const float lw = ui_text_width(0, ls, 0, name);
         if (lw > cw - 40) ls = 28 * (cw - 40) / lw;
@@ -560,7 +569,7 @@ void mode_cards(const MenuPage* p, const int* ids, int n) {
             wrap(15, x + 20, 404, cw - 40, 22, ui_ink(UI_DISABLED),
                  tr("Complete the game in Arcade or Mission mode to unlock it."));
         else
-            wrap(15, x + 20, 404, cw - 40, 22, ui_ink(UI_SECONDARY), tr(help_en(id)));
+            wrap(15, x + 20, 404, cw - 40, 22, ui_ink(UI_SECONDARY), tr(menu_help_en(id)));
         char record[64];
         if (mode_record(id, record, sizeof record)) {
             ui_rect(R, x + 20, 518, cw - 40, 42, UI_DARK, 245);
@@ -605,7 +614,7 @@ void mission_cards(const MenuPage* p, const int* ids, int n) {
     ui_rect(R, 64, 460, VW - 128, 96, UI_PANEL, 240);
     ui_outline(R, 64, 460, VW - 128, 96, 1, UI_SEPARATOR);
     ui_text(R, 2, 13, 2, 84, 488, ui_ink(UI_SECONDARY), ui_upper(tr("Selected")));
-    ui_text(R, 0, 26, 0, 84, 524, ui_ink(UI_ACCENT), ui_upper(label(ids[sel])));
+    ui_text(R, 0, 26, 0, 84, 524, ui_ink(UI_ACCENT), ui_upper(menu_label(ids[sel])));
     float tx = 330;
     if (records_supported()) {
         ui_rect(R, 330, 472, 1, 72, UI_SEPARATOR);
@@ -639,7 +648,7 @@ struct Hint {
 // The confirmation card over the page: the question, what it costs, and
 // Yes and No (No chosen first). Only its buttons answer the mouse.
 void confirm_card() {
-    n_hits = 0;
+    m.n_hits = 0;
     ui_rect(R, 0, 0, VW, VH, UI_DARK, 160);
     const int id = m.confirm;
     char question[160];
@@ -689,21 +698,21 @@ void bottom_bar(const MenuPage* p, const int* ids, int n) {
     } else if (m.capture >= 0) {
         hints[k++] = {"ESC", "ESC", "Cancel", MC_BACK};
         if (p != &P_GAMEPAD) hints[k++] = {"DEL", "DEL", "Clear", MC_CLEAR};
-    } else if (is_binding(item)) {
+    } else if (menu_is_binding(item)) {
         hints[k++] = {"A", "ENTER", "Change", MC_ACCEPT};
         hints[k++] = {"Y", "DEL", "Clear", MC_CLEAR};
         hints[k++] = {"LB RB", "Q E", "Tab", MC_NEXT_TAB};
         hints[k++] = {"B", "ESC", "Back", MC_BACK};
     } else {
         hints[k++] = {"A", "ENTER", "Select", MC_ACCEPT};
-        if (item >= 0 && item_changes(item)) hints[k++] = {"‹ ›", "‹ ›", "Change", MC_RIGHT};
+        if (item >= 0 && menu_item_changes(item)) hints[k++] = {"‹ ›", "‹ ›", "Change", MC_RIGHT};
         if (p->tabbed) hints[k++] = {"LB RB", "Q E", "Tab", MC_NEXT_TAB};
         if (p != &P_START) hints[k++] = {"B", "ESC", p == &P_PAUSE ? "Back to the game" : "Back", MC_BACK};
     }
     float x = 40;
     const float cy = VH - 28;
     for (int i = 0; i < k; ++i) {
-        const float cw = keycap(x, cy, gamepad_hints ? hints[i].pad : hints[i].key);
+        const float cw = keycap(x, cy, m.gamepad_hints ? hints[i].pad : hints[i].key);
         const float lw = ui_text(R, 2, 15, 0, x + cw + 8, cy, ui_ink(UI_LIGHT), tr(hints[i].text));
         menu_add_hit(x, cy - 25, cw + 8 + lw, 50, 3, hints[i].command, 0);
         x += cw + 8 + lw + 28;
@@ -723,7 +732,7 @@ void menu_draw(SDL_Renderer* r, int w, int h) {
     // as the page's rows still fit (the lists scroll, the cards need 448).
     const MenuPage* shown = menu_top();
     int shown_ids[MENU_MAX_ITEMS];
-    const int rows = page_ops(shown, shown_ids);
+    const int rows = menu_page_ops(shown, shown_ids);
     float need = 448;
     if (shown->layout == 0) need = (shown == &P_START ? 236 : 176) + rows * 52.0f + 66;
     float K = std::max(std::min(w / 960.0f, h / 720.0f), std::min(MENU_MIN_SCALE, h / need));
@@ -733,17 +742,17 @@ void menu_draw(SDL_Renderer* r, int w, int h) {
     K = std::max(K, std::min({larger, h / need, w / (shown->tabbed ? 900.0f : 640.0f)}));
     if (!(K > 0) || w <= 0 || h <= 0) return;
     R = r;
-    menu_scale = K;
+    m.scale = K;
     VW = w / K;
     VH = h / K;
     SDL_SetRenderScale(r, K, K);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-    n_hits = 0;
+    m.n_hits = 0;
     const MenuPage* p = menu_top();
     ui_rect(R, 0, 0, VW, VH, UI_DARK, p == &P_START ? 150 : 215);
     menu_capture_timeout();
     int ids[MENU_MAX_ITEMS];
-    const int n = page_ops(p, ids);
+    const int n = menu_page_ops(p, ids);
     if (m.selection[m.depth] >= n || m.selection[m.depth] < 0) m.selection[m.depth] = 0;
     switch (p->layout) {
     case 0:

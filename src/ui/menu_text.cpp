@@ -5,15 +5,23 @@
 #include <iterator>
 
 #include "board/runtime.h"
-#include "features/debug.h"
-#include "features/actions.h"
-#include "features/cheats.h"
 #include "features/bossrush.h"
+#include "features/cheats.h"
+#include "features/debug.h"
+#include "features/modes.h"
 #include "features/profile.h"
 #include "features/records.h"
 #include "settings/settings.h"
+#include "text/tr.h"
 #include "ui/menu.h"
-#include "ui/tr.h"
+#include "ui/menu_state.h"
+
+namespace {
+
+// The menu's state, as its own files call it.
+MenuState& m = menu_state;
+
+}  // namespace
 
 namespace {
 
@@ -119,7 +127,7 @@ const char* yes_no(int v) { return tr(v ? "Yes" : "No"); }
 
 }  // namespace
 
-const char* label(int id) {
+const char* menu_label(int id) {
     static char buffer[32];
     if (id >= 71 && id <= 81) return tr(ACTION_LABEL[id - 71]);
     if (id >= 83 && id <= 94) return tr(HOTKEY_LABEL[id - 83]);
@@ -131,9 +139,9 @@ const char* label(int id) {
     return tr(LABEL[id]);
 }
 
-const char* help_en(int id) {
+const char* menu_help_en(int id) {
     const bool gamepad = menu_top() == &P_GAMEPAD;
-    if (is_binding(id))
+    if (menu_is_binding(id))
         return gamepad ? "A: press the new button (wait 6 s to cancel). Y: clear. The triggers count as buttons"
                        : "Enter: press the new key (Esc cancels). Del: clear";
     if (id >= 27 && id <= 34) id = 25;
@@ -148,40 +156,40 @@ const char* help_en(int id) {
     return "";
 }
 
-void time_text(uint64_t frames, char* buffer, size_t size) {
+void menu_time_text(uint64_t frames, char* buffer, size_t size) {
     const uint64_t seconds = frames * 10000 / 591856;
     std::snprintf(buffer, size, "%u:%02u:%02u", static_cast<unsigned>(seconds / 3600),
                   static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
 }
 
-int menu_crt_slow = 0;
+void menu_set_crt_slow(int slow) { m.crt_slow = slow; }
 
-bool item_changes(int id) {
+bool menu_item_changes(int id) {
     if (id >= 15 && id <= 20) return false;
     if (id >= 23 && id <= 34) return false;
     char v[64];
-    value(id, v, sizeof v);
+    menu_value(id, v, sizeof v);
     return v[0] != 0;
 }
 
-void value(int id, char* out, size_t size) {
+void menu_value(int id, char* out, size_t size) {
     out[0] = 0;
     auto put = [&](const char* text) { std::snprintf(out, size, "%s", text); };
-    const int p = bind_player & 1;
+    const int p = m.bind_player & 1;
     switch (id) {
     case 2: case 3: std::snprintf(out, size, tr("Slot %d"), cfg.slot); return;
     case 12:
-        if (ARC_CONTINUES[arc_choice] < 0) put(tr("Infinite"));
-        else std::snprintf(out, size, "%d", ARC_CONTINUES[arc_choice]);
+        if (ARC_CONTINUES[m.arc_choice] < 0) put(tr("Infinite"));
+        else std::snprintf(out, size, "%d", ARC_CONTINUES[m.arc_choice]);
         return;
-    case 15: std::snprintf(out, size, "%u", arc.active || arc.finished ? fe_score_p1() : 0u); return;
+    case 15: std::snprintf(out, size, "%u", modes_arc.active || modes_arc.finished ? fe_score_p1() : 0u); return;
     case 16:
         if (fe_rush_mode())
-            records_time_text(static_cast<uint32_t>(arc.frames_played), out, size);
+            records_time_text(static_cast<uint32_t>(modes_arc.frames_played), out, size);
         else
-            time_text(arc.frames_played, out, size);
+            menu_time_text(modes_arc.frames_played, out, size);
         return;
-    case 17: std::snprintf(out, size, "%d", arc.continues_used); return;
+    case 17: std::snprintf(out, size, "%d", modes_arc.continues_used); return;
     case 18: case 25:
         if (!records_arcade_has()) put("-");
         else std::snprintf(out, size, "%u", records_arcade_score());
@@ -229,7 +237,7 @@ void value(int id, char* out, size_t size) {
     }
     case 56: {
         static constexpr const char* C[4] = {"Off", "Arcade", "TV", "Soft"};
-        if (cfg.crt % 4 != 0 && menu_crt_slow)
+        if (cfg.crt % 4 != 0 && m.crt_slow)
             std::snprintf(out, size, tr("%s (too slow here)"), tr(C[cfg.crt % 4]));
         else
             put(tr(C[cfg.crt % 4]));
@@ -256,9 +264,9 @@ void value(int id, char* out, size_t size) {
         return;
     }
     case 66: std::snprintf(out, size, "%d", p + 1); return;
-    case 102: std::snprintf(out, size, "%d", cheat_player + 1); return;
+    case 102: std::snprintf(out, size, "%d", m.cheat_player + 1); return;
     case 67: {
-        SDL_Gamepad* pad = fe_player_gamepad(p);
+        SDL_Gamepad* pad = menu_platform.player_gamepad(p);
         const char* name = pad ? SDL_GetGamepadName(pad) : nullptr;
         if (name) std::snprintf(out, size, "%.30s", name);
         else put(tr("None"));
@@ -280,18 +288,18 @@ void value(int id, char* out, size_t size) {
         return;
     case 103: {
         const int n = cheats_weapons();
-        if (n > 0 && cheat_weapon >= n) cheat_weapon = n - 1;
-        put(tr(cheats_weapon_name(cheat_weapon)));
+        if (n > 0 && m.cheat_weapon >= n) m.cheat_weapon = n - 1;
+        put(tr(cheats_weapon_name(m.cheat_weapon)));
         return;
     }
     case 104:
         if (game_profile.vehicle_count > 0)
-            put(tr(game_profile.vehicles[cheat_vehicle % game_profile.vehicle_count].name));
+            put(tr(game_profile.vehicles[m.cheat_vehicle % game_profile.vehicle_count].name));
         return;
-    case 106: std::snprintf(out, size, "%d", cheat_lives); return;
-    case 107: put(cheats_soldier_name(cheats_soldier(cheat_player))); return;
+    case 106: std::snprintf(out, size, "%d", m.cheat_lives); return;
+    case 107: put(cheats_soldier_name(cheats_soldier(m.cheat_player))); return;
     case 108: {
-        const int i = form_index();
+        const int i = menu_form_index();
         put(i == 0 ? tr("Normal") : tr(game_profile.forms[i].name));
         return;
     }

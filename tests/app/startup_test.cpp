@@ -10,10 +10,12 @@
 #include <string>
 
 #include "app/startup.h"
+#include "features/machine.h"
 #include "board/rtc.h"
 #include "board/runtime.h"
 #include "files/archive.h"
 #include "files/manifest.h"
+#include "run_program.h"
 #include "scratch.h"
 
 namespace {
@@ -178,7 +180,7 @@ TEST(TranslatedProgram, FitsOnlyTheSetItWasMadeFrom) {
             setenv("QW_INTERPRETER", "1", 1);
         else
             unsetenv("QW_INTERPRETER");
-        EXPECT_EQ(translated_program_fits(s, c.p1, c.bios), c.fits);
+        EXPECT_EQ(machine_translation_fits(s, c.p1, c.bios), c.fits);
     }
     unsetenv("QW_INTERPRETER");
     // This build carries no translated functions.
@@ -211,19 +213,13 @@ TEST(MachineStart, PresetsTheCalendarBeforePowerOn) {
 }
 
 // The built program, run as a user would.
-struct RunResult {
-    int code;
-    std::string out, err;
-};
+using run_program::quote;
+using run_program::RunResult;
 
-RunResult run(const std::string& env_and_args, const std::string& name) {
-    fs::path dir = scratch("run_" + name);
-    std::string cmd = env_and_args;
-    cmd.insert(cmd.find('@'), std::string("'") + TARN_PROGRAM + "'");
-    cmd.erase(cmd.find('@'), 1);
-    cmd += " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
-    int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / "out"), slurp(dir / "err")};
+// The program with the environment assignments `env` and the arguments, in
+// a folder of its own named after `name`.
+RunResult run(const std::string& env, const std::vector<std::string>& args, const std::string& name) {
+    return run_program::run(scratch("run_" + name), env, TARN_PROGRAM, args);
 }
 
 const char* USAGE =
@@ -245,21 +241,22 @@ TEST(Program, VersionUsageAndMissingGame) {
     std::string base = fs::path(TARN_PROGRAM).parent_path().string() + "/";
     struct Case {
         const char* label;
-        std::string command;
+        std::string env;
+        std::vector<std::string> args;
         int code;
         std::string out, err;
     };
     const Case cases[] = {
-        {"version", "@ --version", 0, "tarnhelm-port 2.0.0\n", ""},
-        {"value missing", "@ --headless --frames", 2, "", USAGE},
-        {"turbo too high", "@ --turbo 3", 2, "", USAGE},
-        {"no game there", "@ --headless --frames 1 --roms '" + empty.string() + "'", 1, "",
+        {"version", "", {"--version"}, 0, "tarnhelm-port 2.0.0\n", ""},
+        {"value missing", "", {"--headless", "--frames"}, 2, "", USAGE},
+        {"turbo too high", "", {"--turbo", "3"}, 2, "", USAGE},
+        {"no game there", "", {"--headless", "--frames", "1", "--roms", empty.string()}, 1, "",
          "No Tarnhelm files found in " + empty.string() + "\n" + EXPECTED_COPY +
              "Pass your copy of the game (a folder or a zip) with --roms.\n"},
-        {"no game beside the program", "@ --headless --frames 1", 1, "",
+        {"no game beside the program", "", {"--headless", "--frames", "1"}, 1, "",
          "No Tarnhelm files found in " + base + "roms\n" + EXPECTED_COPY +
              "Pass your copy of the game (a folder or a zip) with --roms.\n"},
-        {"install places, none found", "QW_FIND_PLACES=1 @ --headless --frames 1", 0, "", ""},
+        {"install places, none found", "QW_FIND_PLACES=1", {"--headless", "--frames", "1"}, 0, "", ""},
     };
     int n = 0;
     // A build that lays a game beside the program changes the case without a location.
@@ -267,7 +264,7 @@ TEST(Program, VersionUsageAndMissingGame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         if (beside && std::string(c.label) == "no game beside the program") continue;
-        RunResult r = run(c.command, "case" + std::to_string(n++));
+        RunResult r = run(c.env, c.args, "case" + std::to_string(n++));
         EXPECT_EQ(r.code, c.code);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
@@ -277,7 +274,7 @@ TEST(Program, VersionUsageAndMissingGame) {
 // --help: the usage lines first, then every option the parser knows, each
 // environment group and the exit codes, in lines that fit a terminal.
 TEST(Program, HelpListsEveryOptionAndTheExitCodes) {
-    const RunResult r = run("@ --help", "help");
+    const RunResult r = run("", {"--help"}, "help");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, "");
     ASSERT_EQ(r.out.compare(0, std::strlen(USAGE), USAGE), 0) << r.out;
@@ -294,7 +291,7 @@ TEST(Program, HelpListsEveryOptionAndTheExitCodes) {
     std::istringstream lines(help);
     for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
     // The usage error keeps its own text.
-    EXPECT_EQ(run("@ --bogus", "help_usage").err, USAGE);
+    EXPECT_EQ(run("", {"--bogus"}, "help_usage").err, USAGE);
 }
 
 // --output names a folder that is not there yet: it is made (with its
@@ -304,14 +301,14 @@ TEST(Program, OutputFolderIsMadeBeforeTheRun) {
     const fs::path dir = scratch("output");
     const std::string demo = TARN_DEMO_DIR;
     const fs::path out = dir / "shots" / "run1";
-    RunResult r = run("@ --headless --frames 3 --roms '" + demo + "' --screenshots 2 --output '" + out.string() + "'",
+    RunResult r = run("", {"--headless", "--frames", "3", "--roms", demo, "--screenshots", "2", "--output", out.string()},
                       "output_made");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(fs::is_regular_file(out / "port_000002.bmp")) << r.err;
 
     const fs::path blocked = dir / "file";
     std::ofstream(blocked) << "mine";
-    r = run("@ --headless --frames 3 --roms '" + demo + "' --screenshots 2 --output '" + blocked.string() + "'",
+    r = run("", {"--headless", "--frames", "3", "--roms", demo, "--screenshots", "2", "--output", blocked.string()},
             "output_blocked");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "Could not create the output folder " + blocked.string() +
@@ -320,7 +317,7 @@ TEST(Program, OutputFolderIsMadeBeforeTheRun) {
     EXPECT_EQ(slurp(blocked), "mine");
 
     const fs::path under_file = blocked / "inside";
-    r = run("@ --headless --frames 3 --roms '" + demo + "' --screenshots 2 --output '" + under_file.string() + "'",
+    r = run("", {"--headless", "--frames", "3", "--roms", demo, "--screenshots", "2", "--output", under_file.string()},
             "output_under_file");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err.rfind("Could not create the output folder " + under_file.string() + ": ", 0), 0u) << r.err;
@@ -337,7 +334,7 @@ TEST(Program, ReportAndComparisonOfAReleaseFolder) {
         fs::resize_file(dir / f.name, f.size);
     }
     std::string where = dir.string();
-    RunResult r = run("QW_ROMS_INFO=1 QW_COMPARE_ROMS='" + where + "' @ --headless --frames 1 '" + where + "'", "report");
+    RunResult r = run("QW_ROMS_INFO=1 QW_COMPARE_ROMS=" + quote(where), {"--headless", "--frames", "1", where}, "report");
     const char* description = "PC release files (Dovrel), unknown program, BIOS unknown (unverified)\n";
     EXPECT_EQ(r.code, 0) << r.err;
     std::string taken;

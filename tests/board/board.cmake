@@ -31,5 +31,5 @@ add_custom_target(board_test_programs DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/board_
 
 tarn_add_test(board_program_test
   SOURCES ${TARN_BOARD_TESTS}/runtime_program_test.cpp
-  LIBS tarn_lib
+  LIBS tarn_board
   DEPENDS board_test_programs)

@@ -14,11 +14,11 @@ file(GLOB SOUND_YM_SOURCES ${PROJECT_SOURCE_DIR}/src/board/cores/ym2610*.cpp)
 if(SOUND_YM_SOURCES)
   tarn_add_test(sound_test
     SOURCES ${PROJECT_SOURCE_DIR}/tests/board/sound_test.cpp
-    LIBS tarn_lib
+    LIBS tarn_board
     DEPENDS sound_z80_programs)
 endif()
 
 tarn_add_test(sound_schedule_test
   SOURCES ${PROJECT_SOURCE_DIR}/tests/board/sound_schedule_test.cpp
-  LIBS tarn_lib
+  LIBS tarn_board
   DEPENDS sound_z80_programs)

@@ -1,7 +1,7 @@
 # Machine snapshots: the demo cartridge's real snapshots, refused when damaged.
 tarn_add_test(state_test
   SOURCES ${PROJECT_SOURCE_DIR}/tests/board/state_test.cpp
-  LIBS tarn_lib
+  LIBS tarn_board
   DEPENDS demo)
 target_compile_definitions(state_test PRIVATE TARN_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
 
@@ -11,14 +11,14 @@ target_compile_definitions(state_test PRIVATE TARN_DEMO_DIR="${CMAKE_BINARY_DIR}
 #   cmake --build build-fuzz --target state_fuzz demo
 #   build-fuzz/state_fuzz -max_total_time=600 -timeout=10
 if(TARN_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  foreach(lib tarn_lib tarn_m68k tarn_z80 tarn_ym)
+  foreach(lib tarn_files tarn_board tarn_m68k tarn_z80 tarn_ym)
     target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link)
   endforeach()
   add_executable(state_fuzz ${CMAKE_CURRENT_LIST_DIR}/state_fuzz.cpp)
   target_include_directories(state_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(state_fuzz PRIVATE -fsanitize=fuzzer,address,undefined ${TARN_WARNINGS})
   target_link_options(state_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(state_fuzz PRIVATE tarn_lib)
+  target_link_libraries(state_fuzz PRIVATE tarn_board)
   target_compile_definitions(state_fuzz PRIVATE TARN_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
   add_dependencies(state_fuzz demo)
 endif()
@@ -27,7 +27,7 @@ endif()
 tarn_add_fuzz_seeds(state_fuzz_seeds
   SUITE StateFuzzSeeds
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/state_fuzz.cpp
-  LIBS tarn_lib
+  LIBS tarn_board
   DEPENDS demo
   SEEDS ${CMAKE_CURRENT_LIST_DIR}/fuzz_seeds)
 target_compile_definitions(state_fuzz_seeds PRIVATE TARN_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")

@@ -33,14 +33,12 @@ const GameProfile& P = game_profile;
 // Sprite numbers and layout of the cartridge that the tests read.
 constexpr int S_POOL = 200, N_POOL = 32;
 constexpr uint32_t POOL = 0x102000, OBJ_SIZE = 0xB0;
-constexpr uint32_t PLAY_STATE = 0x10FDB6;
+using standin::PLAY_STATE;
 constexpr uint32_t SETTINGS = 0x10FD8E;
 
-// Input bits of BoardInputs.
-constexpr uint8_t UP = 0x01, RIGHT = 0x08, A = 0x10;
-constexpr uint8_t START = 0x01, COIN = 0x04;
-
 using standin::ram8, standin::ram16, standin::ram32, standin::set8, standin::set16;
+// Input bits of BoardInputs.
+using standin::UP, standin::RIGHT, standin::A, standin::START, standin::COIN;
 
 bool valid_object(uint32_t a) { return a >= 0x100000 && a <= 0x10EFFF; }
 
@@ -77,14 +75,6 @@ class Standin : public standin::Game {
 protected:
     void TearDown() override {
         vx_audio_enabled = 0;
-    }
-
-    // One coin and start at the title: player 1 in mission 1.
-    static void start_game() {
-        at_title();
-        press(COIN);
-        press(START);
-        ASSERT_EQ(ram8(P.in_game_address), P.in_game_value);
     }
 };
 

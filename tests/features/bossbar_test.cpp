@@ -8,6 +8,7 @@
 
 #include "features/bossbar.h"
 #include "features/standin_fixture.h"
+#include "ui/bossbar_draw.h"
 #include "ui/font.h"
 
 using namespace standin;

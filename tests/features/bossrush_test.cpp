@@ -13,19 +13,20 @@
 
 #include "board/bus.h"
 #include "board/runtime.h"
-#include "features/actions.h"
 #include "features/bossrush.h"
 #include "features/cheats.h"
 #include "features/ffwd.h"
+#include "features/modes.h"
 #include "features/progress.h"
+#include "features/session.h"
 #include "frontend/frame_step.h"
-#include "frontend/frontend.h"
 #include "run_program.h"
 #include "settings/settings.h"
 #include "ui/menu.h"
 #include "features/standin_fixture.h"
 
 #include "stb_png.h"
+#include "shown_notice.h"
 
 using namespace standin;
 namespace fs = std::filesystem;
@@ -380,26 +381,26 @@ TEST_F(BossRush, FrontEndStartAndStop) {
 
     fs::remove(state_path(dir, 1));
     fe_rush_start();
-    EXPECT_TRUE(rush_prep);
+    EXPECT_TRUE(session.rush_prep);
     EXPECT_EQ(fe_arcade_active(), 0) << "no game mode while preparing";
     EXPECT_EQ(bossrush_prepare_boss(), 1);
     EXPECT_EQ(bossrush_prepare_step(50), 0);
     rush_prep_cancel();
-    EXPECT_FALSE(rush_prep);
-    EXPECT_STREQ(notice, "Boss Rush: preparation stopped (the bosses ready are kept)");
+    EXPECT_FALSE(session.rush_prep);
+    EXPECT_STREQ(shown_notice(), "Boss Rush: preparation stopped (the bosses ready are kept)");
     EXPECT_TRUE(sram_is(mine));
     EXPECT_EQ(bossrush_prepare_step(0), 1) << "nothing runs any more";
 
     fs::copy_file(state_path(prepared(), 1), state_path(dir, 1));
     fe_rush_start();
-    EXPECT_FALSE(rush_prep);
-    EXPECT_STREQ(notice, "Boss Rush: good luck!");
+    EXPECT_FALSE(session.rush_prep);
+    EXPECT_STREQ(shown_notice(), "Boss Rush: good luck!");
     EXPECT_EQ(fe_arcade_active(), 1);
     EXPECT_EQ(fe_rush_mode(), 1);
-    EXPECT_EQ(arc.continues, 0);
-    EXPECT_EQ(arc.weapon_countdown, -1) << "no start weapon for this game";
+    EXPECT_EQ(modes_arc.continues, 0);
+    EXPECT_EQ(modes_arc.weapon_countdown, -1) << "no start weapon for this game";
     EXPECT_EQ(cpu_turbo, 1) << "the player's speed setting";
-    EXPECT_EQ(play_frame, -1) << "no automatic coin and start";
+    EXPECT_EQ(modes_play_frame, -1) << "no automatic coin and start";
     EXPECT_EQ(bossrush_running(), 1);
     run(10);
     fe_rush_start();  // a second rush over the first
@@ -443,15 +444,15 @@ TEST_F(BossRush, AFailedPreparationReturnsToTheStartScreen) {
     const std::vector<uint8_t> mine = sram_pattern();
     set_sram(mine);
     fe_rush_start();
-    ASSERT_TRUE(rush_prep);
-    for (int i = 0; i < 2000 && rush_prep; ++i) {
+    ASSERT_TRUE(session.rush_prep);
+    for (int i = 0; i < 2000 && session.rush_prep; ++i) {
         const uint64_t before = vx.frame_counter;
         const FrameResult ran = frame_step(4);
         EXPECT_EQ(ran.played, 0) << "no game frame while preparing";
-        if (rush_prep && vx.frame_counter == before) ADD_FAILURE() << "an iteration without progress";
+        if (session.rush_prep && vx.frame_counter == before) ADD_FAILURE() << "an iteration without progress";
     }
-    EXPECT_FALSE(rush_prep);
-    EXPECT_STREQ(notice, "Boss Rush could not be prepared");
+    EXPECT_FALSE(session.rush_prep);
+    EXPECT_STREQ(shown_notice(), "Boss Rush could not be prepared");
     EXPECT_TRUE(menu_open()) << "back at the start screen";
     EXPECT_EQ(fe_arcade_active(), 0);
     EXPECT_TRUE(sram_is(mine));
@@ -477,10 +478,10 @@ TEST_F(BossRush, FinishingTheGameUnlocksIt) {
         } else {
             ASSERT_EQ(bossrush_start(), 1);  // the last boss's state
             bossrush_stop();
-            arc = ArcadeRun{};
-            mission_game = 1;
+            modes_arc = ArcadeRun{};
+            modes_mission_game = 1;
         }
-        notice[0] = 0;
+        shown_notice_reset();
         bool unlocked_notice = false;
         // The window's controls are idle here; the ship flies right on to
         // the boss as the board reads its inputs.
@@ -489,7 +490,7 @@ TEST_F(BossRush, FinishingTheGameUnlocksIt) {
             frame_play();
             if (i % 300 == 0) cheats_set_lives(0, 9);
             if (i >= 100) ffwd_kill_range(P.bosses[5].code_low, P.bosses[5].code_high);
-            unlocked_notice |= std::strcmp(notice, "Boss Rush unlocked!") == 0;
+            unlocked_notice |= std::strcmp(shown_notice(), "Boss Rush unlocked!") == 0;
         }
         for (int i = 0; i < 5; ++i) frame_play();
         vx_before_input_read = nullptr;
@@ -497,7 +498,7 @@ TEST_F(BossRush, FinishingTheGameUnlocksIt) {
         EXPECT_EQ(progress_rush_unlocked(), rush ? 0 : 1);
         EXPECT_EQ(unlocked_notice, !rush);
         fe_arcade_stop();
-        mission_game = 0;
+        modes_mission_game = 0;
     }
     const std::vector<uint8_t> file = slurp(dir / "progress.ini");
     EXPECT_NE(std::string(file.begin(), file.end()).find("boss_rush=1\n"), std::string::npos);

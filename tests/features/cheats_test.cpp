@@ -92,8 +92,8 @@ TEST_F(Cheats, WeaponsComeWithTheirTableValues) {
         EXPECT_EQ(ram8(state(P.weapon_type_offset)), rom8(P.weapon_type_table + w));
         EXPECT_EQ(ram8(state(P.weapon_clear_offset)), 0);
         EXPECT_EQ(ram16(state(P.ammo_offset)), rom16(P.ammo_table + 2 * w));
-        EXPECT_EQ(normal_form(0), rom8(P.normal_form_table + w));
-        EXPECT_EQ(ram8(P.player_objects[0] + 0x94), normal_form(0)) << "the normal form in the normal state";
+        EXPECT_EQ(cheats_normal_form(0), rom8(P.normal_form_table + w));
+        EXPECT_EQ(ram8(P.player_objects[0] + 0x94), cheats_normal_form(0)) << "the normal form in the normal state";
     }
     EXPECT_EQ(cheats_give_pending(), 0);
 }
@@ -131,7 +131,7 @@ TEST_F(Cheats, FormTwoIsKeptUntilThePlayerLeavesIt) {
     EXPECT_FALSE(vx_forced_read[4].enabled);
     // Form 1 asks for the weapon's normal form and clears the timer.
     ASSERT_EQ(cheats_set_form(0, 0), 1);
-    EXPECT_EQ(ram8(form + 1), normal_form(0));
+    EXPECT_EQ(ram8(form + 1), cheats_normal_form(0));
     EXPECT_EQ(ram16(timer), 0);
 }
 

@@ -1,17 +1,17 @@
 tarn_add_test(features_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/profile_test.cpp
-  LIBS tarn_lib)
+  LIBS tarn_features)
 
 tarn_add_test(rumble_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/rumble_test.cpp
-  LIBS tarn_lib)
+  LIBS tarn_features)
 
 # The boss health bar and the cheats, on the stand-in game and (for the
 # refusals) the demo cartridge.
 tarn_add_test(bossbar_cheats_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/bossbar_test.cpp ${CMAKE_CURRENT_LIST_DIR}/cheats_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ffwd_test.cpp
-  LIBS tarn_lib
+  LIBS tarn_ui
   DEPENDS standin demo)
 target_compile_definitions(bossbar_cheats_test PRIVATE
   TARN_STANDIN_DIR="${CMAKE_BINARY_DIR}/standin" TARN_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
@@ -20,13 +20,13 @@ target_compile_definitions(bossbar_cheats_test PRIVATE
 find_package(ZLIB REQUIRED)
 tarn_add_test(sessions_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/sessions_test.cpp
-  LIBS tarn_lib ZLIB::ZLIB
+  LIBS tarn_frontend ZLIB::ZLIB
   DEPENDS standin)
 target_compile_definitions(sessions_test PRIVATE TARN_STANDIN_DIR="${CMAKE_BINARY_DIR}/standin")
 
 tarn_add_test(sessions_run_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/sessions_run_test.cpp
-  LIBS tarn_lib
+  LIBS tarn_files
   DEPENDS tarn standin demo)
 target_include_directories(sessions_run_test PRIVATE ${STB_INCLUDE_DIR})
 target_compile_definitions(sessions_run_test PRIVATE
@@ -38,7 +38,7 @@ target_compile_definitions(sessions_run_test PRIVATE
 # boss states on disk, so they run one at a time.
 tarn_add_test(bossrush_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/bossrush_test.cpp
-  LIBS tarn_lib
+  LIBS tarn_frontend
   DEPENDS tarn standin demo
   PROPERTIES RESOURCE_LOCK bossrush_states)
 target_include_directories(bossrush_test PRIVATE ${STB_INCLUDE_DIR})
@@ -58,11 +58,11 @@ if(TARN_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_include_directories(ini_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(ini_fuzz PRIVATE -fsanitize=fuzzer,address,undefined ${TARN_WARNINGS})
   target_link_options(ini_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(ini_fuzz PRIVATE tarn_lib)
+  target_link_libraries(ini_fuzz PRIVATE tarn_features)
 endif()
 # Its seeds run as ordinary tests in every build.
 tarn_add_fuzz_seeds(ini_fuzz_seeds
   SUITE IniFuzzSeeds
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ini_fuzz.cpp
-  LIBS tarn_lib
+  LIBS tarn_features
   SEEDS ${CMAKE_CURRENT_LIST_DIR}/fuzz_seeds)

@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "features/actions.h"
 #include "features/progress.h"
 #include "features/records.h"
+#include "features/slots.h"
+#include "features/sound_test.h"
 #include "files/textfile.h"
-#include "ui/sounds.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sounds_parse(text);
     for (int mode : {0x00, 0x10, 0x11})
         for (int command = 0; command < 256; ++command) {
-            const std::string_view name = sound_name(static_cast<uint8_t>(mode), static_cast<uint8_t>(command));
+            const std::string_view name = sounds_name(static_cast<uint8_t>(mode), static_cast<uint8_t>(command));
             check(name.size() <= 31);
             const int rumble = sounds_rumble(static_cast<uint8_t>(mode), static_cast<uint8_t>(command));
             check(rumble <= 3 || rumble == 255);

@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "features/cheats.h"
 #include "board/board.h"
 #include "board/rtc.h"
 #include "board/runtime.h"
@@ -27,24 +26,31 @@
 #include "board/state.h"
 #include "board/timing.h"
 #include "board/video.h"
-#include "features/actions.h"
+#include "features/cheats.h"
 #include "features/debug.h"
+#include "features/modes.h"
 #include "features/profile.h"
 #include "features/progress.h"
 #include "features/records.h"
+#include "features/session.h"
+#include "features/slots.h"
+#include "features/sound_test.h"
 #include "features/standin_fixture.h"
 #include "files/archive.h"
+#include "files/png.h"
 #include "files/romset.h"
 #include "frontend/frame_step.h"
-#include "frontend/frontend.h"
-#include "frontend/png.h"
+#include "frontend/platform.h"
 #include "settings/settings.h"
+#include "text/tr.h"
 #include "ui/menu.h"
-#include "ui/sounds.h"
-#include "ui/tr.h"
 #include "scratch.h"
+#include "posted_events.h"
 
 namespace {
+
+// The renderer the resume point's thumbnail is made for.
+SDL_Renderer* test_renderer = nullptr;
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -87,12 +93,12 @@ protected:
         ASSERT_TRUE(profile_supported());
         progress_reset();
         records_reset();
-        arc = ArcadeRun{};
-        mission_game = 0;
+        modes_arc = ArcadeRun{};
+        modes_mission_game = 0;
         cpu_turbo = 0;
         cheats_dips = 0;
         cheats_devmode = 0;
-        notice[0] = 0;
+        posted_reset();
         config_defaults(cfg);
         cfg.fast_boot = 0;
         dir = test_scratch::test_dir();
@@ -338,7 +344,7 @@ TEST_F(Sessions, AGameLoadedInAnotherMissionNeverSetsARecord) {
     fake_frame(0, 1);
     EXPECT_EQ(records_frame(r), 0);  // mission 1 is timed
     fe_state_load();
-    ASSERT_STREQ(notice, "State loaded from slot 4");
+    ASSERT_STREQ(posted_notice(), "State loaded from slot 4");
     struct Step {
         int mission;  // 0-based, as the game keeps it
         uint64_t frames;
@@ -441,7 +447,7 @@ TEST_F(Sessions, PlayerFilesThatAreNotRegularFilesAreNeitherReadNorReplaced) {
         EXPECT_EQ(records_mission_has(1), 0);
         EXPECT_EQ(records_arcade(500, 2), 1);
         sounds_init(nullptr, path.c_str());
-        user_save();
+        sounds_save();
     }
     EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
     EXPECT_TRUE(fs::is_symlink(dir / "zero"));
@@ -458,13 +464,13 @@ TEST_F(Sessions, SoundNamesAreCutOnlyBetweenCharacters) {
     }() + "\xC3\xA9";
     spit(dir / "sounds.ini", "[names]\n1021=" + name + "\n1022=\"  Boom  \"\n\n[rumble]\r1023=strong\r");
     sounds_init(nullptr, (dir / "sounds.ini").string().c_str());
-    EXPECT_EQ(std::string(sound_name(0x10, 0x21)), name.substr(0, 31));
-    EXPECT_EQ(std::strlen(sound_name(0x10, 0x21)), 31u);
-    EXPECT_STREQ(sound_name(0x10, 0x22), "  Boom  ");
+    EXPECT_EQ(std::string(sounds_name(0x10, 0x21)), name.substr(0, 31));
+    EXPECT_EQ(std::strlen(sounds_name(0x10, 0x21)), 31u);
+    EXPECT_STREQ(sounds_name(0x10, 0x22), "  Boom  ");
     EXPECT_EQ(sounds_rumble(0x10, 0x23), 3);
-    user_save();
+    sounds_save();
     sounds_init(nullptr, (dir / "sounds.ini").string().c_str());
-    EXPECT_STREQ(sound_name(0x10, 0x22), "  Boom  ");
+    EXPECT_STREQ(sounds_name(0x10, 0x22), "  Boom  ");
     sounds_init(nullptr, "");
 }
 
@@ -476,7 +482,7 @@ TEST_F(Sessions, ASlotSavedAndLoadedContinuesIdentically) {
     // An older installation's file is moved to the new name first.
     spit(dir / "estado_3.bin", "old");
     fe_state_save();
-    EXPECT_STREQ(notice, "State saved to slot 3");
+    EXPECT_STREQ(posted_notice(), "State saved to slot 3");
     EXPECT_FALSE(fs::exists(dir / "estado_3.bin"));
     ASSERT_TRUE(fs::exists(dir / "state_3.bin"));
     const uint8_t inputs = vx.inputs.player[0];
@@ -487,7 +493,7 @@ TEST_F(Sessions, ASlotSavedAndLoadedContinuesIdentically) {
         first.push_back(fingerprint());
     }
     fe_state_load();
-    EXPECT_STREQ(notice, "State loaded from slot 3");
+    EXPECT_STREQ(posted_notice(), "State loaded from slot 3");
     vx.inputs.player[0] = inputs;
     for (int i = 0; i < 120; ++i) {
         run(1);
@@ -496,11 +502,11 @@ TEST_F(Sessions, ASlotSavedAndLoadedContinuesIdentically) {
     EXPECT_EQ(first, second);
 
     // Arcade mode refuses both.
-    arc.active = 1;
+    modes_arc.active = 1;
     fe_state_save();
-    EXPECT_STREQ(notice, "Not in Arcade mode");
+    EXPECT_STREQ(posted_notice(), "Not in Arcade mode");
     fe_state_load();
-    EXPECT_STREQ(notice, "Not in Arcade mode");
+    EXPECT_STREQ(posted_notice(), "Not in Arcade mode");
 }
 
 TEST_F(Sessions, ASlotThatDoesNotFitIsRefusedAndTheGameRunsOn) {
@@ -547,31 +553,31 @@ TEST_F(Sessions, ASlotThatDoesNotFitIsRefusedAndTheGameRunsOn) {
         spit(dir / "state_2.bin", c.bytes);
         const uint32_t before = fingerprint();
         fe_state_load();
-        EXPECT_STREQ(notice, c.notice) << c.bytes.size();
+        EXPECT_STREQ(posted_notice(), c.notice) << c.bytes.size();
         EXPECT_EQ(fingerprint(), before);
     }
     // In Spanish the reasons the loader shares with other files are said in Spanish too.
     lang_set(1);
     spit(dir / "state_2.bin", damaged);
     fe_state_load();
-    EXPECT_STREQ(notice, "No se puede cargar la ranura 2: partida da\xC3\xB1" "ada (su suma de control no coincide)");
+    EXPECT_STREQ(posted_notice(), "No se puede cargar la ranura 2: partida da\xC3\xB1" "ada (su suma de control no coincide)");
     lang_set(0);
     // A game file resealed by hand loads exactly as far as its fields let it.
     spit(dir / "state_2.bin", resealed(good));
     fe_state_load();
-    EXPECT_STREQ(notice, "State loaded from slot 2");
+    EXPECT_STREQ(posted_notice(), "State loaded from slot 2");
     fs::remove(dir / "state_2.bin");
     fe_state_load();
-    EXPECT_STREQ(notice, "Slot 2 is empty");
+    EXPECT_STREQ(posted_notice(), "Slot 2 is empty");
     spit(dir / "state_2.bin", "");
     fe_state_load();
-    EXPECT_STREQ(notice, "Slot 2 is empty");
+    EXPECT_STREQ(posted_notice(), "Slot 2 is empty");
 
     // A slot that cannot be written says so.
     fs::remove(dir / "state_2.bin");
     fs::create_directories(dir / "state_2.bin" / "x");
     fe_state_save();
-    EXPECT_STREQ(notice, "Could not save slot 2");
+    EXPECT_STREQ(posted_notice(), "Could not save slot 2");
 }
 
 TEST_F(Sessions, ALoadedSlotSpoilsTheMissionsRecord) {
@@ -597,10 +603,10 @@ TEST_F(Sessions, ALoadedSlotSpoilsTheMissionsRecord) {
 
 TEST_F(Sessions, TheResumePointKeepsItsSummaryAndRefusesADamagedSnapshot) {
     start_game();
-    resume_writes = true;
-    ASSERT_TRUE(fe_resume_due_ok());
+    session.resume_writes = true;
+    ASSERT_TRUE(fe_resume_due_ok(menu_game_runs()));
     resume_save();
-    EXPECT_EQ(resume_next, vx.frame_counter + 3551);
+    EXPECT_EQ(session.resume_next, vx.frame_counter + 3551);
     EXPECT_EQ(fe_resume_available(), 1);
     ResumeInfo info{};
     ASSERT_EQ(fe_resume_info(info), 1);
@@ -620,7 +626,7 @@ TEST_F(Sessions, TheResumePointKeepsItsSummaryAndRefusesADamagedSnapshot) {
     run(5);
     const uint32_t before = fingerprint();
     EXPECT_EQ(fe_resume(), 0);
-    EXPECT_STREQ(notice, "Could not continue the last game");
+    EXPECT_STREQ(posted_notice(), "Could not continue the last game");
     EXPECT_EQ(fingerprint(), before);
 
     spit(dir / "resume.ini", "score=1200\n");
@@ -643,8 +649,8 @@ TEST_F(Sessions, TheResumePointKeepsItsSummaryAndRefusesADamagedSnapshot) {
 
     // No resume point at the title, in Arcade mode or while writes are off.
     vx_power_on();
-    EXPECT_FALSE(fe_resume_due_ok());
-    resume_writes = false;
+    EXPECT_FALSE(fe_resume_due_ok(menu_game_runs()));
+    session.resume_writes = false;
 }
 
 // The resume point is the player's own game: Arcade mode, a Boss Rush, the
@@ -652,7 +658,7 @@ TEST_F(Sessions, TheResumePointKeepsItsSummaryAndRefusesADamagedSnapshot) {
 // never write it.
 TEST_F(Sessions, OnlyThePlayersOwnGameWritesTheResumePoint) {
     start_game();
-    resume_writes = true;
+    session.resume_writes = true;
     const struct {
         const char* what;
         int arcade, preparing, start_screen;
@@ -664,15 +670,15 @@ TEST_F(Sessions, OnlyThePlayersOwnGameWritesTheResumePoint) {
         {"behind the start screen", 0, 0, 1, false},
     };
     for (const auto& c : cases) {
-        arc.active = c.arcade;
-        rush_prep = c.preparing != 0;
+        modes_arc.active = c.arcade;
+        session.rush_prep = c.preparing != 0;
         if (c.start_screen) menu_start();
-        EXPECT_EQ(fe_resume_due_ok(), c.due) << c.what;
+        EXPECT_EQ(fe_resume_due_ok(menu_game_runs()), c.due) << c.what;
         menu_reset_all();
     }
-    arc = ArcadeRun{};
-    rush_prep = false;
-    resume_writes = false;
+    modes_arc = ArcadeRun{};
+    session.rush_prep = false;
+    session.resume_writes = false;
 }
 
 // Slots and resume points name the whole game program they were taken with.
@@ -696,9 +702,9 @@ TEST_F(Sessions, AnOlderFileNamingTheFirstMibIsRefusedWithItsReason) {
     run(20);
     const uint32_t before = fingerprint();
     fe_state_load();
-    EXPECT_STREQ(notice, "Slot 5 was saved by an older version of the port and cannot be checked");
+    EXPECT_STREQ(posted_notice(), "Slot 5 was saved by an older version of the port and cannot be checked");
     EXPECT_EQ(fe_resume(), 0);
-    EXPECT_STREQ(notice, "The last game was saved by an older version of the port and cannot be continued");
+    EXPECT_STREQ(posted_notice(), "The last game was saved by an older version of the port and cannot be continued");
     EXPECT_EQ(fingerprint(), before);
 
     // A program of one MiB is all the old digest covers: the file loads.
@@ -706,7 +712,7 @@ TEST_F(Sessions, AnOlderFileNamingTheFirstMibIsRefusedWithItsReason) {
     const std::vector<uint8_t> tail(vx_roms.program.begin() + (1 << 20), vx_roms.program.end());
     vx_roms.program.resize(size_t{1} << 20);  // shrinking keeps the buffer the board reads
     fe_state_load();
-    EXPECT_STREQ(notice, "State loaded from slot 5");
+    EXPECT_STREQ(posted_notice(), "State loaded from slot 5");
     vx_roms.program.resize(full);
     std::copy(tail.begin(), tail.end(), vx_roms.program.begin() + (1 << 20));
 
@@ -714,7 +720,7 @@ TEST_F(Sessions, AnOlderFileNamingTheFirstMibIsRefusedWithItsReason) {
     bytes[trailer + 8] ^= 1;
     spit(dir / "state_5.bin", bytes);
     fe_state_load();
-    EXPECT_STREQ(notice, "Slot 5 cannot be loaded: made with other game files");
+    EXPECT_STREQ(posted_notice(), "Slot 5 cannot be loaded: made with other game files");
 }
 
 // A PNG of w x h black RGB pixels, its data deflated as it is made, so that
@@ -774,12 +780,12 @@ TEST_F(Sessions, AResumePictureIsDecodedOnlyWhenItIsTheScreensSize) {
     ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
     SDL_Window* window = SDL_CreateWindow("resume", 320, 224, 0);
     ASSERT_NE(window, nullptr);
-    render = SDL_CreateRenderer(window, "software");
-    ASSERT_NE(render, nullptr);
+    test_renderer = SDL_CreateRenderer(window, "software");
+    ASSERT_NE(test_renderer, nullptr);
     start_game();
     resume_save();
     fe_resume_thumbnail_drop();
-    EXPECT_NE(fe_resume_thumbnail(), nullptr) << "the program's own picture is shown";
+    EXPECT_NE(fe_resume_thumbnail(test_renderer), nullptr) << "the program's own picture is shown";
 
     struct Case {
         const char* name;
@@ -796,12 +802,12 @@ TEST_F(Sessions, AResumePictureIsDecodedOnlyWhenItIsTheScreensSize) {
         spit(dir / "resume.png", c.bytes);
         fe_resume_thumbnail_drop();
         const long before = peak_kib();
-        EXPECT_EQ(fe_resume_thumbnail(), nullptr);
+        EXPECT_EQ(fe_resume_thumbnail(test_renderer), nullptr);
         EXPECT_LT(peak_kib() - before, 64 * 1024) << "KiB more at the peak: the picture was decoded";
     }
     fe_resume_thumbnail_drop();
-    SDL_DestroyRenderer(render);
-    render = nullptr;
+    SDL_DestroyRenderer(test_renderer);
+    test_renderer = nullptr;
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -814,11 +820,11 @@ TEST_F(Sessions, AResumePictureIsDecodedOnlyWhenItIsTheScreensSize) {
 TEST_F(Sessions, TheResumePointsPictureAndTextBelongToItsSnapshot) {
     SDL_Surface* surface = SDL_CreateSurface(320, 224, SDL_PIXELFORMAT_ARGB8888);
     ASSERT_NE(surface, nullptr);
-    render = SDL_CreateSoftwareRenderer(surface);
-    ASSERT_NE(render, nullptr);
+    test_renderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(test_renderer, nullptr);
     auto card = [](ResumeInfo& info) {
         fe_resume_thumbnail_drop();
-        return std::make_pair(fe_resume_info(info), fe_resume_thumbnail() != nullptr);
+        return std::make_pair(fe_resume_info(info), fe_resume_thumbnail(test_renderer) != nullptr);
     };
     const auto whole = std::make_pair(1, true), neither = std::make_pair(0, false);
     ResumeInfo info{};
@@ -854,9 +860,9 @@ TEST_F(Sessions, TheResumePointsPictureAndTextBelongToItsSnapshot) {
     // A save whose picture cannot be written: the snapshot and text agree.
     fs::remove(dir / "resume.png");
     fs::create_directory(dir / "resume.png");
-    notice[0] = 0;
+    posted_reset();
     EXPECT_EQ(resume_save(), -1);
-    EXPECT_STREQ(notice, "Could not save the game to continue later");
+    EXPECT_STREQ(posted_notice(), "Could not save the game to continue later");
     EXPECT_EQ(card(info), std::make_pair(1, false));
     EXPECT_EQ(info.score, 12345);
     fs::remove(dir / "resume.png");
@@ -873,8 +879,8 @@ TEST_F(Sessions, TheResumePointsPictureAndTextBelongToItsSnapshot) {
     EXPECT_EQ(card(info), neither);
 
     fe_resume_thumbnail_drop();
-    SDL_DestroyRenderer(render);
-    render = nullptr;
+    SDL_DestroyRenderer(test_renderer);
+    test_renderer = nullptr;
     SDL_DestroySurface(surface);
 }
 
@@ -884,8 +890,8 @@ TEST_F(Sessions, ArcadeCoinsCountContinuesAndBlockWhenNoneAreLeft) {
     cpu_turbo = 2;
     fe_arcade_start(1);
     EXPECT_EQ(cpu_turbo, 0);
-    EXPECT_STREQ(notice, "Arcade mode: good luck!");
-    play_frame = -1;
+    EXPECT_STREQ(posted_notice(), "Arcade mode: good luck!");
+    modes_play_frame = -1;
     struct Frame {
         uint8_t coin;
         uint8_t seen;  // coin bit the board gets
@@ -902,33 +908,36 @@ TEST_F(Sessions, ArcadeCoinsCountContinuesAndBlockWhenNoneAreLeft) {
     };
     for (const Frame& f : frames) {
         uint8_t control[2] = {f.coin, 0};
-        notice[0] = 0;
+        posted_reset();
         frame_coin_and_start(control);
         EXPECT_EQ(control[0] & COIN, f.seen);
-        EXPECT_EQ(arc.continues, f.continues);
-        EXPECT_EQ(arc.continues_used, f.used);
+        EXPECT_EQ(modes_arc.continues, f.continues);
+        EXPECT_EQ(modes_arc.continues_used, f.used);
     }
     fe_arcade_stop();
     EXPECT_EQ(cpu_turbo, 2);
-    EXPECT_EQ(arc.active, 0);
+    EXPECT_EQ(modes_arc.active, 0);
     cpu_turbo = 0;
 }
 
 TEST_F(Sessions, AnArcadeGameEndsWithItsResultAndRecord) {
     records_load((dir / "records.ini").string().c_str());
     fe_arcade_start(-1);
-    play_frame = -1;
+    modes_play_frame = -1;
     set_score(0x00012300);
     poke(P.mission_address, 2);
     poke(PLAYER_STATE, 1);
     fe_arcade_frame();
     fe_arcade_frame();
-    EXPECT_EQ(arc.entered, 1);
-    EXPECT_EQ(arc.frames_played, 2u);
+    EXPECT_EQ(modes_arc.entered, 1);
+    EXPECT_EQ(modes_arc.frames_played, 2u);
     poke(PLAYER_STATE, 0);
     fe_arcade_frame();
-    EXPECT_EQ(arc.finished, 1);
-    EXPECT_STREQ(notice, "New record!");
+    EXPECT_EQ(modes_arc.finished, 1);
+    EXPECT_STREQ(posted_notice(), "New record!");
+    EXPECT_EQ(posted_kinds(), std::vector<GameEventKind>{EVENT_ARCADE_OVER}) << "the screens are told, once";
+    fe_arcade_frame();
+    EXPECT_EQ(posted_kinds().size(), 1u);
     uint32_t score = 0;
     uint64_t frames = 0;
     int used = 0;
@@ -940,25 +949,56 @@ TEST_F(Sessions, AnArcadeGameEndsWithItsResultAndRecord) {
     fe_arcade_stop();
 }
 
+// The events the features post wait for the screens in order; a run that
+// never takes them keeps the newest ones only, in fixed memory.
+TEST(Events, WaitInOrderAndTheOldestGiveWay) {
+    events_clear();
+    const uint64_t before = events_posted();
+    events_post(EVENT_NOTICE, "first");
+    events_post(EVENT_ARCADE_OVER);
+    GameEvent e;
+    ASSERT_TRUE(events_poll(e));
+    EXPECT_EQ(e.kind, EVENT_NOTICE);
+    EXPECT_STREQ(e.text, "first");
+    ASSERT_TRUE(events_poll(e));
+    EXPECT_EQ(e.kind, EVENT_ARCADE_OVER);
+    EXPECT_FALSE(events_poll(e));
+    EXPECT_EQ(events_posted(), before + 2);
+
+    const std::string longest(400, 'x');
+    events_post(EVENT_NOTICE, longest.c_str());
+    ASSERT_TRUE(events_poll(e));
+    EXPECT_EQ(std::strlen(e.text), sizeof e.text - 1) << "a long text is cut, not overrun";
+
+    for (int i = 0; i < 100; ++i) events_post(EVENT_NOTICE, std::to_string(i).c_str());
+    int taken = 0;
+    std::string first;
+    while (events_poll(e)) {
+        if (taken++ == 0) first = e.text;
+    }
+    EXPECT_EQ(taken, 32);
+    EXPECT_EQ(first, "68") << "the newest 32 are kept";
+}
+
 TEST_F(Sessions, MissionStartResetsAndTheResetKeepsTheBackupRam) {
     vx.backup_ram[100] = 0x5A;
     run(10);
     fe_mission_start(2);
     EXPECT_EQ(vx.backup_ram[100], 0x5A);
-    EXPECT_EQ(mission_game, 1);
+    EXPECT_EQ(modes_mission_game, 1);
     EXPECT_EQ(cheats_start_mission_once, 2);
-    EXPECT_EQ(cheats_mission_from, power_on_frame + P.boot_frames);
-    EXPECT_EQ(play_ready, static_cast<int64_t>(P.boot_frames));
-    EXPECT_EQ(play_frame, 0);
-    EXPECT_STREQ(notice, "Mission 3");
+    EXPECT_EQ(cheats_mission_from, session.power_on_frame + P.boot_frames);
+    EXPECT_EQ(modes_play_ready, static_cast<int64_t>(P.boot_frames));
+    EXPECT_EQ(modes_play_frame, 0);
+    EXPECT_STREQ(posted_notice(), "Mission 3");
     fe_reset();
-    EXPECT_EQ(play_frame, -1);
+    EXPECT_EQ(modes_play_frame, -1);
     EXPECT_EQ(vx.backup_ram[100], 0x5A);
-    EXPECT_STREQ(notice, "Machine reset");
-    EXPECT_EQ(mission_game, 0) << "the Mission-mode game ended with the machine";
+    EXPECT_STREQ(posted_notice(), "Machine reset");
+    EXPECT_EQ(modes_mission_game, 0) << "the Mission-mode game ended with the machine";
     cheats_start_mission_once = -1;
     cheats_mission_from = 0;
-    mission_game = 0;
+    modes_mission_game = 0;
 }
 
 // -------------------------------------------------------------- debug panel
@@ -1039,7 +1079,7 @@ TEST(SoundTable, CountsAndGenericNames) {
     EXPECT_EQ(modes[1], 185);
     EXPECT_EQ(modes[2], 61);
     EXPECT_EQ(generic, 210);
-    EXPECT_STREQ(builtin_name("Effect 4A"), "Effect 4A");
+    EXPECT_STREQ(sounds_builtin_name("Effect 4A"), "Effect 4A");
 }
 
 // Every name the sound test can show has its Spanish text: the descriptive
@@ -1049,7 +1089,7 @@ TEST(SoundTable, EveryNameIsShownInSpanish) {
     lang_set(1);
     tr_missing_clear();
     for (const TarnSound& s : TARN_SOUNDS) {
-        const std::string shown = sound_name(s.mode, s.command);
+        const std::string shown = sounds_name(s.mode, s.command);
         EXPECT_FALSE(shown.empty());
         char generic[16];
         const char* word = s.mode == 0x00 ? "Track" : s.mode == 0x10 ? "Effect" : "Voice";
@@ -1062,8 +1102,8 @@ TEST(SoundTable, EveryNameIsShownInSpanish) {
     std::string missing;
     for (const std::string& t : tr_missing()) missing += "\n  " + t;
     EXPECT_TRUE(tr_missing().empty()) << "sound names without Spanish:" << missing;
-    EXPECT_STREQ(sound_name(0x10, 0x2A), "Efecto 2A");
-    EXPECT_STREQ(sound_name(0x10, 0x21), "Explosión");
+    EXPECT_STREQ(sounds_name(0x10, 0x2A), "Efecto 2A");
+    EXPECT_STREQ(sounds_name(0x10, 0x21), "Explosión");
     tr_missing_clear();
     lang_set(0);
 }
@@ -1101,24 +1141,24 @@ TEST_F(Sessions, SoundNamesAndRumbleAreKeptAcrossRestarts) {
     sounds_init(window, file.string().c_str());
     EXPECT_EQ(sounds_rumble(0x10, 0x20), 3);
     EXPECT_EQ(sounds_rumble(0x10, 0x21), 255);
-    EXPECT_STREQ(sound_name(0x10, 0x22), "Boom");
-    EXPECT_STREQ(sound_name(0x11, 0x99), "Voice 99");
+    EXPECT_STREQ(sounds_name(0x10, 0x22), "Boom");
+    EXPECT_STREQ(sounds_name(0x11, 0x99), "Voice 99");
 
     sounds_show();
     // The Recent tab before the game sent anything is empty.
     sounds_navigate(SND_PREVIOUS_TAB);
     EXPECT_EQ(sounds_tab(), 3);
     SoundPair pair{};
-    EXPECT_EQ(selected(pair), 0);
+    EXPECT_EQ(sounds_selected(pair), 0);
     // Rumble on music does nothing; on an effect it steps.
     sounds_navigate(SND_NEXT_TAB);
-    ASSERT_EQ(selected(pair), 1);
+    ASSERT_EQ(sounds_selected(pair), 1);
     ASSERT_EQ(pair.mode, 0x00);
     sounds_navigate(SND_RUMBLE);
     EXPECT_EQ(sounds_rumble(pair.mode, pair.command), 3);  // as the file said, unchanged
     sounds_navigate(SND_NEXT_TAB);
     sounds_navigate(SND_DOWN);
-    ASSERT_EQ(selected(pair), 1);
+    ASSERT_EQ(sounds_selected(pair), 1);
     EXPECT_EQ(pair.command, 0x21);
     sounds_navigate(SND_RUMBLE);
     EXPECT_EQ(sounds_rumble(0x10, 0x21), 0);
@@ -1143,7 +1183,7 @@ TEST_F(Sessions, SoundNamesAndRumbleAreKeptAcrossRestarts) {
         for (int i = 0; i < e.backspaces; ++i) sounds_edit_key(SDL_SCANCODE_BACKSPACE);
         sounds_text(e.typed);
         sounds_edit_key(SDL_SCANCODE_RETURN);
-        EXPECT_STREQ(sound_name(0x10, 0x21), e.shown) << e.typed;
+        EXPECT_STREQ(sounds_name(0x10, 0x21), e.shown) << e.typed;
     }
     sounds_navigate(SND_RENAME);
     SDL_Delay(60);
@@ -1153,7 +1193,7 @@ TEST_F(Sessions, SoundNamesAndRumbleAreKeptAcrossRestarts) {
     sounds_close();
 
     sounds_init(window, file.string().c_str());
-    EXPECT_STREQ(sound_name(0x10, 0x21), "Big bang!");
+    EXPECT_STREQ(sounds_name(0x10, 0x21), "Big bang!");
     EXPECT_EQ(sounds_rumble(0x10, 0x21), 1);
     EXPECT_EQ(sounds_rumble(0x10, 0x20), 3);
     const std::string text = slurp(file);
@@ -1183,7 +1223,7 @@ TEST(WindowScale, LargestWholeScaleThatFits) {
         {300, 200, 0, 1},   {7680, 4320, 1, 16}, {1280, 1080, 1, 4},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(fe_scale_fitting(c.w, c.h, c.aspect), c.scale) << c.w << "x" << c.h << " aspect " << c.aspect;
+        EXPECT_EQ(platform_scale_fitting(c.w, c.h, c.aspect), c.scale) << c.w << "x" << c.h << " aspect " << c.aspect;
 }
 
 }  // namespace

@@ -8,14 +8,14 @@ tarn_add_test(files_test
     ${CMAKE_CURRENT_LIST_DIR}/zip_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/loader_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/filelist_test.cpp
-  LIBS tarn_lib ZLIB::ZLIB)
+  LIBS tarn_files ZLIB::ZLIB)
 
 # Players' copies through the real program, made from the demo cartridge
 # (which only a native build assembles).
 if(NOT WIN32)
   tarn_add_test(copies_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/copies_test.cpp
-    LIBS tarn_lib
+    LIBS tarn_files
     DEPENDS tarn demo)
   target_include_directories(copies_test PRIVATE ${STB_INCLUDE_DIR})
   target_compile_definitions(copies_test PRIVATE
@@ -28,7 +28,7 @@ endif()
 if(NOT WIN32)
   tarn_add_test(install_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/install_test.cpp
-    LIBS tarn_lib ZLIB::ZLIB)
+    LIBS tarn_files ZLIB::ZLIB)
 endif()
 
 # libFuzzer targets for the archive code and Steam's library list, by hand only:

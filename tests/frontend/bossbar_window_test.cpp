@@ -4,29 +4,20 @@
 // and not with the boss_bar setting off.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "picture_files.h"
+#include "run_program.h"
 #include "scratch.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string quote(const std::string& s) { return "'" + s + "'"; }
-
-int run(const fs::path& dir, const std::string& env, const std::string& args) {
-    const std::string cmd = "cd " + quote(dir.string()) +
-                            " && SDL_VIDEO_DRIVER=offscreen SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 SDL_AUDIO_DRIVER=dummy " + env +
-                            " " + quote(TARN_BINARY) + " " + args + " >out.txt 2>err.txt";
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using run_program::quote;
+using run_program::run_tarn;
 
 // Gauge-red pixels in the strip where the bar stands (a 320 x 224 window).
 int red_in_bar_strip(const fs::path& png) {
@@ -47,9 +38,10 @@ TEST(BossBarWindow, TheGaugeShowsAtThePicturesRightEdge) {
     const fs::path dir = test_scratch::test_dir();
     fs::create_directories(dir / "prefs");
     // Mission 3 from its last section: its boss is in sight by frame 470.
-    ASSERT_EQ(run(dir, "QW_MISSION_ONCE=3 QW_SECTION_ONCE=15 QW_SAVE_STATE=" + quote("470," + (dir / "s.bin").string()),
-                  "--headless --roms " + quote(TARN_STANDIN_DIR) + " --frames 471 --script " +
-                      quote(std::string(TARN_SOURCE_DIR) + "/demo/standin/full_game.txt")),
+    ASSERT_EQ(run_tarn(dir, "QW_MISSION_ONCE=3 QW_SECTION_ONCE=15 QW_SAVE_STATE=" + quote("470," + (dir / "s.bin").string()),
+                       {"--headless", "--roms", TARN_STANDIN_DIR, "--frames", "471", "--script",
+                        std::string(TARN_SOURCE_DIR) + "/demo/standin/full_game.txt"})
+                  .code,
               0);
     ASSERT_TRUE(fs::exists(dir / "s.bin"));
     for (int on = 1; on >= 0; --on) {
@@ -59,7 +51,7 @@ TEST(BossBarWindow, TheGaugeShowsAtThePicturesRightEdge) {
         const std::string env = "QW_PREF=" + quote((dir / "prefs").string() + "/") + " QW_WINDOW_TEST=" +
                                 quote("45," + png.string() + ",bossbar") + " QW_LOAD_STATE=" +
                                 quote((dir / "s.bin").string());
-        ASSERT_EQ(run(dir, env, quote(TARN_STANDIN_DIR)), 0);
+        ASSERT_EQ(run_tarn(dir, env, {TARN_STANDIN_DIR}).code, 0);
         const int red = red_in_bar_strip(png);
         if (on)
             EXPECT_GT(red, 300) << "the filled gauge";

@@ -2,11 +2,11 @@
 # SDL's offscreen window with the dummy or disk audio device.
 tarn_add_test(frontend_unit_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pacing_test.cpp
-  LIBS tarn_lib)
+  LIBS tarn_frontend)
 
 tarn_add_test(window_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp
-  LIBS tarn_lib
+  LIBS tarn_files
   DEPENDS tarn demo)
 target_include_directories(window_test PRIVATE ${STB_INCLUDE_DIR})
 target_compile_definitions(window_test PRIVATE
@@ -17,12 +17,12 @@ target_compile_definitions(window_test PRIVATE
 # CRT looks against golden images; screenshots; run-ahead on the demo.
 tarn_add_test(present_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/present_test.cpp
-  LIBS tarn_lib)
+  LIBS tarn_frontend)
 target_include_directories(present_test PRIVATE ${STB_INCLUDE_DIR})
 
 tarn_add_test(runahead_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/runahead_test.cpp
-  LIBS tarn_lib
+  LIBS tarn_frontend
   DEPENDS tarn demo)
 target_include_directories(runahead_test PRIVATE ${STB_INCLUDE_DIR})
 target_compile_definitions(runahead_test PRIVATE
@@ -32,7 +32,7 @@ target_compile_definitions(runahead_test PRIVATE
 # The game-location prompt, in-process and through the program.
 tarn_add_test(prompt_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/prompt_test.cpp
-  LIBS tarn_lib
+  LIBS tarn_frontend
   DEPENDS tarn demo)
 target_include_directories(prompt_test PRIVATE ${STB_INCLUDE_DIR})
 target_compile_definitions(prompt_test PRIVATE
@@ -42,12 +42,12 @@ target_compile_definitions(prompt_test PRIVATE
 # Controls with SDL's virtual gamepads and key events in its queue.
 tarn_add_test(input_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/input_test.cpp
-  LIBS tarn_lib)
+  LIBS tarn_frontend)
 
 # A recorded windowed session against its headless replay.
 tarn_add_test(record_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/record_test.cpp
-  LIBS tarn_lib
+  LIBS tarn_files
   DEPENDS tarn demo)
 target_compile_definitions(record_test PRIVATE
   TARN_BINARY="$<TARGET_FILE:tarn>"
@@ -55,7 +55,7 @@ target_compile_definitions(record_test PRIVATE
 
 tarn_add_test(bossbar_window_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/bossbar_window_test.cpp
-  LIBS tarn_lib
+  LIBS tarn_files
   DEPENDS tarn standin)
 target_include_directories(bossbar_window_test PRIVATE ${STB_INCLUDE_DIR})
 target_compile_definitions(bossbar_window_test PRIVATE
@@ -66,7 +66,7 @@ target_compile_definitions(bossbar_window_test PRIVATE
 # screens.
 tarn_add_test(journey_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/journey_test.cpp
-  LIBS tarn_lib
+  LIBS tarn_files
   DEPENDS tarn standin)
 target_compile_definitions(journey_test PRIVATE
   TARN_BINARY="$<TARGET_FILE:tarn>"
@@ -76,7 +76,7 @@ target_compile_definitions(journey_test PRIVATE
 # them: the resume point, the records, the sound test's rumble choices.
 tarn_add_test(journeys_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/journeys_test.cpp
-  LIBS tarn_lib
+  LIBS tarn_files
   DEPENDS tarn standin)
 target_compile_definitions(journeys_test PRIVATE
   TARN_BINARY="$<TARGET_FILE:tarn>"

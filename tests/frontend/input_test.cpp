@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "features/actions.h"
-#include "frontend/frontend.h"
-#include "frontend/screens.h"
 #include "frontend/input.h"
+#include "frontend/platform.h"
+#include "frontend/screens.h"
 #include "frontend/virtual_pad.h"
 #include "settings/settings.h"
 #include "ui/menu.h"
+#include "ui/menu_state.h"
+#include "shown_notice.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ protected:
         ASSERT_TRUE(SDL_Init(SDL_INIT_GAMEPAD | SDL_INIT_EVENTS)) << SDL_GetError();
         config_defaults(cfg);
         input_close();
-        paused = false;
+        platform.paused = false;
         pump();
     }
     void TearDown() override {
@@ -64,7 +65,7 @@ protected:
     }
     static int slot_of(const VirtualPad& p) {
         for (int s = 0; s < 2; ++s)
-            if (pads[s] && SDL_GetGamepadID(pads[s]) == p.id) return s;
+            if (platform.pads[s] && SDL_GetGamepadID(platform.pads[s]) == p.id) return s;
         return -1;
     }
 
@@ -152,14 +153,14 @@ TEST_F(Input, MenusTakeTheGamepadsThroughTheSameRoute) {
     ASSERT_TRUE(vp[1].attach(2));
     pump();
     menu_pause();
-    pad_mode = false;
+    platform.pad_mode = false;
     const int full = cfg.fullscreen;
     vp[0].button(SDL_GAMEPAD_BUTTON_LEFT_STICK, true);
     pump();
     EXPECT_NE(cfg.fullscreen, full) << "the fullscreen button works over a menu";
     EXPECT_TRUE(menu_open());
-    EXPECT_EQ(m.selection[0], 0);
-    EXPECT_TRUE(pad_mode) << "a press in a menu hides the cursor";
+    EXPECT_EQ(menu_state.selection[0], 0);
+    EXPECT_TRUE(platform.pad_mode) << "a press in a menu hides the cursor";
 
     struct Step {
         int pad;
@@ -177,7 +178,7 @@ TEST_F(Input, MenusTakeTheGamepadsThroughTheSameRoute) {
     for (const Step& s : steps) {
         vp[s.pad].axis(SDL_GAMEPAD_AXIS_LEFTY, s.y);
         pump();
-        EXPECT_EQ(m.selection[0], s.selection) << "pad " << s.pad + 1 << " at " << s.y;
+        EXPECT_EQ(menu_state.selection[0], s.selection) << "pad " << s.pad + 1 << " at " << s.y;
     }
     menu_reset_all();
 }
@@ -234,12 +235,12 @@ TEST_F(Input, UnpluggedGamepadReleasesItsPlayerAtOnce) {
     EXPECT_EQ(frame(), 0x09);
     vp[0].detach();
     pump();
-    EXPECT_EQ(pads[0], nullptr);
+    EXPECT_EQ(platform.pads[0], nullptr);
     EXPECT_EQ(frame(), 0x00) << "no stuck direction";
     ASSERT_TRUE(vp[0].attach(1));
     pump();
     EXPECT_EQ(slot_of(vp[0]), 0) << "taken again when it comes back";
-    EXPECT_STREQ(notice, "Gamepad 1: Test Pad");
+    EXPECT_STREQ(shown_notice(), "Gamepad 1: Test Pad");
 }
 
 TEST_F(Input, Shortcuts) {
@@ -248,19 +249,19 @@ TEST_F(Input, Shortcuts) {
     };
     for (const SlotCase c : {SlotCase{1, -1, 9}, SlotCase{9, +1, 1}, SlotCase{5, +1, 6}, SlotCase{5, -1, 4}}) {
         cfg.slot = c.from;
-        change_slot(c.step);
+        input_change_slot(c.step);
         EXPECT_EQ(cfg.slot, c.to) << c.from << " by " << c.step;
     }
-    EXPECT_STREQ(notice, "Slot 4");
+    EXPECT_STREQ(shown_notice(), "Slot 4");
 
     key(cfg.hotkey_keys[HK_PAUSE]);
-    EXPECT_TRUE(paused);
-    EXPECT_STREQ(notice, "Paused");
+    EXPECT_TRUE(platform.paused);
+    EXPECT_STREQ(shown_notice(), "Paused");
     key(cfg.hotkey_keys[HK_PAUSE], 0, true);
-    EXPECT_TRUE(paused) << "a held key does not repeat the shortcut";
+    EXPECT_TRUE(platform.paused) << "a held key does not repeat the shortcut";
     key(cfg.hotkey_keys[HK_PAUSE]);
-    EXPECT_FALSE(paused);
-    EXPECT_STREQ(notice, "Resume");
+    EXPECT_FALSE(platform.paused);
+    EXPECT_STREQ(shown_notice(), "Resume");
 
     const int full = cfg.fullscreen;
     key(SDL_SCANCODE_RETURN, SDL_KMOD_LALT);
@@ -272,13 +273,13 @@ TEST_F(Input, Shortcuts) {
 
     // Unbound inputs never match: the record shortcut is unbound by default.
     EXPECT_EQ(cfg.hotkey_keys[HK_RECORD], 0);
-    EXPECT_EQ(hk_held(HK_RECORD), 0);
+    EXPECT_EQ(input_hotkey_held(HK_RECORD), 0);
     ASSERT_TRUE(vp[0].attach(1));
     pump();
-    EXPECT_EQ(hk_held(HK_FAST_FORWARD), 0);
+    EXPECT_EQ(input_hotkey_held(HK_FAST_FORWARD), 0);
     vp[0].axis(SDL_GAMEPAD_AXIS_RIGHT_TRIGGER, 30000);
     pump();
-    EXPECT_EQ(hk_held(HK_FAST_FORWARD), 1) << "the right trigger held";
+    EXPECT_EQ(input_hotkey_held(HK_FAST_FORWARD), 1) << "the right trigger held";
 }
 
 }  // namespace

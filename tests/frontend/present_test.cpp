@@ -18,8 +18,8 @@
 #include "board/board.h"
 #include "frontend/crt.h"
 #include "frontend/crt_cpu.h"
-#include "frontend/frontend.h"
-#include "frontend/png.h"
+#include "frontend/platform.h"
+#include "files/png.h"
 #include "frontend/present.h"
 #include "settings/settings.h"
 
@@ -37,22 +37,22 @@ struct Screen {
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
         // A plain framebuffer under the window, no GL library behind it.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (!SDL_Init(SDL_INIT_VIDEO) || !SDL_CreateWindowAndRenderer("present", w, h, 0, &window, &render)) return;
-        tex = SDL_CreateTexture(render, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, VX_SCREEN_W,
+        if (!SDL_Init(SDL_INIT_VIDEO) || !SDL_CreateWindowAndRenderer("present", w, h, 0, &platform.window, &platform.render)) return;
+        platform.tex = SDL_CreateTexture(platform.render, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, VX_SCREEN_W,
                                 VX_SCREEN_H);
     }
     ~Screen() {
         crt_destroy();
-        if (tex_big) SDL_DestroyTexture(tex_big);
-        if (tex) SDL_DestroyTexture(tex);
-        if (render) SDL_DestroyRenderer(render);
-        if (window) SDL_DestroyWindow(window);
-        tex_big = tex = nullptr;
-        render = nullptr;
-        window = nullptr;
+        if (platform.tex_big) SDL_DestroyTexture(platform.tex_big);
+        if (platform.tex) SDL_DestroyTexture(platform.tex);
+        if (platform.render) SDL_DestroyRenderer(platform.render);
+        if (platform.window) SDL_DestroyWindow(platform.window);
+        platform.tex_big = platform.tex = nullptr;
+        platform.render = nullptr;
+        platform.window = nullptr;
         SDL_Quit();
     }
-    bool ok() const { return tex != nullptr; }
+    bool ok() const { return platform.tex != nullptr; }
 };
 
 // The window's pixels as 0xRRGGBB after one drawn frame.
@@ -64,12 +64,12 @@ struct Shot {
 
 Shot draw_frame() {
     int w = 0, h = 0;
-    SDL_GetRenderOutputSize(render, &w, &h);
-    SDL_SetRenderDrawColor(render, 0, 0, 0, 255);
-    SDL_RenderClear(render);
+    SDL_GetRenderOutputSize(platform.render, &w, &h);
+    SDL_SetRenderDrawColor(platform.render, 0, 0, 0, 255);
+    SDL_RenderClear(platform.render);
     present_picture(w, h, true);
     Shot shot;
-    SDL_Surface* read = SDL_RenderReadPixels(render, nullptr);
+    SDL_Surface* read = SDL_RenderReadPixels(platform.render, nullptr);
     SDL_Surface* argb = read ? SDL_ConvertSurface(read, SDL_PIXELFORMAT_ARGB8888) : nullptr;
     if (argb) {
         shot.w = argb->w;
@@ -82,7 +82,7 @@ Shot draw_frame() {
     }
     SDL_DestroySurface(argb);
     SDL_DestroySurface(read);
-    SDL_RenderPresent(render);
+    SDL_RenderPresent(platform.render);
     return shot;
 }
 
@@ -289,11 +289,11 @@ TEST(Present, LooksMatchTheirGoldenImages) {
 // The window's pixels after `draw` ran on a cleared black window.
 template <typename Draw>
 Shot draw_with(Draw draw) {
-    SDL_SetRenderDrawColor(render, 0, 0, 0, 255);
-    SDL_RenderClear(render);
+    SDL_SetRenderDrawColor(platform.render, 0, 0, 0, 255);
+    SDL_RenderClear(platform.render);
     draw();
     Shot shot;
-    SDL_Surface* read = SDL_RenderReadPixels(render, nullptr);
+    SDL_Surface* read = SDL_RenderReadPixels(platform.render, nullptr);
     SDL_Surface* argb = read ? SDL_ConvertSurface(read, SDL_PIXELFORMAT_ARGB8888) : nullptr;
     if (argb) {
         shot.w = argb->w;
@@ -306,7 +306,7 @@ Shot draw_with(Draw draw) {
     }
     SDL_DestroySurface(argb);
     SDL_DestroySurface(read);
-    SDL_RenderPresent(render);
+    SDL_RenderPresent(platform.render);
     return shot;
 }
 
@@ -322,27 +322,27 @@ TEST(Present, ProcessorCrtMatchesTheDrawCalls) {
     for (const Case& c : cases) {
         Screen screen(c.w, c.h);
         ASSERT_TRUE(screen.ok()) << SDL_GetError();
-        ASSERT_TRUE(crt_cpu_wanted(render));
-        SDL_UpdateTexture(tex, nullptr, vx.frame, VX_SCREEN_W * 4);
+        ASSERT_TRUE(crt_cpu_wanted(platform.render));
+        SDL_UpdateTexture(platform.tex, nullptr, vx.frame, VX_SCREEN_W * 4);
         const SDL_FRect rect = picture_rect(c.w, c.h, c.aspect, 0, false);
         const int k = std::clamp(int(std::ceil(std::max(rect.w / 320.0, rect.h / 224.0))), 1, 24);
         // The enlarged picture the draw calls start from.
-        SDL_Texture* big = SDL_CreateTexture(render, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 320 * k,
+        SDL_Texture* big = SDL_CreateTexture(platform.render, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 320 * k,
                                              224 * k);
         ASSERT_NE(big, nullptr);
         SDL_SetTextureScaleMode(big, SDL_SCALEMODE_LINEAR);
-        SDL_SetTextureScaleMode(tex, SDL_SCALEMODE_NEAREST);
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
-        SDL_SetRenderTarget(render, big);
-        SDL_RenderTexture(render, tex, nullptr, nullptr);
-        SDL_SetRenderTarget(render, nullptr);
+        SDL_SetTextureScaleMode(platform.tex, SDL_SCALEMODE_NEAREST);
+        SDL_SetTextureBlendMode(platform.tex, SDL_BLENDMODE_NONE);
+        SDL_SetRenderTarget(platform.render, big);
+        SDL_RenderTexture(platform.render, platform.tex, nullptr, nullptr);
+        SDL_SetRenderTarget(platform.render, nullptr);
         for (int style = 1; style <= 3; ++style)
             for (bool curve : {false, true}) {
                 SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " style " + std::to_string(style) +
                              (curve ? " curved" : " flat"));
-                const Shot calls = draw_with([&] { crt_draw(render, big, rect, style, curve); });
+                const Shot calls = draw_with([&] { crt_draw(platform.render, big, rect, style, curve); });
                 bool drawn = false;
-                const Shot cpu = draw_with([&] { drawn = crt_cpu_draw(render, vx.frame, k, rect, style, curve); });
+                const Shot cpu = draw_with([&] { drawn = crt_cpu_draw(platform.render, vx.frame, k, rect, style, curve); });
                 ASSERT_TRUE(drawn);
                 ASSERT_EQ(cpu.px.size(), calls.px.size());
                 int worst = 0;

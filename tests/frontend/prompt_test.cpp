@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL3/SDL.h>
-#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "picture_files.h"
+#include "run_program.h"
 
 #include "files/data_dir.h"
 #include "files/romset.h"
@@ -26,13 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using test_scratch::scratch;
-
-std::string slurp(const fs::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 struct Picture {
     int w = 0, h = 0;
@@ -242,15 +235,12 @@ TEST(PromptProgram, NoGameAnywhereShowsThePromptAndExitsWithOne) {
     fs::create_directories(dir / "steam");
     fs::create_directories(dir / "pref");
     const fs::path png = dir / "prompt.png";
-    const std::string cmd = "cd '" + dir.string() +
-                            "' && env -u WINEPREFIX SDL_VIDEO_DRIVER=offscreen SDL_RENDER_DRIVER=software "
-                            "SDL_FRAMEBUFFER_ACCELERATION=0 SDL_AUDIO_DRIVER=dummy HOME='" +
-                            (dir / "home").string() + "' QW_STEAM_ROOT='" + (dir / "steam").string() +
-                            "' QW_PREF='" + (dir / "pref").string() + "/' QW_FIND_TEST='" + png.string() + "' '" +
-                            TARN_BINARY + "' >out.txt 2>err.txt";
-    const int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << slurp(dir / "err.txt");
+    const std::string env = "HOME=" + run_program::quote((dir / "home").string()) +
+                            " QW_STEAM_ROOT=" + run_program::quote((dir / "steam").string()) +
+                            " QW_PREF=" + run_program::quote((dir / "pref").string() + "/") +
+                            " QW_FIND_TEST=" + run_program::quote(png.string()) + " env -u WINEPREFIX";
+    const run_program::RunResult r = run_program::run(dir, env, TARN_BINARY, {});
+    EXPECT_EQ(r.code, 1) << r.err;
     const Picture p = load_png(png);
     EXPECT_EQ(p.w, 960);
     EXPECT_TRUE(p.has(146 * 3, 154 * 3, 255, 120, 100)) << "the start-up message is shown";
@@ -269,17 +259,14 @@ TEST(PromptProgram, AnInstalledProgramOffersItsDemo) {
             fs::create_directory_symlink(TARN_DEMO_DIR, dir / "usr/share/tarn/demo");
         }
         const fs::path png = dir / "prompt.png";
-        const std::string cmd = "cd '" + dir.string() +
-                                "' && env -u WINEPREFIX SDL_VIDEO_DRIVER=offscreen SDL_RENDER_DRIVER=software "
-                                "SDL_FRAMEBUFFER_ACCELERATION=0 SDL_AUDIO_DRIVER=dummy HOME='" +
-                                (dir / "home").string() + "' QW_STEAM_ROOT='" + (dir / "steam").string() +
-                                "' QW_PREF='" + (dir / "pref").string() + "/' QW_FIND_TEST='" + png.string() +
-                                "' '" + (dir / "usr/bin/tarn").string() + "' >out.txt 2>err.txt";
-        const int status = std::system(cmd.c_str());
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 1) << slurp(dir / "err.txt");
+        const std::string env = "HOME=" + run_program::quote((dir / "home").string()) +
+                                " QW_STEAM_ROOT=" + run_program::quote((dir / "steam").string()) +
+                                " QW_PREF=" + run_program::quote((dir / "pref").string() + "/") +
+                                " QW_FIND_TEST=" + run_program::quote(png.string()) + " env -u WINEPREFIX";
+        const run_program::RunResult r = run_program::run(dir, env, (dir / "usr/bin/tarn").string(), {});
+        EXPECT_EQ(r.code, 1) << r.err;
         const Picture p = load_png(png);
-        ASSERT_EQ(p.w, 960) << slurp(dir / "err.txt");
+        ASSERT_EQ(p.w, 960) << r.err;
         EXPECT_EQ(p.has(210 * 3, 218 * 3, 120, 200, 255), with_data);
     }
 }

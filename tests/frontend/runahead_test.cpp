@@ -13,21 +13,21 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
-#include "app/startup.h"
 #include "board/board.h"
 #include "board/bus.h"
 #include "board/sound.h"
 #include "board/state.h"
 #include "board/timing.h"
 #include "board/video.h"
-#include "features/actions.h"
+#include "features/machine.h"
+#include "features/runahead.h"
 #include "files/romset.h"
-#include "frontend/frontend.h"
-#include "frontend/runahead.h"
 #include "frontend/screenshot.h"
+#include "settings/options.h"
+#include "settings/settings.h"
 #include "picture_files.h"
 #include "run_program.h"
+#include "shown_notice.h"
 
 namespace {
 
@@ -194,7 +194,7 @@ TEST(Screenshot, SavesTheNativePictureOrSaysItCouldNot) {
     for (size_t i = 0; i < std::size(vx.frame); ++i) vx.frame[i] = 0x5A000000u | uint32_t(i * 2654435761u >> 8);
     pref_dir = dir.string() + "/";
     screenshot();
-    EXPECT_STREQ(notice, "Screenshot saved");
+    EXPECT_STREQ(shown_notice(), "Screenshot saved");
     ASSERT_TRUE(fs::is_directory(dir / "screenshots"));
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(dir / "screenshots")) files.push_back(e.path());
@@ -207,7 +207,7 @@ TEST(Screenshot, SavesTheNativePictureOrSaysItCouldNot) {
 
     pref_dir = "/proc/no-such-folder/";
     screenshot();
-    EXPECT_STREQ(notice, "Could not save the screenshot");
+    EXPECT_STREQ(shown_notice(), "Could not save the screenshot");
     pref_dir.clear();
 }
 

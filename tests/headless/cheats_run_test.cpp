@@ -3,41 +3,37 @@
 // applied, refused and skipped, the log of the cheats' writes, the boss
 // bar's lines, and the fast-forward run writing a boss state.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 #include <string>
 #include <utility>
 
+#include "run_program.h"
 #include "scratch.h"
 
 namespace {
 
+using run_program::quote;
+using run_program::RunResult;
+using run_program::run_tarn;
+
 // The running test's own folder, where its runs and files go.
 std::string work() { return test_scratch::test_dir().string(); }
 
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+std::string slurp(const std::string& path) { return run_program::slurp(path); }
 
 TEST(CheatsRun, VariablesDriveTheCheatsAndTheBossBarIsReported) {
-    const std::string out = work() + "/run.out", err = work() + "/run.err", log = work() + "/pokes.txt";
+    const std::string log = work() + "/pokes.txt";
     std::remove(log.c_str());
-    std::string cmd = "QW_BOSSBAR=1 QW_MISSION_ONCE=3 QW_SECTION_ONCE=15 QW_SPAWN_POKES='" + log + "'";
-    cmd += " QW_CHEAT='50,lives,0,3;400,bogus,0,1;420,lives,0,12;430,bombs,0,7'";
-    cmd += " '" + std::string(TARN_BINARY) + "' --headless --roms '" + TARN_STANDIN_DIR + "' --frames 520";
-    cmd += " --script '" + std::string(TARN_SOURCE_DIR) + "/demo/standin/full_game.txt' --dump 519 --output '" + work() + "'";
-    cmd += " >'" + out + "' 2>'" + err + "'";
-    const int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << slurp(err);
-    const std::string o = slurp(out), e = slurp(err);
+    const std::string env = "QW_BOSSBAR=1 QW_MISSION_ONCE=3 QW_SECTION_ONCE=15 QW_SPAWN_POKES=" + quote(log) +
+                            " QW_CHEAT=" + quote("50,lives,0,3;400,bogus,0,1;420,lives,0,12;430,bombs,0,7");
+    const RunResult r = run_tarn(work(), env,
+                                 {"--headless", "--roms", TARN_STANDIN_DIR, "--frames", "520", "--script",
+                                  std::string(TARN_SOURCE_DIR) + "/demo/standin/full_game.txt", "--dump", "519",
+                                  "--output", work()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::string& o = r.out;
+    const std::string& e = r.err;
 
     EXPECT_NE(o.find("start mission 3 written at frame 303\n"), std::string::npos) << o;
     EXPECT_NE(e.find("QW_CHEAT: lives not applied at frame 50 (not in game)\n"), std::string::npos) << e;
@@ -68,11 +64,9 @@ TEST(CheatsRun, FastForwardWritesTheBossState) {
     const std::string state = work() + "/boss2.st";
     std::remove(state.c_str());
     auto run = [](const std::string& value) {
-        const std::string out = work() + "/ffwd.out", err = work() + "/ffwd.err";
-        const std::string cmd = "QW_FFWD='" + value + "' '" + std::string(TARN_BINARY) + "' --headless --roms '" +
-                                TARN_STANDIN_DIR + "' --frames 1 >'" + out + "' 2>'" + err + "'";
-        const int status = std::system(cmd.c_str());
-        return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out) + slurp(err));
+        const RunResult r = run_tarn(work(), "QW_FFWD=" + quote(value), {"--headless", "--roms", TARN_STANDIN_DIR,
+                                                                         "--frames", "1"});
+        return std::make_pair(r.code, r.out + r.err);
     };
     const auto ok = run("2," + work());
     EXPECT_EQ(ok.first, 0) << ok.second;

@@ -25,8 +25,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/options.h"
-#include "app/startup.h"
+#include "settings/options.h"
+#include "features/machine.h"
 #include "headless/headless.h"
 #include "run_program.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "board/board.h"
-#include "headless/fingerprint.h"
+#include "features/fingerprint.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 # The settings record and its file.
 tarn_add_test(settings_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_test.cpp
-  LIBS tarn_lib)
+  LIBS tarn_settings)
 
 # A libFuzzer target for the settings reader, by hand only (like the archive
 # fuzzer beside the file tests):
@@ -24,5 +24,5 @@ endif()
 tarn_add_fuzz_seeds(config_fuzz_seeds
   SUITE ConfigFuzzSeeds
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/config_fuzz.cpp
-  LIBS tarn_lib
+  LIBS tarn_settings
   SEEDS ${CMAKE_CURRENT_LIST_DIR}/fuzz_seeds)

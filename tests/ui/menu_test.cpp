@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "board/runtime.h"
-#include "features/actions.h"
+#include "features/modes.h"
 #include "features/records.h"
-#include "frontend/frontend.h"
 #include "frontend/input.h"
+#include "frontend/platform.h"
 #include "frontend/screens.h"
 #include "frontend/test_pages.h"
 #include "scratch.h"
@@ -27,8 +27,10 @@
 #include "ui/font.h"
 #include "ui/logo.h"
 #include "ui/menu.h"
+#include "ui/menu_state.h"
 #include "ui/sounds.h"
-#include "ui/tr.h"
+#include "text/tr.h"
+#include "shown_notice.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -74,15 +76,15 @@ protected:
 
     void SetUp() override {
         ASSERT_NE(ren, nullptr) << SDL_GetError();
-        window = nullptr;  // no window actions: the fixture owns its window
+        platform.window = nullptr;  // no window actions: the fixture owns its window
+        platform_connect_menus();
         // The settings file the pages save goes to the case's own folder.
         cfg_path = (test_scratch::test_dir() / "tarn.ini").string();
         config_defaults(cfg);
         menu_reset_all();
         lang_set(0);
-        arc = ArcadeRun{};
-        notice[0] = 0;
-        notice_until = 0;
+        modes_arc = ArcadeRun{};
+        shown_notice_reset();
         SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
     }
     void TearDown() override { lang_set(0); }
@@ -108,18 +110,18 @@ protected:
     }
     static void open(const MenuPage* page) {
         menu_start();
-        m.page[0] = page;
+        menu_state.page[0] = page;
     }
     static int selected() {
         int ids[MENU_MAX_ITEMS];
-        const int n = page_ops(menu_top(), ids);
-        return m.selection[m.depth] < n ? ids[m.selection[m.depth]] : -1;
+        const int n = menu_page_ops(menu_top(), ids);
+        return menu_state.selection[menu_state.depth] < n ? ids[menu_state.selection[menu_state.depth]] : -1;
     }
     static void select(int id) {
         int ids[MENU_MAX_ITEMS];
-        const int n = page_ops(menu_top(), ids);
+        const int n = menu_page_ops(menu_top(), ids);
         for (int i = 0; i < n; ++i)
-            if (ids[i] == id) m.selection[m.depth] = i;
+            if (ids[i] == id) menu_state.selection[menu_state.depth] = i;
         ASSERT_EQ(selected(), id);
     }
 };
@@ -158,7 +160,7 @@ TEST_F(Menu, NavigationTable) {
         open(c.page);
         if (c.start_item >= 0) select(c.start_item);
         for (const int command : c.commands) {
-            if (m.capture >= 0) {
+            if (menu_state.capture >= 0) {
                 key(SDL_SCANCODE_DOWN);  // taken as the new key, not as a command
                 continue;
             }
@@ -185,7 +187,7 @@ TEST_F(Menu, TabChoiceIsRemembered) {
     EXPECT_EQ(menu_top(), &P_START);
     menu_navigate(MC_ACCEPT);
     EXPECT_EQ(menu_top(), &P_GAME);
-    EXPECT_EQ(last_tab, 2);
+    EXPECT_EQ(menu_state.last_tab, 2);
 }
 
 TEST_F(Menu, ValueSteps) {
@@ -207,42 +209,42 @@ TEST_F(Menu, ValueSteps) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         *c.field = c.before;
-        do_action(c.id, c.dir);
+        menu_do_action(c.id, c.dir);
         EXPECT_EQ(*c.field, c.after);
     }
 }
 
 TEST_F(Menu, WindowSizeWrapsAtTheLargestThatFits) {
-    const int n = fe_max_window_scale();
+    const int n = platform_max_window_scale();
     ASSERT_GE(n, 1);
     cfg.scale = n;
-    do_action(44, 0);
+    menu_do_action(44, 0);
     EXPECT_EQ(cfg.scale, 1);
-    do_action(44, -1);
+    menu_do_action(44, -1);
     EXPECT_EQ(cfg.scale, n);
 }
 
 TEST_F(Menu, ArcadeContinuesAndLockedMissions) {
     open(&P_MODES);
-    EXPECT_EQ(arc_choice, 2);
+    EXPECT_EQ(menu_state.arc_choice, 2);
     const int want[] = {3, 4, 0};
     for (const int w : want) {
         menu_navigate(MC_UP);
-        EXPECT_EQ(arc_choice, w);
+        EXPECT_EQ(menu_state.arc_choice, w);
     }
     char v[32];
-    arc_choice = 4;
-    value(12, v, sizeof v);
+    menu_state.arc_choice = 4;
+    menu_value(12, v, sizeof v);
     EXPECT_STREQ(v, "Infinite");
     lang_set(1);
-    value(12, v, sizeof v);
+    menu_value(12, v, sizeof v);
     EXPECT_STREQ(v, tr("Infinite"));
     lang_set(0);
 
     open(&P_MISSIONS);
     select(38);  // mission 4 with only the first open
     menu_navigate(MC_ACCEPT);
-    EXPECT_STREQ(notice, "Complete mission 3 first");
+    EXPECT_STREQ(shown_notice(), "Complete mission 3 first");
     EXPECT_TRUE(menu_open());
 }
 
@@ -270,15 +272,15 @@ TEST_F(Menu, KeyCaptureThroughEvents) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         config_defaults(cfg);
-        notice[0] = 0;
+        shown_notice_reset();
         menu_reset_all();
         open(&P_KEYBOARD);
         select(c.item);
         key(SDL_SCANCODE_RETURN);
-        ASSERT_EQ(m.capture, c.item);
+        ASSERT_EQ(menu_state.capture, c.item);
         key(c.press);
-        EXPECT_EQ(m.capture, -1);
-        EXPECT_STREQ(notice, c.notice);
+        EXPECT_EQ(menu_state.capture, -1);
+        EXPECT_STREQ(shown_notice(), c.notice);
         const int got = c.item <= 81 ? cfg.keys[0][c.item - 71] : cfg.hotkey_keys[c.item - 83];
         EXPECT_EQ(got, c.want_item_key);
     }
@@ -299,14 +301,14 @@ TEST_F(Menu, AControlWithoutKeyCannotTakeTheMenuKey) {
     select(72);
     key(SDL_SCANCODE_RETURN);
     key(SDL_SCANCODE_M);
-    EXPECT_STREQ(notice, "The menu needs a key");
-    EXPECT_EQ(m.capture, -1);
+    EXPECT_STREQ(shown_notice(), "The menu needs a key");
+    EXPECT_EQ(menu_state.capture, -1);
     EXPECT_EQ(cfg.keys[0][ACT_DOWN], 0);
     EXPECT_EQ(cfg.hotkey_keys[HK_MENU], SDL_SCANCODE_M);
     // Clearing the menu shortcut is refused as well.
     select(83);
     menu_navigate(MC_CLEAR);
-    EXPECT_STREQ(notice, "The menu needs a key");
+    EXPECT_STREQ(shown_notice(), "The menu needs a key");
     EXPECT_EQ(cfg.hotkey_keys[HK_MENU], SDL_SCANCODE_M);
 }
 
@@ -317,7 +319,7 @@ TEST_F(Menu, SwapNoticeInSpanish) {
     select(71);
     key(SDL_SCANCODE_RETURN);
     key(static_cast<SDL_Scancode>(p2_up));
-    EXPECT_STREQ(notice, "Intercambiado con Arriba (jugador 2)");
+    EXPECT_STREQ(shown_notice(), "Intercambiado con Arriba (jugador 2)");
 }
 
 TEST_F(Menu, GamepadCaptureWithVirtualPad) {
@@ -341,14 +343,14 @@ TEST_F(Menu, GamepadCaptureWithVirtualPad) {
     pump();
     SDL_SetJoystickVirtualButton(joy, SDL_GAMEPAD_BUTTON_SOUTH, false);
     pump();
-    ASSERT_EQ(m.capture, 71);
-    EXPECT_EQ(gamepad_hints, 1);
+    ASSERT_EQ(menu_state.capture, 71);
+    EXPECT_EQ(menu_state.gamepad_hints, 1);
     // B is taken as the new binding, not as back.
     SDL_SetJoystickVirtualButton(joy, SDL_GAMEPAD_BUTTON_EAST, true);
     pump();
     SDL_SetJoystickVirtualButton(joy, SDL_GAMEPAD_BUTTON_EAST, false);
     pump();
-    EXPECT_EQ(m.capture, -1);
+    EXPECT_EQ(menu_state.capture, -1);
     EXPECT_EQ(menu_top(), &P_GAMEPAD);
     EXPECT_EQ(cfg.pad[0][ACT_UP], SDL_GAMEPAD_BUTTON_EAST);
     EXPECT_EQ(cfg.profiles[cfg.profile[0]].bindings[ACT_UP], SDL_GAMEPAD_BUTTON_EAST);
@@ -359,11 +361,11 @@ TEST_F(Menu, GamepadCaptureWithVirtualPad) {
     // A capture nobody answers ends after its six seconds.
     select(72);
     menu_navigate(MC_ACCEPT);
-    ASSERT_EQ(m.capture, 72);
-    m.capture_deadline = SDL_GetTicks() - 1;
+    ASSERT_EQ(menu_state.capture, 72);
+    menu_state.capture_deadline = SDL_GetTicks() - 1;
     draw();
-    EXPECT_EQ(m.capture, -1);
-    EXPECT_STREQ(notice, "Unchanged");
+    EXPECT_EQ(menu_state.capture, -1);
+    EXPECT_STREQ(shown_notice(), "Unchanged");
 
     SDL_CloseGamepad(pad);
     SDL_DetachVirtualJoystick(id);
@@ -440,7 +442,7 @@ TEST_F(Menu, TextSizeEnlargesThePages) {
     for (int i = 0; i < 2; ++i) {
         cfg.text_size = i ? 150 : 100;
         draw();
-        scale[i] = menu_scale;
+        scale[i] = menu_state.scale;
     }
     EXPECT_FLOAT_EQ(scale[0], 1.0f);
     EXPECT_FLOAT_EQ(scale[1], 1.5f);
@@ -474,14 +476,14 @@ TEST_F(Menu, CollidingBindingsAreMarked) {
     config_defaults(cfg);
     for (const MenuPage* p : {&P_KEYBOARD, &P_GAMEPAD}) {
         open(p);
-        for (int id = 71; id <= 94; ++id) EXPECT_FALSE(binding_conflict(id)) << p->title << " " << id;
+        for (int id = 71; id <= 94; ++id) EXPECT_FALSE(menu_binding_conflict(id)) << p->title << " " << id;
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         config_defaults(cfg);
         c.setup();
         open(c.page);
-        EXPECT_EQ(binding_conflict(c.id), c.conflict);
+        EXPECT_EQ(menu_binding_conflict(c.id), c.conflict);
         draw();
     }
 }
@@ -491,10 +493,10 @@ TEST_F(Menu, RestoreDefaultsNeedsTwoPresses) {
     open(&P_KEYBOARD);
     select(95);
     menu_navigate(MC_ACCEPT);
-    EXPECT_STREQ(notice, "Press again to restore the defaults");
+    EXPECT_STREQ(shown_notice(), "Press again to restore the defaults");
     EXPECT_EQ(cfg.keys[0][ACT_A], SDL_SCANCODE_K);
     menu_navigate(MC_ACCEPT);
-    EXPECT_STREQ(notice, "Default controls restored");
+    EXPECT_STREQ(shown_notice(), "Default controls restored");
     Settings d;
     config_defaults(d);
     EXPECT_EQ(cfg.keys[0][ACT_A], d.keys[0][ACT_A]);
@@ -503,20 +505,20 @@ TEST_F(Menu, RestoreDefaultsNeedsTwoPresses) {
 TEST_F(Menu, VisibleItems) {
     int ids[MENU_MAX_ITEMS];
     open(&P_KEYBOARD);
-    EXPECT_EQ(page_ops(&P_KEYBOARD, ids), 27);
+    EXPECT_EQ(menu_page_ops(&P_KEYBOARD, ids), 27);
     for (int i = 0; i < 27; ++i) EXPECT_TRUE(ids[i] != 67 && ids[i] != 68 && ids[i] != 69);
     open(&P_GAMEPAD);
-    EXPECT_EQ(page_ops(&P_GAMEPAD, ids), 30);
+    EXPECT_EQ(menu_page_ops(&P_GAMEPAD, ids), 30);
     cfg.crt = 0;
-    int n = page_ops(&P_VIDEO, ids);
+    int n = menu_page_ops(&P_VIDEO, ids);
     EXPECT_EQ(std::count(ids, ids + n, 57), 0);
     EXPECT_EQ(std::count(ids, ids + n, 54), 1);
     cfg.crt = 2;
-    n = page_ops(&P_VIDEO, ids);
+    n = menu_page_ops(&P_VIDEO, ids);
     EXPECT_EQ(std::count(ids, ids + n, 57), 1);
     EXPECT_EQ(std::count(ids, ids + n, 55), 0);
-    arc.active = 1;
-    n = page_ops(&P_PAUSE, ids);
+    modes_arc.active = 1;
+    n = menu_page_ops(&P_PAUSE, ids);
     EXPECT_EQ(std::count(ids, ids + n, 10), 0);
 }
 
@@ -535,35 +537,35 @@ TEST_F(Menu, CrtTooSlowShowsBesideTheCrtSetting) {
     char b[64];
     for (const Case& c : cases) {
         cfg.crt = c.crt;
-        menu_crt_slow = c.slow;
+        menu_state.crt_slow = c.slow;
         lang_set(c.language);
-        value(56, b, sizeof b);
+        menu_value(56, b, sizeof b);
         EXPECT_STREQ(b, c.want);
     }
-    menu_crt_slow = 0;
+    menu_state.crt_slow = 0;
     cfg.crt = 0;
 }
 
 TEST_F(Menu, ItemTexts) {
     char b[64];
-    time_text(591856, b, sizeof b);
+    menu_time_text(591856, b, sizeof b);
     EXPECT_STREQ(b, "2:46:40");
-    time_text(0, b, sizeof b);
+    menu_time_text(0, b, sizeof b);
     EXPECT_STREQ(b, "0:00:00");
-    EXPECT_STREQ(label(27), "Mission 1");
-    EXPECT_STREQ(label(42), "Mission 8");
-    EXPECT_STREQ(label(122), "?");
-    EXPECT_STREQ(label(71), "Up");
-    EXPECT_STREQ(label(94), "Developer menu");
+    EXPECT_STREQ(menu_label(27), "Mission 1");
+    EXPECT_STREQ(menu_label(42), "Mission 8");
+    EXPECT_STREQ(menu_label(122), "?");
+    EXPECT_STREQ(menu_label(71), "Up");
+    EXPECT_STREQ(menu_label(94), "Developer menu");
     cfg.volume = 50;
-    value(58, b, sizeof b);
+    menu_value(58, b, sizeof b);
     EXPECT_STREQ(b, "50%");
-    EXPECT_TRUE(item_changes(58));
-    EXPECT_FALSE(item_changes(95));  // Restore defaults has no value
-    EXPECT_FALSE(item_changes(15));
+    EXPECT_TRUE(menu_item_changes(58));
+    EXPECT_FALSE(menu_item_changes(95));  // Restore defaults has no value
+    EXPECT_FALSE(menu_item_changes(15));
     cfg.turbo = cpu_turbo = 1;
-    EXPECT_NE(std::string(help_en(22)).find("slowdown is off"), std::string::npos);
-    EXPECT_NE(std::string(help_en(30)).find("slowdown is off"), std::string::npos);
+    EXPECT_NE(std::string(menu_help_en(22)).find("slowdown is off"), std::string::npos);
+    EXPECT_NE(std::string(menu_help_en(30)).find("slowdown is off"), std::string::npos);
     cfg.turbo = cpu_turbo = 0;
 }
 
@@ -589,7 +591,7 @@ TEST_F(Menu, RecordsAreShownWhereTheyAreKept) {
     };
     char v[96];
     for (const auto& r : rows) {
-        value(r.id, v, sizeof v);
+        menu_value(r.id, v, sizeof v);
         EXPECT_STREQ(v, r.text) << "item " << r.id;
     }
 
@@ -626,10 +628,10 @@ TEST_F(Menu, MouseSelectsAndClicks) {
     menu_start();
     draw();
     int ids[MENU_MAX_ITEMS];
-    page_ops(&P_START, ids);
+    menu_page_ops(&P_START, ids);
     const MenuHit* row = nullptr;
-    for (int i = 0; i < n_hits; ++i)
-        if (hits[i].kind == 0 && ids[hits[i].index] == 6) row = &hits[i];
+    for (int i = 0; i < menu_state.n_hits; ++i)
+        if (menu_state.hits[i].kind == 0 && ids[menu_state.hits[i].index] == 6) row = &menu_state.hits[i];
     ASSERT_NE(row, nullptr);
     const float x = row->x + row->w / 2, y = row->y + row->h / 2;
     menu_mouse_move(x, y);
@@ -639,15 +641,15 @@ TEST_F(Menu, MouseSelectsAndClicks) {
     // The wheel moves the selection on a list.
     draw();
     menu_mouse_wheel(-1);
-    EXPECT_EQ(m.selection[m.depth], 1);
+    EXPECT_EQ(menu_state.selection[menu_state.depth], 1);
     // A settings tab is a click away.
     menu_navigate(MC_BACK);
     select(4);
     menu_navigate(MC_ACCEPT);
     draw();
-    for (int i = 0; i < n_hits; ++i)
-        if (hits[i].kind == 2 && hits[i].index == 3) {
-            menu_mouse_click(hits[i].x + 5, hits[i].y + 5);
+    for (int i = 0; i < menu_state.n_hits; ++i)
+        if (menu_state.hits[i].kind == 2 && menu_state.hits[i].index == 3) {
+            menu_mouse_click(menu_state.hits[i].x + 5, menu_state.hits[i].y + 5);
             break;
         }
     EXPECT_EQ(menu_top(), &P_KEYBOARD);
@@ -657,10 +659,10 @@ TEST_F(Menu, KeyboardListScrolls) {
     open(&P_KEYBOARD);
     select(94);
     draw();
-    EXPECT_EQ(m.first[m.depth], 15);
+    EXPECT_EQ(menu_state.first[menu_state.depth], 15);
     int shown = 0;
-    for (int i = 0; i < n_hits; ++i)
-        if (hits[i].kind == 0) ++shown;
+    for (int i = 0; i < menu_state.n_hits; ++i)
+        if (menu_state.hits[i].kind == 0) ++shown;
     EXPECT_LE(shown, 12);
 }
 
@@ -699,7 +701,7 @@ TEST_F(Menu, EveryTestPageInSpanish) {
         lang_set(1);
         sounds_close();  // the "rename" page leaves the sound test open
         menu_reset_all();
-        arc = ArcadeRun{};
+        modes_arc = ArcadeRun{};
         ASSERT_NE(test_page_script(c.page), nullptr);
         for (long i = 0; i < 60 && (i < 2 || test_page_running()); ++i) {
             test_page_step(c.page, i);
@@ -712,7 +714,7 @@ TEST_F(Menu, EveryTestPageInSpanish) {
             continue;
         }
         ASSERT_TRUE(menu_open());
-        EXPECT_EQ(menu_top(), c.want) << menu_top()->title << " selection " << m.selection[m.depth];
+        EXPECT_EQ(menu_top(), c.want) << menu_top()->title << " selection " << menu_state.selection[menu_state.depth];
     }
     // Every page of the tree, drawn once more in each state of note.
     for (const MenuPage* p : {&P_START, &P_PAUSE, &P_RESULTS, &P_RUSH_RESULTS, &P_MODES, &P_MISSIONS, &P_SAVES,
@@ -720,9 +722,9 @@ TEST_F(Menu, EveryTestPageInSpanish) {
                               &P_KEYBOARD, &P_GAMEPAD, &P_SYSTEM}) {
         open(p);
         int ids[MENU_MAX_ITEMS];
-        const int n = page_ops(p, ids);
+        const int n = menu_page_ops(p, ids);
         for (int i = 0; i < n; ++i) {
-            m.selection[0] = i;
+            menu_state.selection[0] = i;
             draw();
         }
     }

@@ -2,7 +2,7 @@
 // winning, English untouched, and every Spanish letter drawable.
 
 #include "ui/font.h"
-#include "ui/tr.h"
+#include "text/tr.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 # the wide-character calls, and install discovery through the registry.
 tarn_add_test(windows_paths_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/paths_test.cpp
-  LIBS tarn_lib)
+  LIBS tarn_features)
 
 # Discovery with a stand-in game manifest that has a GOG product id (the
 # game's own is not known yet); the registry keys are written with the

@@ -1,4 +1,4 @@
-#include "frontend/runahead.h"
+#include "features/runahead.h"
 
 #include <algorithm>
 #include <cstdlib>

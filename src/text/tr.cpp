@@ -1,6 +1,6 @@
 // English-to-Spanish table of every text the player sees, and the lookup.
 
-#include "ui/tr.h"
+#include "text/tr.h"
 
 #include <cstring>
 

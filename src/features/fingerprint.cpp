@@ -1,4 +1,4 @@
-#include "headless/fingerprint.h"
+#include "features/fingerprint.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The command line: every option, its conversion and the checks that follow.
-#include "app/options.h"
+#include "settings/options.h"
 
 #include <cctype>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "frontend/png.h"
+#include "files/png.h"
 
 #include <cstring>
 #include <string>

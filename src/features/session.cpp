@@ -1,0 +1,5 @@
+#include "features/session.h"
+
+GameSession session;
+
+void session_begin() { session = GameSession{}; }
