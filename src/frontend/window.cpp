@@ -288,7 +288,10 @@ void parse_test_mode() {
     const char* text = env_text("QW_WINDOW_TEST");
     if (!text) return;
     if (std::sscanf(text, "%ld,%1023[^,],%15s", &test.frames, test.path, test.page) < 1) test.frames = 0;
-    if (test.frames > 0) platform.no_wait = true;
+    if (test.frames > 0) {
+        platform.no_wait = true;
+        notice_clock_stepped(true);
+    }
     test.text = test.frames > 0 && env_text("QW_TEST_TEXT") != nullptr;
 }
 
@@ -319,7 +322,7 @@ void save_test_picture() {
 void show_exit_notice(const std::string& lost) {
     fe_notify(tr("Not saved: %s"), lost.c_str());
     screens_take_events();
-    for (bool first = true; first || SDL_GetTicksNS() < notice_until(); first = false) {
+    for (bool first = true; first || notice_now() < notice_until(); first = false) {
         bool done = test.frames > 0 || platform.no_wait;
         SDL_Event e;
         while (SDL_PollEvent(&e))
@@ -663,6 +666,9 @@ int window_run(const LaunchOptions& options) {
         notice_draw(platform.render, out_w, out_h);
 
         if (test.frames > 0 && !test_crawl_step(test.page, test_iteration)) test_page_step(test.page, test_iteration);
+        // A notice in the test mode shows for as many loops as it would at
+        // 60 a second.
+        notice_clock_advance(16666667);
         if (test.frames > 0 && ++test_iteration == test.frames) {
             if (std::strcmp(test.page, "screenshot") == 0) screenshot();
             save_test_picture();

@@ -16,13 +16,24 @@ struct Notice {
 };
 
 Notice shown;
+bool stepped = false;
+uint64_t stepped_now = 0;
 
 }  // namespace
+
+void notice_clock_stepped(bool on) {
+    stepped = on;
+    stepped_now = 0;
+}
+
+void notice_clock_advance(uint64_t ns) { stepped_now += ns; }
+
+uint64_t notice_now() { return stepped ? stepped_now : SDL_GetTicksNS(); }
 
 void notice_show(const char* text, uint64_t hold_ns, int slot) {
     SDL_strlcpy(shown.text, text ? text : "", sizeof shown.text);
     shown.slot = slot;
-    shown.until = SDL_GetTicksNS() + (hold_ns ? hold_ns : NOTICE_NS);
+    shown.until = notice_now() + (hold_ns ? hold_ns : NOTICE_NS);
 }
 
 const char* notice_text() { return shown.text; }
@@ -34,7 +45,7 @@ uint64_t notice_until() { return shown.until; }
 void notice_clear() { shown = Notice{}; }
 
 void notice_draw(SDL_Renderer* r, int w, int h) {
-    if (!shown.text[0] || SDL_GetTicksNS() >= shown.until) return;
+    if (!shown.text[0] || notice_now() >= shown.until) return;
     float s = h / 720.0f;
     if (w / s < 960.0f) s = w / 960.0f;
     SDL_SetRenderScale(r, s, s);
