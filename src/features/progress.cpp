@@ -7,9 +7,11 @@
 #include <string>
 
 #include "board/board.h"
+#include "features/events.h"
 #include "features/profile.h"
 #include "files/fileio.h"
 #include "files/textfile.h"
+#include "text/tr.h"
 
 namespace {
 
@@ -45,8 +47,11 @@ void write_progress() {
                                 "; boss_rush: 1 once the game was completed in Arcade or Mission mode\n"
                                 "boss_rush=%d\n",
                                 "Tarnhelm", st.unlocked, st.rush);
-    // A failure keeps the change for this run only.
-    if (n > 0) write_file_atomic(st.file, text, static_cast<size_t>(n));
+    // A failure keeps the change for this run only; the player is told.
+    if (n <= 0 || write_file_atomic(st.file, text, static_cast<size_t>(n)) != 0) {
+        std::fprintf(stderr, "Could not save the mission progress: %s\n", st.file);
+        fe_notify("%s", tr("Could not save the mission progress"));
+    }
 }
 
 }  // namespace
@@ -62,6 +67,7 @@ void progress_load(const char* path) {
     if (read != TEXT_READ) {
         // Never replaced by a file of this run's progress alone.
         std::fprintf(stderr, "%s: %s; the progress is not read and not kept\n", st.file, error.c_str());
+        fe_notify("%s", tr("The progress file cannot be read: new progress is not kept"));
         st.file[0] = 0;
         return;
     }

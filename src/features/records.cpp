@@ -11,10 +11,12 @@
 #include "board/board.h"
 #include "board/runtime.h"
 #include "features/profile.h"
+#include "features/events.h"
 #include "features/progress.h"
 #include "files/fileio.h"
 #include "files/textfile.h"
 #include "files/syspath.h"
+#include "text/tr.h"
 
 namespace {
 
@@ -91,8 +93,11 @@ void write_records() {
         add("%s", "; rush=best clear time in frames (0: none),most bosses defeated\n");
         add("rush=%u,%d\n", st.rush_frames, st.rush_defeated);
     }
-    // A failure loses the change on disk only.
-    write_file_atomic(st.file, text);
+    // A failure loses the change on disk only; the player is told.
+    if (write_file_atomic(st.file, text) != 0) {
+        std::fprintf(stderr, "Could not save the records: %s\n", st.file);
+        fe_notify("%s", tr("Could not save the records"));
+    }
 }
 
 // "a,b": two numbers as the file writes them, each within its limit.
@@ -122,6 +127,7 @@ void records_load(const char* path) {
     if (read != TEXT_READ) {
         // Never replaced by a file of this run's records alone.
         std::fprintf(stderr, "%s: %s; the records are not read and not kept\n", st.file, error.c_str());
+        fe_notify("%s", tr("The records file cannot be read: new records are not kept"));
         st.file[0] = 0;
         return;
     }

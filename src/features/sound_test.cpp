@@ -11,6 +11,7 @@
 
 #include "board/sound.h"
 #include "board/state.h"
+#include "features/events.h"
 #include "features/profile.h"
 #include "features/rumble.h"
 #include "files/fileio.h"
@@ -429,8 +430,12 @@ void sounds_save() {
                 std::snprintf(line, sizeof line, "%02X%02X=%s\n", CLASSIC_MODES[m], c, VIB_NAME[u.rumble[m][c]]);
                 text += line;
             }
-    // A file that cannot be written is skipped.
-    write_file_atomic(file_path.c_str(), text);
+    // A file that cannot be written loses the change on disk only; the
+    // player is told.
+    if (write_file_atomic(file_path.c_str(), text) != 0) {
+        std::fprintf(stderr, "Could not save the sound names: %s\n", file_path.c_str());
+        fe_notify("%s", tr("Could not save the sound names"));
+    }
 }
 
 void sounds_init(SDL_Window* window, const char* path) {

@@ -540,6 +540,13 @@ constexpr TrPair TABLE[] = {
     {"Could not continue the last game", "No se pudo continuar la última partida"},
     {"Could not save the game to continue later", "No se pudo guardar la partida para continuar después"},
     {"Could not save the settings", "No se pudieron guardar los ajustes"},
+    {"Could not save the records", "No se pudieron guardar los récords"},
+    {"Could not save the mission progress", "No se pudo guardar el progreso de las misiones"},
+    {"Could not save the sound names", "No se pudieron guardar los nombres de los sonidos"},
+    {"The records file cannot be read: new records are not kept",
+     "El archivo de récords no se puede leer: los récords nuevos no se guardan"},
+    {"The progress file cannot be read: new progress is not kept",
+     "El archivo de progreso no se puede leer: el progreso nuevo no se guarda"},
     // What could not be kept when the window closed: "Not saved: settings, backup RAM".
     {"Not saved: %s", "No guardado: %s"},
     {"settings", "ajustes"},
