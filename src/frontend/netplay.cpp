@@ -87,6 +87,10 @@ int open_session() {
     setup.hello.date_given = request.date_given ? 1 : 0;
     for (int i = 0; i < 7; ++i) setup.hello.date[i] = static_cast<int16_t>(request.date[i]);
     setup.sample_local = sample;
+    // The states of a mismatch go with the player's other files.
+    setup.diagnosis_folder = pref_dir;
+    std::string& folder = setup.diagnosis_folder;
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
     if (request.hosting)
         std::fprintf(stderr, "Waiting for the other player on port %u\n", request.port);
     else
