@@ -1,5 +1,7 @@
 #include "frontend/netplay.h"
 
+#include <SDL3/SDL.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,6 +18,8 @@
 #include "features/cheats.h"
 #include "features/debug.h"
 #include "frontend/input.h"
+#include "frontend/platform.h"
+#include "frontend/present.h"
 #include "net/net_rollback.h"
 #include "net/net_session.h"
 #include "settings/settings.h"
@@ -75,6 +79,39 @@ void end_session(const std::string& why) {
     menu_start();
 }
 
+// While the session waits to begin the window keeps answering: the last
+// picture with a line that says so, and Escape, a pad's B or Back, or
+// closing the window give up (closing also quits).
+bool keep_waiting_in_window() {
+    bool stop = false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_EVENT_QUIT) {
+            session.quit = true;
+            stop = true;
+        } else if (e.type == SDL_EVENT_KEY_DOWN && e.key.scancode == SDL_SCANCODE_ESCAPE) {
+            stop = true;
+        } else if (e.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN &&
+                   (e.gbutton.button == SDL_GAMEPAD_BUTTON_EAST || e.gbutton.button == SDL_GAMEPAD_BUTTON_BACK)) {
+            stop = true;
+        }
+    }
+    if (SDL_Renderer* r = platform.render) {
+        int w = 0, h = 0;
+        SDL_GetRenderOutputSize(r, &w, &h);
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+        present_picture(w, h, true);
+        const float s = h / 720.0f;
+        SDL_SetRenderScale(r, s, s);
+        const char* text = tr("Waiting for the other player…  Esc: cancel");
+        ui_text(r, 2, 20, 0.5f, (w / s - ui_text_width(2, 20, 0.5f, text)) / 2, 360, 0xFFD8E6EC, text);
+        SDL_SetRenderScale(r, 1, 1);
+        SDL_RenderPresent(r);
+    }
+    return !stop;
+}
+
 int open_session() {
     NetSetup setup;
     setup.hosting = request.hosting;
@@ -87,6 +124,7 @@ int open_session() {
     setup.hello.date_given = request.date_given ? 1 : 0;
     for (int i = 0; i < 7; ++i) setup.hello.date[i] = static_cast<int16_t>(request.date[i]);
     setup.sample_local = sample;
+    setup.keep_waiting = keep_waiting_in_window;
     // The states of a mismatch go with the player's other files.
     setup.diagnosis_folder = pref_dir;
     std::string& folder = setup.diagnosis_folder;

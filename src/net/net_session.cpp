@@ -299,6 +299,9 @@ NetEvent wait_event(uint64_t until) {
     return net_transport_poll(static_cast<int>(now < until ? std::min<uint64_t>(until - now, 100) : 0));
 }
 
+// Whether the player still wants to wait for the session to begin.
+bool still_waiting() { return !s.setup.keep_waiting || s.setup.keep_waiting(); }
+
 int handshake_fail(std::string& why, const std::string& text) {
     why = text;
     net_transport_close(300);
@@ -308,6 +311,10 @@ int handshake_fail(std::string& why, const std::string& text) {
 // The next session message within the deadline, read and checked.
 int next_message(uint64_t until, NetPacket& p, std::string& why) {
     while (net_now_ms() < until) {
+        if (!still_waiting()) {
+            why = tr("Online game cancelled");
+            return -1;
+        }
         const NetEvent ev = wait_event(until);
         if (ev.kind == NET_EVENT_GONE) {
             why = tr("The other player left before the game began");
@@ -449,6 +456,7 @@ int net_session_open(const NetSetup& setup, std::string& why) {
             return handshake_fail(why, setup.hosting ? std::string(tr("Nobody joined in time"))
                                                      : tr("Could not reach") + std::string(" ") + setup.address +
                                                            ":" + std::to_string(setup.port));
+        if (!still_waiting()) return handshake_fail(why, tr("Online game cancelled"));
         const NetEvent ev = wait_event(until);
         if (ev.kind == NET_EVENT_CONNECTED) break;
     }

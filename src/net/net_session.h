@@ -24,6 +24,9 @@ struct NetSetup {
     int input_delay = -1;         // 0..4, or -1: by the measured round trip
     NetHello hello{};             // this side's program and settings
     uint64_t wait_ms = 60000;     // for the other side to come, or to be reached
+    // Called about every 100 ms while the session waits to begin (a window
+    // draws and takes its events there); false gives up.
+    bool (*keep_waiting)() = nullptr;
     double hz = 60.0;             // ticks a second; 0: as fast as the inputs allow
     std::string diagnosis_folder;  // where the states of a mismatch go ("" the current folder)
     // This side's input for a frame (called once per frame, in order).

@@ -541,6 +541,8 @@ constexpr TrPair TABLE[] = {
     {"Could not save the game to continue later", "No se pudo guardar la partida para continuar después"},
     {"Could not save the settings", "No se pudieron guardar los ajustes"},
     {"Could not save the records", "No se pudieron guardar los récords"},
+    {"Online game cancelled", "Partida en línea cancelada"},
+    {"Waiting for the other player…  Esc: cancel", "Esperando al otro jugador…  Esc: cancelar"},
     {"Could not save the mission progress", "No se pudo guardar el progreso de las misiones"},
     {"Could not save the sound names", "No se pudieron guardar los nombres de los sonidos"},
     {"The records file cannot be read: new records are not kept",

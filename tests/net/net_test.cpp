@@ -282,6 +282,20 @@ TEST(NetHello, WhatDiffersIsSaid) {
               "The calendars differ (2024-05-06 07:08:09 here, 2024-05-06 07:08:10 there)");
 }
 
+// A player who gives up while the session waits to begin is let go at
+// once, whichever way it was waiting.
+TEST(NetSession, WaitingToBeginCanBeGivenUp) {
+    static int asked = 0;
+    NetSetup setup;
+    setup.address = "127.0.0.1";
+    setup.port = 9;  // nobody answers there
+    setup.keep_waiting = [] { return ++asked < 3; };
+    std::string why;
+    EXPECT_EQ(net_session_open(setup, why), -1);
+    EXPECT_EQ(why, "Online game cancelled");
+    EXPECT_EQ(asked, 3);
+}
+
 TEST(NetAddress, TextsRead) {
     struct Case {
         const char* text;
