@@ -293,26 +293,27 @@ TEST_F(Sessions, RecordsTimeCleanMissionsAndKeepTheBest) {
     EXPECT_EQ(records_mission_score(1), 9000u);
 }
 
-// Records and progress that cannot be read or written are kept as they are
-// on disk, and the player is told in the window, not only on stderr.
-TEST_F(Sessions, RecordsAndProgressThatCannotBeKeptAreTold) {
+// Records, progress and sound names that cannot be read or written are kept
+// as they are on disk, and the player is told in the window, not only on
+// stderr.
+TEST_F(Sessions, PlayersFilesThatCannotBeKeptAreTold) {
     unsetenv("QW_RECORDS_MIN_FRAMES");
     fs::create_directories(dir / "a folder.ini");
+    enum Kind { RECORDS, PROGRESS, SOUNDS };
     struct Case {
         const char* name;
-        void (*load)(const char*);
-        bool records;     // a mission's record, else the progress it unlocks
-        fs::path file;    // where the file is
+        Kind kind;
+        fs::path file;  // where the file is
         const char* told;
     };
     const Case cases[] = {
-        {"records, no folder to write in", records_load, true, dir / "gone" / "records.ini",
-         "Could not save the records"},
-        {"progress, no folder to write in", progress_load, false, dir / "gone" / "progress.ini",
+        {"records, no folder to write in", RECORDS, dir / "gone" / "records.ini", "Could not save the records"},
+        {"progress, no folder to write in", PROGRESS, dir / "gone" / "progress.ini",
          "Could not save the mission progress"},
-        {"records, a folder in its place", records_load, true, dir / "a folder.ini",
+        {"sound names, no folder to write in", SOUNDS, dir / "gone" / "sounds.ini", "Could not save the sound names"},
+        {"records, a folder in its place", RECORDS, dir / "a folder.ini",
          "The records file cannot be read: new records are not kept"},
-        {"progress, a folder in its place", progress_load, false, dir / "a folder.ini",
+        {"progress, a folder in its place", PROGRESS, dir / "a folder.ini",
          "The progress file cannot be read: new progress is not kept"},
     };
     for (const Case& c : cases) {
@@ -320,15 +321,22 @@ TEST_F(Sessions, RecordsAndProgressThatCannotBeKeptAreTold) {
         records_reset();
         progress_reset();
         posted_reset();
-        c.load(c.file.string().c_str());
-        // Mission 1 played through, timed from its start.
-        MissionResult r{};
-        set_score(0x00001000);
-        fake_frame(0, 1);
-        c.records ? records_frame(r) : progress_frame();
-        set_score(0x00006200);
-        fake_frame(1, 1, 4000);
-        c.records ? records_frame(r) : progress_frame();
+        const std::string path = c.file.string();
+        if (c.kind == SOUNDS) {
+            sounds_init(nullptr, path.c_str());
+            sounds_save();
+            sounds_init(nullptr, "");
+        } else {
+            c.kind == RECORDS ? records_load(path.c_str()) : progress_load(path.c_str());
+            // Mission 1 played through, timed from its start.
+            MissionResult r{};
+            set_score(0x00001000);
+            fake_frame(0, 1);
+            c.kind == RECORDS ? records_frame(r) : progress_frame();
+            set_score(0x00006200);
+            fake_frame(1, 1, 4000);
+            c.kind == RECORDS ? records_frame(r) : progress_frame();
+        }
         EXPECT_STREQ(posted_notice(), c.told);
         EXPECT_TRUE(fs::is_directory(dir / "a folder.ini"));
         EXPECT_FALSE(fs::exists(dir / "gone"));
