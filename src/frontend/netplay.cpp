@@ -80,8 +80,9 @@ void end_session(const std::string& why) {
 }
 
 // While the session waits to begin the window keeps answering: the last
-// picture with a line that says so, and Escape, a pad's B or Back, or
-// closing the window give up (closing also quits).
+// picture with a line that says so, and what is Back in the menus (Escape,
+// a pad's B, Back with Start) or closing the window give up (closing also
+// quits).
 bool keep_waiting_in_window() {
     bool stop = false;
     SDL_Event e;
@@ -89,11 +90,10 @@ bool keep_waiting_in_window() {
         if (e.type == SDL_EVENT_QUIT) {
             session.quit = true;
             stop = true;
-        } else if (e.type == SDL_EVENT_KEY_DOWN && e.key.scancode == SDL_SCANCODE_ESCAPE) {
-            stop = true;
-        } else if (e.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN &&
-                   (e.gbutton.button == SDL_GAMEPAD_BUTTON_EAST || e.gbutton.button == SDL_GAMEPAD_BUTTON_BACK)) {
-            stop = true;
+        } else if (e.type == SDL_EVENT_KEY_DOWN && !e.key.repeat) {
+            stop = stop || input_key_command(e.key.scancode) == CMD_BACK;
+        } else if (e.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN) {
+            stop = stop || input_pad_command(e.gbutton.which, e.gbutton.button) == CMD_BACK;
         }
     }
     if (SDL_Renderer* r = platform.render) {
