@@ -141,7 +141,9 @@ FrameResult frame_step(int frames) {
         screens_take_events();
         return result;
     }
-    if (vx.frame_counter < session.boot_until && !sounds_open()) {
+    // The boot runs unseen, except in an online game: a machine the host
+    // sent from its own boot goes on through the session like any other.
+    if (vx.frame_counter < session.boot_until && !sounds_open() && !netplay_active()) {
         release_all();
         for (int i = 0; i < BOOT_FRAMES_PER_ITERATION && vx.frame_counter < session.boot_until; ++i) run_frame();
         result.booted = true;

@@ -34,11 +34,16 @@ struct Request {
     int hosting = 0;
     std::string address;
     uint16_t port = NET_DEFAULT_PORT;
-    int date_given = 0;
+};
+
+// The calendar the command line set (--date), for every session of this run.
+struct Calendar {
+    int given = 0;
     int32_t date[7] = {};
 };
 
 Request request;
+Calendar calendar;
 int active = 0;
 int held = 0;
 uint16_t local_word = 0;  // this side's controls, read once a frame
@@ -104,8 +109,14 @@ bool keep_waiting_in_window() {
         present_picture(w, h, true);
         const float s = h / 720.0f;
         SDL_SetRenderScale(r, s, s);
-        const char* text = tr("Waiting for the other player…  Esc: cancel");
-        ui_text(r, 2, 20, 0.5f, (w / s - ui_text_width(2, 20, 0.5f, text)) / 2, 360, 0xFFD8E6EC, text);
+        char what[160];
+        if (request.hosting)
+            std::snprintf(what, sizeof what, tr("Waiting for the other player on port %u…"), request.port);
+        else
+            std::snprintf(what, sizeof what, tr("Joining %s:%u…"), request.address.c_str(), request.port);
+        const char* cancel = tr("Esc or B: cancel");
+        ui_text(r, 2, 20, 0.5f, (w / s - ui_text_width(2, 20, 0.5f, what)) / 2, 340, 0xFFD8E6EC, what);
+        ui_text(r, 2, 16, 0.5f, (w / s - ui_text_width(2, 16, 0.5f, cancel)) / 2, 380, 0xFFA8B6BC, cancel);
         SDL_SetRenderScale(r, 1, 1);
         SDL_RenderPresent(r);
     }
@@ -121,8 +132,9 @@ int open_session() {
     setup.hello.blood = cfg.blood ? 1 : 0;
     setup.hello.turbo = static_cast<uint8_t>(cfg.turbo);
     setup.hello.cheats = cheats_devmode || cheats_dips != 0 || cheats_start_mission ? 1 : 0;
-    setup.hello.date_given = request.date_given ? 1 : 0;
-    for (int i = 0; i < 7; ++i) setup.hello.date[i] = static_cast<int16_t>(request.date[i]);
+    setup.hello.date_given = calendar.given ? 1 : 0;
+    for (int i = 0; i < 7; ++i) setup.hello.date[i] = static_cast<int16_t>(calendar.date[i]);
+    setup.input_delay = cfg.net_delay;
     setup.sample_local = sample;
     setup.keep_waiting = keep_waiting_in_window;
     // The states of a mismatch go with the player's other files.
@@ -144,6 +156,8 @@ int open_session() {
         request.wanted = 0;
         fe_notify("%s", why.c_str());
         std::fprintf(stderr, "Network play: %s\n", why.c_str());
+        // Back where another try is one press away.
+        if (!session.quit) menu_online(request.hosting);
         return -1;
     }
     active = 1;
@@ -156,6 +170,8 @@ int open_session() {
 }  // namespace
 
 void netplay_request(int host, int32_t host_port, const char* join, int date_given, const int32_t date[7]) {
+    calendar.given = date_given;
+    for (int i = 0; i < 7; ++i) calendar.date[i] = date[i];
     if (!host && !join) return;
     request = Request{};
     if (join) {
@@ -167,8 +183,20 @@ void netplay_request(int host, int32_t host_port, const char* join, int date_giv
         request.hosting = 1;
         if (host_port > 0) request.port = static_cast<uint16_t>(host_port);
     }
-    request.date_given = date_given;
-    for (int i = 0; i < 7; ++i) request.date[i] = date[i];
+    request.wanted = 1;
+}
+
+void netplay_from_menu(int hosting) {
+    if (active || request.wanted) return;
+    request = Request{};
+    request.hosting = hosting ? 1 : 0;
+    if (hosting) {
+        request.port = static_cast<uint16_t>(cfg.net_port > 0 && cfg.net_port <= 65535 ? cfg.net_port : NET_DEFAULT_PORT);
+    } else if (net_parse_address(cfg.net_address, request.address, request.port) != 0) {
+        fe_notify("%s", tr("The address to join is not ADDRESS or ADDRESS:PORT"));
+        menu_online(0);
+        return;
+    }
     request.wanted = 1;
 }
 

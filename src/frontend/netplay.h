@@ -12,8 +12,12 @@
 #include <cstdint>
 
 // Keeps what the command line asks for (--host [PORT]: `host` and the port,
-// 0 the default; --join: `join`; --date); the session opens later.
+// 0 the default; --join: `join`; --date, for every session of the run);
+// the session opens later.
 void netplay_request(int host, int32_t host_port, const char* join, int date_given, const int32_t date[7]);
+// The Play online page's Host a game (1) or Join a game (0), with the
+// settings' port or address; the session opens later.
+void netplay_from_menu(int hosting);
 // 1 while a session is asked for or runs (the frames are its).
 int netplay_wanted();
 // 1 while a session runs.

@@ -1,4 +1,5 @@
 #include "frontend/platform.h"
+#include "frontend/netplay.h"
 
 #include <SDL3/SDL.h>
 
@@ -119,4 +120,10 @@ void platform_connect_menus() {
     menu_platform.max_window_scale = platform_max_window_scale;
     menu_platform.player_gamepad = platform_player_gamepad;
     menu_platform.cycle_gamepad = platform_cycle_gamepad;
+    menu_platform.play_online = netplay_from_menu;
+    menu_platform.text_input = [](int on) {
+        if (!platform.window) return;
+        if (on) SDL_StartTextInput(platform.window);
+        else SDL_StopTextInput(platform.window);
+    };
 }

@@ -32,7 +32,8 @@ struct Screen {
 };
 
 bool always() { return true; }
-bool menu_shown() { return menu_open() && !menu_capturing() && !menu_confirming(); }
+bool menu_shown() { return menu_open() && !menu_capturing() && !menu_confirming() && !menu_typing(); }
+bool typing_shown() { return menu_typing() != 0; }
 bool confirm_shown() { return menu_confirming(); }
 bool capture_shown() { return menu_capturing() != 0; }
 bool sounds_shown() { return sounds_open() && !sounds_editing(); }
@@ -87,6 +88,25 @@ void confirm_input(const ScreenInput& in) {
     if (c != CMD_NONE) menu_confirm_navigate(c);
 }
 
+void typing_input(const ScreenInput& in) {
+    switch (in.kind) {
+    case ScreenInput::KEY: menu_type_key(in.event->key.scancode); break;
+    case ScreenInput::TEXT: menu_type_text(in.event->text.text); break;
+    case ScreenInput::PAD: {
+        const int c = command_of(in);
+        if (c != CMD_NONE) menu_type_command(c);
+        break;
+    }
+    case ScreenInput::MOUSE: {
+        const SDL_Event& e = *in.event;
+        if (e.type == SDL_EVENT_MOUSE_BUTTON_DOWN && e.button.button == SDL_BUTTON_LEFT)
+            menu_mouse_click(e.button.x, e.button.y);
+        if (e.type == SDL_EVENT_MOUSE_BUTTON_DOWN && e.button.button == SDL_BUTTON_RIGHT) menu_type_command(MC_BACK);
+        break;
+    }
+    }
+}
+
 void sounds_input(const ScreenInput& in) {
     if (in.kind == ScreenInput::MOUSE) {
         const SDL_Event& e = *in.event;
@@ -115,13 +135,14 @@ void draw_menu(SDL_Renderer* r, int w, int h) { menu_draw(r, w, h); }
 void draw_sounds(SDL_Renderer* r, int w, int h) { sounds_draw(r, w, h); }
 void draw_prep(SDL_Renderer* r, int w, int h) { rush_prep_draw(r, w, h); }
 
-// In the order they stack; a capture is drawn by its controls page, the
-// rename editor by the sound test.
+// In the order they stack; a capture is drawn by its controls page, a
+// value being typed by its page, the rename editor by the sound test.
 constexpr Screen SCREENS[SCREEN_KIND_COUNT] = {
     {"game", always, false, game_input, nullptr},
     {"menu", menu_shown, false, menu_input, draw_menu},
     {"capture", capture_shown, true, capture_input, draw_menu},
     {"confirm", confirm_shown, false, confirm_input, draw_menu},
+    {"typing", typing_shown, true, typing_input, draw_menu},
     {"sounds", sounds_shown, false, sounds_input, draw_sounds},
     {"rename", rename_shown, true, rename_input, draw_sounds},
     {"rush preparation", prep_shown, false, prep_input, draw_prep},

@@ -1,14 +1,15 @@
 // The screens a player can be in and the one route every event takes to
 // them. From the bottom: the game, the menu pages, a binding capture over a
-// controls page, a confirmation card over a page, the sound test, its rename editor, and the Boss Rush
+// controls page, a confirmation card over a page, a value being typed over
+// its page, the sound test, its rename editor, and the Boss Rush
 // preparation. Each screen opens over the one it was opened from, so the
 // stack is read from the screens' own state: nothing has to be kept in step.
 //
 // The topmost screen receives every event, keyboard, gamepad and mouse
 // alike, and only it draws its items and hit-tests the mouse. The
 // screenshot and fullscreen shortcuts are handled before the stack, except
-// by the screens that take every key raw (a binding capture, the rename
-// editor).
+// by the screens that take every key raw (a binding capture, a value being
+// typed, the rename editor).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@ enum ScreenKind : int {
     SCREEN_MENU,
     SCREEN_CAPTURE,
     SCREEN_CONFIRM,
+    SCREEN_TYPING,
     SCREEN_SOUNDS,
     SCREEN_RENAME,
     SCREEN_RUSH_PREP,

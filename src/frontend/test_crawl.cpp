@@ -33,7 +33,7 @@ namespace {
 enum class Via { keys, pad, mouse };
 
 // Items whose choice opens a page or a screen.
-constexpr int LINKS[] = {4, 5, 6, 9, 10, 13, 22, 99, 100};
+constexpr int LINKS[] = {4, 5, 6, 9, 10, 13, 22, 99, 100, 122, 125};
 
 bool is_link(int id) {
     for (int l : LINKS)
@@ -397,7 +397,9 @@ bool page_act() {
         const int id = ids[l.next++];
         if (!is_link(id)) continue;
         act_accept(l.next - 1);
-        if (id == 5) {
+        if (id == 125) {
+            expect(SCREEN_TYPING, nullptr, menu_state.depth, l.next - 1, true, "type an address");
+        } else if (id == 5) {
             c.hidden_count = menu_state.n_hits;
             std::memcpy(c.hidden, menu_state.hits, sizeof menu_state.hits);
             c.sounds_step = 0;
@@ -426,6 +428,12 @@ void act() {
     if (top == SCREEN_MENU && (c.levels == 0 || c.stack[c.levels - 1].depth < menu_state.depth)) enter(menu_top());
     if (top == SCREEN_SOUNDS) {
         sounds_act();
+        return;
+    }
+    if (top == SCREEN_TYPING) {
+        // Back leaves the value as it was, on its page.
+        act_back();
+        expect(SCREEN_MENU, menu_top(), menu_state.depth, selection(), true, "typing: back");
         return;
     }
     if (c.phase == 1) {

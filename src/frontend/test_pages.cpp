@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "features/modes.h"
+#include "files/syspath.h"
 #include "settings/settings.h"
 #include "ui/menu.h"
 #include "ui/menu_state.h"
@@ -22,7 +23,9 @@ namespace {
 //   p:N      gamepad button N (a virtual gamepad is attached first)
 //   click:N  a left click on the centre of item N's row
 //   move:N   the mouse moved onto item N's row
+//   t:TEXT   TEXT typed, as the system's text input delivers it
 //   w        nothing (one iteration passes)
+// The page "script" runs the tokens of QW_TEST_SCRIPT.
 struct Script {
     const char* page;
     const char* tokens;
@@ -62,6 +65,8 @@ constexpr Script SCRIPTS[] = {
     {"mission8", "go:9 A R A R R R R R R R"},
     {"results", "results"},
     {"rushresults", "rush results"},
+    {"online", "go:122 A"},
+    {"typing", "go:122 A go:125 A t:192.168.0.7:7000 L L L"},
 };
 
 const char* position = nullptr;  // the next token of the running script
@@ -151,6 +156,17 @@ bool run_token(const char* t, size_t len) {
         push_key(static_cast<SDL_Scancode>(std::atoi(t + 2)));
         return true;
     }
+    if (token.rfind("t:", 0) == 0) {
+        // SDL keeps the pointer until the event is read: the text lives
+        // in the script itself, cut at the token's end here.
+        static char typed[128];
+        std::snprintf(typed, sizeof typed, "%.*s", static_cast<int>(len - 2), t + 2);
+        SDL_Event e{};
+        e.type = SDL_EVENT_TEXT_INPUT;
+        e.text.text = typed;
+        SDL_PushEvent(&e);
+        return true;
+    }
     if (token.rfind("p:", 0) == 0) {
         push_button(std::atoi(t + 2));
         return true;
@@ -191,6 +207,10 @@ bool run_token(const char* t, size_t len) {
 bool test_page_running() { return position != nullptr; }
 
 const char* test_page_script(const char* page) {
+    if (std::strcmp(page, "script") == 0) {
+        const char* tokens = env_text("QW_TEST_SCRIPT");
+        return tokens ? tokens : "";
+    }
     for (const Script& s : SCRIPTS)
         if (std::strcmp(s.page, page) == 0) return s.tokens;
     return nullptr;

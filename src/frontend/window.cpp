@@ -530,6 +530,8 @@ int window_run(const LaunchOptions& options) {
     }
     SDL_SetWindowMinimumSize(platform.window, 320, 224);
     window_track();
+    // What the menus change in the window, the sound and the pads reaches them.
+    platform_connect_menus();
     sounds_init(platform.window, pref_file("sounds.ini").c_str());
     if (vx_trace) {
         const char* name = SDL_GetRendererName(platform.render);

@@ -72,6 +72,13 @@ void fail(const std::string& why) {
 
 std::string frame_text(uint32_t f) { return std::to_string(f); }
 
+// A message with a text in it, in the player's language.
+std::string with_text(const char* format, const std::string& text) {
+    char out[320];
+    std::snprintf(out, sizeof out, tr(format), text.c_str());
+    return out;
+}
+
 // A message with a frame number, in the player's language.
 std::string at_frame(const char* format, uint32_t frame) {
     char text[256];
@@ -222,14 +229,17 @@ void on_confirmed(uint32_t frame) {
 void on_input(const NetInputPacket& p) {
     const uint32_t known_local = net_rollback_known(s.local);
     if (p.ack > known_local || p.ack < net_rollback_first()) {
-        fail("The other player sent inputs that do not fit the game (an acknowledgement out of range)");
+        fail(tr("The other player sent inputs that do not fit the game (an acknowledgement out of range)"));
         return;
     }
     if (net_rollback_add_remote(p.first, p.inputs, p.count) != 0) {
-        char text[160];
-        std::snprintf(text, sizeof text, " (frames %u to %u, when %u to %u could come)", p.first, p.first + p.count - 1,
-                      net_rollback_known(1 - s.local), net_rollback_known(s.local) + NET_WINDOW + NET_MAX_DELAY + 1);
-        fail(std::string("The other player sent inputs that do not fit the game") + text);
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      tr("The other player sent inputs that do not fit the game (frames %u to %u, when %u to %u could "
+                         "come)"),
+                      p.first, p.first + p.count - 1, net_rollback_known(1 - s.local),
+                      net_rollback_known(s.local) + NET_WINDOW + NET_MAX_DELAY + 1);
+        fail(text);
         return;
     }
     s.peer_ack = std::max(s.peer_ack, p.ack);
@@ -264,7 +274,7 @@ void handle(const NetEvent& ev) {
     NetPacket p;
     const char* why = "";
     if (net_packet_read(ev.data, ev.size, s.limits, p, &why) != 0) {
-        fail(std::string("The other player sent a damaged packet (") + why + "); the session ends");
+        fail(with_text("The other player sent a damaged packet (%s); the session ends", why));
         return;
     }
     switch (p.type) {
@@ -283,7 +293,7 @@ void handle(const NetEvent& ev) {
         break;
     case NET_PAUSE: s.info.remote_paused = p.paused; break;
     case NET_STATE: keep_their_state(p); break;  // the other side found a mismatch first
-    default: fail("The other player sent a message out of place; the session ends"); break;
+    default: fail(tr("The other player sent a message out of place; the session ends")); break;
     }
 }
 
@@ -323,7 +333,7 @@ int next_message(uint64_t until, NetPacket& p, std::string& why) {
         if (ev.kind != NET_EVENT_RECEIVED) continue;
         const char* reason = "";
         if (net_packet_read(ev.data, ev.size, s.limits, p, &reason) != 0) {
-            why = std::string("The other player sent a damaged packet (") + reason + ")";
+            why = with_text("The other player sent a damaged packet (%s)", reason);
             return -1;
         }
         if (p.type == NET_INPUT) continue;  // the host's first inputs may come before READY is seen
@@ -397,42 +407,41 @@ NetHello net_hello_here() {
 }
 
 std::string net_hello_compare(const NetHello& mine, const NetHello& theirs) {
-    auto onoff = [](int v) { return v ? "on" : "off"; };
+    auto onoff = [](int v) { return tr(v ? "on" : "off"); };
+    // Each difference as "what (this here, that there)", in the player's language.
     char text[256];
+    auto differ = [&](const char* format, const std::string& here, const std::string& there) {
+        std::snprintf(text, sizeof text, tr(format), here.c_str(), there.c_str());
+        return std::string(text);
+    };
     if (mine.protocol != theirs.protocol || std::strncmp(mine.version, theirs.version, NET_VERSION_TEXT) != 0 ||
         mine.state_size != theirs.state_size) {
-        std::snprintf(text, sizeof text, "The other player runs another version of the program (%.15s here, %.15s there)",
-                      mine.version, theirs.version);
-        return text;
+        const std::string here(mine.version, strnlen(mine.version, 15)), there(theirs.version, strnlen(theirs.version, 15));
+        return differ("The other player runs another version of the program (%s here, %s there)", here, there);
     }
     if (std::memcmp(mine.program, theirs.program, sizeof mine.program) != 0)
-        return "The other player has other game files (program " + hex(mine.program, 4) + " here, " +
-               hex(theirs.program, 4) + " there)";
+        return differ("The other player has other game files (program %s here, %s there)", hex(mine.program, 4),
+                      hex(theirs.program, 4));
     if (std::memcmp(mine.bios, theirs.bios, sizeof mine.bios) != 0)
-        return "The other player has another BIOS (" + hex(mine.bios, 4) + " here, " + hex(theirs.bios, 4) + " there)";
-    if (mine.turbo || theirs.turbo) {
-        std::snprintf(text, sizeof text, "Network play needs turbo off on both sides (%d here, %d there)", mine.turbo,
-                      theirs.turbo);
-        return text;
-    }
-    if (mine.cheats || theirs.cheats) {
-        std::snprintf(text, sizeof text, "Network play needs cheats off on both sides (%s here, %s there)",
-                      onoff(mine.cheats), onoff(theirs.cheats));
-        return text;
-    }
+        return differ("The other player has another BIOS (%s here, %s there)", hex(mine.bios, 4), hex(theirs.bios, 4));
+    if (mine.turbo || theirs.turbo)
+        return differ("Network play needs turbo off on both sides (%s here, %s there)", std::to_string(mine.turbo),
+                      std::to_string(theirs.turbo));
+    if (mine.cheats || theirs.cheats)
+        return differ("Network play needs cheats off on both sides (%s here, %s there)", onoff(mine.cheats),
+                      onoff(theirs.cheats));
     if (mine.dip != theirs.dip) {
-        std::snprintf(text, sizeof text, "The DIP switches differ (%02X here, %02X there)", mine.dip, theirs.dip);
-        return text;
+        char here[8], there[8];
+        std::snprintf(here, sizeof here, "%02X", mine.dip);
+        std::snprintf(there, sizeof there, "%02X", theirs.dip);
+        return differ("The DIP switches differ (%s here, %s there)", here, there);
     }
-    if (mine.blood != theirs.blood) {
-        std::snprintf(text, sizeof text, "The blood setting differs (%s here, %s there)", onoff(mine.blood),
-                      onoff(theirs.blood));
-        return text;
-    }
+    if (mine.blood != theirs.blood)
+        return differ("The blood setting differs (%s here, %s there)", onoff(mine.blood), onoff(theirs.blood));
     // The host's calendar goes with its machine; two dates asked for must
     // be the same.
     if (mine.date_given && theirs.date_given && std::memcmp(mine.date, theirs.date, sizeof mine.date) != 0)
-        return "The calendars differ (" + date_text(mine) + " here, " + date_text(theirs) + " there)";
+        return differ("The calendars differ (%s here, %s there)", date_text(mine), date_text(theirs));
     return "";
 }
 
@@ -444,7 +453,7 @@ int net_session_open(const NetSetup& setup, std::string& why) {
     s.limits.state_size = s.state_size;
     s.info.player = s.local + 1;
     if (!net_transport_available()) {
-        why = "This build has no network play";
+        why = tr("This build has no network play");
         return -1;
     }
     const int r = setup.hosting ? net_transport_listen(setup.port, why)
@@ -454,11 +463,17 @@ int net_session_open(const NetSetup& setup, std::string& why) {
     for (;;) {
         if (net_now_ms() >= until)
             return handshake_fail(why, setup.hosting ? std::string(tr("Nobody joined in time"))
-                                                     : tr("Could not reach") + std::string(" ") + setup.address +
-                                                           ":" + std::to_string(setup.port));
+                                                     : with_text("Could not reach %s",
+                                                                 setup.address + ":" + std::to_string(setup.port)));
         if (!still_waiting()) return handshake_fail(why, tr("Online game cancelled"));
         const NetEvent ev = wait_event(until);
         if (ev.kind == NET_EVENT_CONNECTED) break;
+        // A joiner who came before the host was there tries again, for as
+        // long as it waits.
+        if (ev.kind == NET_EVENT_GONE && !setup.hosting) {
+            net_transport_close(0);
+            if (net_transport_connect(setup.address.c_str(), setup.port, why) != 0) return -1;
+        }
     }
     // The host greets first and the joiner answers, which gives the host
     // a round trip to choose the input delay by. Both judge the greetings
@@ -473,7 +488,7 @@ int net_session_open(const NetSetup& setup, std::string& why) {
     const uint64_t answer_by = net_now_ms() + 15000;
     NetPacket p;
     if (next_message(answer_by, p, why) != 0) return handshake_fail(why, why);
-    if (p.type != NET_HELLO) return handshake_fail(why, "The other player did not greet first");
+    if (p.type != NET_HELLO) return handshake_fail(why, tr("The other player did not greet first"));
     if (!setup.hosting) {
         send(hello, hello_size, 1);
         net_transport_flush();
@@ -493,14 +508,14 @@ int net_session_open(const NetSetup& setup, std::string& why) {
         send(start.data(), start.size(), 1);
         net_transport_flush();
         if (next_message(answer_by + 30000, p, why) != 0) return handshake_fail(why, why);
-        if (p.type != NET_READY || p.frame != first) return handshake_fail(why, "The other player did not load the game");
+        if (p.type != NET_READY || p.frame != first) return handshake_fail(why, tr("The other player did not load the game"));
     } else {
         if (next_message(answer_by + 30000, p, why) != 0) return handshake_fail(why, why);
-        if (p.type != NET_START) return handshake_fail(why, "The other player did not send the starting machine");
+        if (p.type != NET_START) return handshake_fail(why, tr("The other player did not send the starting machine"));
         if (std::memcmp(p.program, setup.hello.program, sizeof p.program) != 0)
-            return handshake_fail(why, "The starting machine is of another game program");
+            return handshake_fail(why, tr("The starting machine is of another game program"));
         if (vx_state_load(p.state, p.state_size) != 0)
-            return handshake_fail(why, std::string("The starting machine does not load: ") + vx_state_error());
+            return handshake_fail(why, with_text("The starting machine does not load: %s", vx_state_error()));
         if (delay < 0) delay = p.delay;
         uint8_t ready[8];
         send(ready, net_write_frame(ready, sizeof ready, NET_READY, static_cast<uint32_t>(vx.frame_counter)), 1);

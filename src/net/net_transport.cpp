@@ -1,8 +1,10 @@
 #include "net/net_transport.h"
 
 #include <chrono>
+#include <cstdio>
 
 #include "files/syspath.h"
+#include "text/tr.h"
 #include "net/net_sim.h"
 
 uint64_t net_now_ms() {
@@ -40,7 +42,7 @@ void drop_held() {
 int start(std::string& why) {
     if (!initialized) {
         if (enet_initialize() != 0) {
-            why = "the network library did not start";
+            why = tr("The network library did not start");
             return -1;
         }
         initialized = true;
@@ -85,7 +87,9 @@ int net_transport_listen(uint16_t port, std::string& why) {
     address.port = port;
     host = enet_host_create(&address, 1, CHANNELS, 0, 0);
     if (!host) {
-        why = "could not open port " + std::to_string(port) + " (is it in use?)";
+        char text[160];
+        std::snprintf(text, sizeof text, tr("Could not open port %u (is it in use?)"), port);
+        why = text;
         return -1;
     }
     limit(host);
@@ -96,19 +100,21 @@ int net_transport_connect(const char* name, uint16_t port, std::string& why) {
     if (start(why) != 0) return -1;
     ENetAddress address{};
     if (enet_address_set_host(&address, name) != 0) {
-        why = std::string("no address found for ") + name;
+        char text[160];
+        std::snprintf(text, sizeof text, tr("No computer found at %.100s"), name);
+        why = text;
         return -1;
     }
     address.port = port;
     host = enet_host_create(nullptr, 1, CHANNELS, 0, 0);
     if (!host) {
-        why = "could not open a network port";
+        why = tr("Could not open a network port");
         return -1;
     }
     limit(host);
     peer = enet_host_connect(host, &address, CHANNELS, NET_PROTOCOL_TAG);
     if (!peer) {
-        why = "could not start the connection";
+        why = tr("Could not start the connection");
         enet_host_destroy(host);
         host = nullptr;
         return -1;
@@ -222,11 +228,11 @@ void net_transport_sim_counts(uint64_t& lost, uint64_t& duplicated) {
 
 int net_transport_available() { return 0; }
 int net_transport_listen(uint16_t, std::string& why) {
-    why = "This build has no network play";
+    why = tr("This build has no network play");
     return -1;
 }
 int net_transport_connect(const char*, uint16_t, std::string& why) {
-    why = "This build has no network play";
+    why = tr("This build has no network play");
     return -1;
 }
 NetEvent net_transport_poll(int) { return {}; }

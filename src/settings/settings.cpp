@@ -146,7 +146,7 @@ int action_of(std::string_view key, bool older) {
     return lookup(key, ACTION_KEY, older ? ACTION_KEY_OLD : nullptr);
 }
 
-enum class Section { none, video, audio, game, keyboard, gamepad, profile, shortcuts, shortcuts_pad };
+enum class Section { none, video, audio, game, online, keyboard, gamepad, profile, shortcuts, shortcuts_pad };
 
 struct Reader {
     Settings& s;
@@ -170,6 +170,7 @@ void enter_section(Reader& r, std::string_view name) {
     if (name == "video") r.section = Section::video;
     else if (name == "audio") r.section = Section::audio;
     else if (name == "game" || name == "juego") r.section = Section::game;
+    else if (name == "online") r.section = Section::online;
     else if (name == "shortcuts") r.section = Section::shortcuts;
     else if (name == "shortcuts_gamepad") r.section = Section::shortcuts_pad;
     else if (name.size() == 16 && name.substr(0, 15) == "gamepad_profile" && name[15] >= '1' && name[15] <= '4') {
@@ -227,6 +228,17 @@ void read_game(Settings& s, std::string_view k, std::string_view v) {
     else if (is_key(k, "language", "idioma")) set_name(s.language, v, LANGUAGE_NAME);
 }
 
+void read_online(Settings& s, std::string_view k, std::string_view v) {
+    if (is_key(k, "address")) {
+        set_text(s.net_address, sizeof s.net_address, text_unquote(v));
+    } else if (is_key(k, "port")) {
+        set_number(s.net_port, v, 1, 65535);
+    } else if (is_key(k, "input_delay")) {
+        if (equal_nocase(v, "auto")) s.net_delay = -1;
+        else set_number(s.net_delay, v, 0, NET_DELAY_MAX);
+    }
+}
+
 void read_entry(Reader& r, std::string_view k, std::string_view v) {
     Settings& s = r.s;
     int i;
@@ -237,6 +249,7 @@ void read_entry(Reader& r, std::string_view k, std::string_view v) {
         if (is_key(k, "volume", "volumen")) set_number(s.volume, v, 0, 100);
         break;
     case Section::game: read_game(s, k, v); break;
+    case Section::online: read_online(s, k, v); break;
     case Section::keyboard:
         if ((i = action_of(k, true)) >= 0) set_key(s.keys[r.index][i], v);
         break;
@@ -388,6 +401,8 @@ void config_defaults(Settings& s) {
     for (PadProfile& p : s.profiles) std::memcpy(p.bindings, PAD_DEFAULT, sizeof PAD_DEFAULT);
     s.profile[0] = 0;
     s.profile[1] = 1;
+    s.net_port = NET_PORT_DEFAULT;
+    s.net_delay = -1;
 }
 
 int config_parse(Settings& s, std::string_view bytes) {
@@ -506,6 +521,13 @@ std::string config_format(const Settings& s) {
            "gamepad_hides_cursor=%d\n",
            s.gamepad_hides_cursor);
     append(o, "; language: menu language, en (English) or es (Spanish)\nlanguage=%s\n", name_of(LANGUAGE_NAME, s.language));
+    append(o,
+           "\n[online]\n; address: the other player's computer last joined, ADDRESS or ADDRESS:PORT\naddress=%s\n"
+           "; port: the port a hosted game waits on\nport=%d\n"
+           "; input_delay: frames before this side's input plays, 0-%d, or auto (by the round trip)\n",
+           line_text(s.net_address, sizeof s.net_address).c_str(), s.net_port, NET_DELAY_MAX);
+    if (s.net_delay < 0) append(o, "input_delay=auto\n");
+    else append(o, "input_delay=%d\n", s.net_delay);
     for (int p = 0; p < PLAYER_COUNT; ++p) {
         append(o, "\n[keyboard%d]\n", p + 1);
         for (int a = 0; a < ACTION_COUNT; ++a) append(o, "%s=%s\n", ACTION_KEY[a], key_name(s.keys[p][a]));

@@ -57,6 +57,10 @@ inline constexpr int PLAYER_COUNT = 2;
 inline constexpr int PROFILE_COUNT = 4;
 inline constexpr int DEVICE_SIZE = 40;  // an SDL GUID text (32 hex digits) and its terminator
 inline constexpr int ROMS_SIZE = 1024;
+// An online game's address as typed ("ADDRESS" or "ADDRESS:PORT") and its terminator.
+inline constexpr int NET_ADDRESS_SIZE = 64;
+inline constexpr int32_t NET_PORT_DEFAULT = 7847;
+inline constexpr int NET_DELAY_MAX = 4;
 
 // Keys of the actions in the file, the older (Spanish) keys, menu labels.
 inline constexpr const char* ACTION_KEY[ACTION_COUNT] = {
@@ -136,6 +140,11 @@ struct Settings {
     int32_t style[PLAYER_COUNT];               // copy of the style of the player's profile
     PadProfile profiles[PROFILE_COUNT];
     int32_t profile[PLAYER_COUNT];             // 0..3
+    // Online games: the address joined last, the port a hosted game waits
+    // on, and this side's input delay in frames (-1: chosen by the round trip).
+    char net_address[NET_ADDRESS_SIZE];
+    int32_t net_port;   // 1..65535
+    int32_t net_delay;  // -1..NET_DELAY_MAX
 };
 
 extern Settings cfg;

@@ -9,8 +9,11 @@
 
 #include <SDL3/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "board/runtime.h"
 #include "features/bossbar.h"
@@ -22,6 +25,7 @@
 #include "features/rumble.h"
 #include "features/slots.h"
 #include "net/net_session.h"
+#include "net/net_transport.h"
 #include "settings/settings.h"
 #include "text/tr.h"
 
@@ -34,7 +38,7 @@ MenuState& m = menu_state;
 
 namespace {
 
-constexpr int I_START[] = {11, 0, 9, 3, 4, 6, 8};
+constexpr int I_START[] = {11, 0, 9, 3, 4, 6, 122, 8};
 constexpr int I_PAUSE[] = {1, 10, 4, 6, 7, 8};
 constexpr int I_RESULTS[] = {15, 16, 17, 18, 21};
 constexpr int I_RUSH_RESULTS[] = {19, 16, 15, 20, 21};
@@ -53,6 +57,7 @@ constexpr int I_KEYBOARD[] = {66, 67, 95, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79
 constexpr int I_GAMEPAD[] = {66, 67, 68, 69, 95, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81,
                              82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94};
 constexpr int I_SYSTEM[] = {50, 121, 65, 46, 45, 49};
+constexpr int I_ONLINE[] = {123, 124, 125, 126, 127};
 
 template <size_t N>
 constexpr MenuPage page(const char* title, const int (&items)[N], int layout, int tabbed) {
@@ -96,6 +101,7 @@ bool visible(int id) {
         int ids[MENU_MAX_ITEMS];
         return menu_page_ops(&P_CHEATS, ids) > 0;
     }
+    case 122: return net_transport_available() != 0;
     case 101: return missions() >= 2;
     case 102: case 105: case 106: return knows_players();
     case 103: return game_profile.weapon_count >= 1;
@@ -135,7 +141,10 @@ bool needs_confirmation(int id) {
 // Set while a confirmed item runs, so it does not ask again.
 bool answering = false;
 
+void stop_typing();
+
 void close_menu() {
+    if (m.typing >= 0) stop_typing();
     save();
     m.n_hits = 0;
     m.depth = -1;
@@ -153,6 +162,7 @@ void open_page(const MenuPage* p) {
 }
 
 void only_page(const MenuPage* p, int selection) {
+    if (m.typing >= 0) stop_typing();
     m.n_hits = 0;
     m.confirm = -1;
     m.depth = 0;
@@ -207,6 +217,101 @@ PadInput* pad_slot(int id) {
     return nullptr;
 }
 
+// The characters a gamepad's Up and Down step through: an address's (a
+// computer's name or an IPv4 address, a port after a colon), or a port's.
+constexpr char ADDRESS_CHARACTERS[] = "0123456789.:abcdefghijklmnopqrstuvwxyz-";
+constexpr char PORT_CHARACTERS[] = "0123456789";
+
+const char* typing_characters() { return m.typing == 126 ? PORT_CHARACTERS : ADDRESS_CHARACTERS; }
+// The longest text the item takes.
+int typing_room() { return m.typing == 126 ? 5 : NET_ADDRESS_SIZE - 1; }
+
+bool typable(char ch) {
+    if (m.typing == 126) return ch >= '0' && ch <= '9';
+    return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '.' ||
+           ch == ':' || ch == '-';
+}
+
+// A text field into another, cut to fit and always terminated.
+void copy_text(char* to, size_t to_size, const char* from, size_t from_size) {
+    const size_t n = strnlen(from, std::min(from_size, to_size - 1));
+    std::memcpy(to, from, n);
+    to[n] = 0;
+}
+
+void start_typing(int id) {
+    m.typing = id;
+    m.n_hits = 0;
+    if (id == 126) std::snprintf(m.typed, sizeof m.typed, "%d", cfg.net_port);
+    else copy_text(m.typed, sizeof m.typed, cfg.net_address, sizeof cfg.net_address);
+    m.typed_cursor = static_cast<int>(std::strlen(m.typed));
+    menu_platform.text_input(1);
+}
+
+void stop_typing() {
+    m.typing = -1;
+    m.n_hits = 0;
+    menu_platform.text_input(0);
+}
+
+void insert_typed(char ch) {
+    const int len = static_cast<int>(std::strlen(m.typed));
+    if (!typable(ch) || len >= typing_room()) return;
+    std::memmove(m.typed + m.typed_cursor + 1, m.typed + m.typed_cursor, static_cast<size_t>(len - m.typed_cursor + 1));
+    m.typed[m.typed_cursor++] = ch;
+}
+
+// Takes out the character before the cursor (`before`) or at it.
+void erase_typed(bool before) {
+    const int len = static_cast<int>(std::strlen(m.typed));
+    const int at = before ? m.typed_cursor - 1 : m.typed_cursor;
+    if (at < 0 || at >= len) return;
+    std::memmove(m.typed + at, m.typed + at + 1, static_cast<size_t>(len - at));
+    m.typed_cursor = at;
+}
+
+// The character at the cursor one step on (`step` +1) or back in the
+// item's characters; past the end a new one, the first or the last.
+void step_typed(int step) {
+    const char* set = typing_characters();
+    const int count = static_cast<int>(std::strlen(set));
+    const int len = static_cast<int>(std::strlen(m.typed));
+    if (m.typed_cursor >= len) {
+        if (len >= typing_room()) return;
+        m.typed[len] = set[step > 0 ? 0 : count - 1];
+        m.typed[len + 1] = 0;
+        return;
+    }
+    char& ch = m.typed[m.typed_cursor];
+    const char lower = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+    const char* at = std::strchr(set, lower);
+    const int i = at ? static_cast<int>(at - set) : (step > 0 ? -1 : 0);
+    ch = set[cyc(i, count, step)];
+}
+
+// Keeps the typed text when it is a value the item takes; otherwise says
+// why and the editor stays open.
+void finish_typing() {
+    if (m.typing == 126) {
+        const long port = std::strtol(m.typed, nullptr, 10);
+        if (port < 1 || port > 65535) {
+            fe_notify("%s", tr("A port is a number from 1 to 65535"));
+            return;
+        }
+        cfg.net_port = static_cast<int32_t>(port);
+    } else {
+        std::string address;
+        uint16_t port = 0;
+        if (m.typed[0] && net_parse_address(m.typed, address, port) != 0) {
+            fe_notify("%s", tr("The address to join is not ADDRESS or ADDRESS:PORT"));
+            return;
+        }
+        copy_text(cfg.net_address, sizeof cfg.net_address, m.typed, sizeof m.typed);
+    }
+    stop_typing();
+    save();
+}
+
 }  // namespace
 
 const MenuPage P_START = page("", I_START, 0, 0);
@@ -226,6 +331,7 @@ const MenuPage P_GAME = page("GAME", I_GAME, 1, 1);
 const MenuPage P_KEYBOARD = page("KEYBOARD", I_KEYBOARD, 1, 1);
 const MenuPage P_GAMEPAD = page("GAMEPAD", I_GAMEPAD, 1, 1);
 const MenuPage P_SYSTEM = page("SYSTEM", I_SYSTEM, 1, 1);
+const MenuPage P_ONLINE = page("PLAY ONLINE", I_ONLINE, 1, 0);
 const MenuPage* const SETTINGS_TABS[SETTINGS_TAB_COUNT] = {&P_VIDEO, &P_AUDIO,   &P_GAME,
                                                            &P_KEYBOARD, &P_GAMEPAD, &P_SYSTEM};
 
@@ -239,10 +345,13 @@ void no_window_size(int) {}
 int no_max_window_scale() { return 16; }
 SDL_Gamepad* no_gamepad(int) { return nullptr; }
 void no_cycle(int, int) {}
+void no_online(int) { fe_notify("%s", tr("This build has no network play")); }
+void no_text_input(int) {}
 
 }  // namespace
 
-MenuPlatform menu_platform = {no_video, no_volume, no_window_size, no_max_window_scale, no_gamepad, no_cycle};
+MenuPlatform menu_platform = {no_video,   no_volume, no_window_size, no_max_window_scale,
+                              no_gamepad, no_cycle,  no_online,          no_text_input};
 
 const MenuPage* menu_top() { return m.depth >= 0 ? m.page[m.depth] : nullptr; }
 
@@ -258,6 +367,7 @@ void menu_reset_all() {
     // The drawing's scale and the CRT's speed are the window's, not the menu's.
     const float scale = m.scale;
     const int crt_slow = m.crt_slow;
+    if (m.typing >= 0) stop_typing();
     m = MenuState{};
     m.scale = scale;
     m.crt_slow = crt_slow;
@@ -265,6 +375,18 @@ void menu_reset_all() {
 }
 
 void menu_start() { only_page(&P_START, 0); }
+
+void menu_online(int hosting) {
+    only_page(&P_START, 0);
+    int ids[MENU_MAX_ITEMS];
+    const int n = menu_page_ops(&P_START, ids);
+    for (int i = 0; i < n; ++i) {
+        if (ids[i] != 122) continue;
+        m.selection[0] = i;
+        open_page(&P_ONLINE);
+        m.selection[m.depth] = hosting ? 0 : 1;
+    }
+}
 void menu_pause() { only_page(&P_PAUSE, 0); }
 
 void menu_arcade_results() {
@@ -367,7 +489,7 @@ void menu_bind_defaults() {
 // back: the save slots, the resume point, the game modes (Boss Rush among
 // them), cheats, debug, the sound test, service, reset and going back.
 static bool off_online(int id) {
-    static constexpr int OFF[] = {0, 2, 3, 5, 7, 9, 10, 11, 12, 13, 14, 21, 97, 98, 99, 100};
+    static constexpr int OFF[] = {0, 2, 3, 5, 7, 9, 10, 11, 12, 13, 14, 21, 97, 98, 99, 100, 122, 123, 124};
     for (int off : OFF)
         if (off == id) return true;
     return false;
@@ -558,6 +680,31 @@ void menu_do_action(int id, int dir) {
         cheats_apply();
         break;
     case 114: if (dir == 0) { close_menu(); fe_dev_menu(); } break;
+    case 122: if (dir == 0) open_page(&P_ONLINE); break;
+    case 123:
+        if (dir == 0) {
+            close_menu();
+            menu_platform.play_online(1);
+        }
+        break;
+    case 124:
+        if (dir != 0) break;
+        if (!cfg.net_address[0]) {
+            // Nothing to join yet: straight to typing it.
+            fe_notify("%s", tr("Type the other player's address first"));
+            int ids[MENU_MAX_ITEMS];
+            const int n = menu_page_ops(menu_top(), ids);
+            for (int i = 0; i < n; ++i)
+                if (ids[i] == 125) m.selection[m.depth] = i;
+            start_typing(125);
+            break;
+        }
+        close_menu();
+        menu_platform.play_online(0);
+        break;
+    case 125:
+    case 126: if (dir == 0) start_typing(id); break;
+    case 127: cfg.net_delay = cyc(cfg.net_delay + 1, NET_DELAY_MAX + 2, d) - 1; break;
     default:
         if (menu_is_binding(id) && dir == 0) {
             m.capture = id;
@@ -749,6 +896,49 @@ void menu_capture_timeout() {
     }
 }
 
+int menu_typing() { return m.depth >= 0 && m.typing >= 0; }
+
+void menu_type_key(int scancode) {
+    if (!menu_typing()) return;
+    const int len = static_cast<int>(std::strlen(m.typed));
+    switch (scancode) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: finish_typing(); break;
+    case SDL_SCANCODE_ESCAPE: stop_typing(); break;
+    case SDL_SCANCODE_BACKSPACE: erase_typed(true); break;
+    case SDL_SCANCODE_DELETE: erase_typed(false); break;
+    case SDL_SCANCODE_LEFT: if (m.typed_cursor > 0) --m.typed_cursor; break;
+    case SDL_SCANCODE_RIGHT: if (m.typed_cursor < len) ++m.typed_cursor; break;
+    case SDL_SCANCODE_HOME: m.typed_cursor = 0; break;
+    case SDL_SCANCODE_END: m.typed_cursor = len; break;
+    case SDL_SCANCODE_UP: step_typed(1); break;
+    case SDL_SCANCODE_DOWN: step_typed(-1); break;
+    default: break;
+    }
+}
+
+void menu_type_text(const char* utf8) {
+    if (!menu_typing() || !utf8) return;
+    // Only the characters an address or a port is made of; the rest of
+    // what a keyboard can type (accents, spaces, emoji) never goes in.
+    for (const char* p = utf8; *p; ++p) insert_typed(*p);
+}
+
+void menu_type_command(int command) {
+    if (!menu_typing()) return;
+    const int len = static_cast<int>(std::strlen(m.typed));
+    switch (command) {
+    case MC_UP: step_typed(1); break;
+    case MC_DOWN: step_typed(-1); break;
+    case MC_LEFT: if (m.typed_cursor > 0) --m.typed_cursor; break;
+    case MC_RIGHT: if (m.typed_cursor < len) ++m.typed_cursor; break;
+    case MC_CLEAR: erase_typed(m.typed_cursor >= len); break;
+    case MC_ACCEPT: finish_typing(); break;
+    case MC_BACK: stop_typing(); break;
+    default: break;
+    }
+}
+
 void menu_add_hit(float x, float y, float w, float h, int kind, int index, int direction) {
     if (m.n_hits >= MENU_MAX_HITS) return;
     m.hits[m.n_hits++] = MenuHit{x, y, w, h, kind, index, direction};
@@ -769,7 +959,7 @@ const MenuHit* hit_at(float x, float y) {
 }  // namespace
 
 void menu_mouse_move(float x, float y) {
-    if (m.depth < 0 || m.capture >= 0) return;
+    if (m.depth < 0 || m.capture >= 0 || m.typing >= 0) return;
     const MenuHit* h = hit_at(x, y);
     if (h && (h->kind == 0 || h->kind == 1)) m.selection[m.depth] = h->index;
 }
@@ -779,6 +969,11 @@ void menu_mouse_click(float x, float y) {
     const MenuHit* found = hit_at(x, y);
     if (!found) return;
     const MenuHit h = *found;
+    // While a value is typed only the bottom bar's hints answer.
+    if (m.typing >= 0) {
+        if (h.kind == 3) menu_type_command(h.index);
+        return;
+    }
     int ids[MENU_MAX_ITEMS];
     const int n = menu_page_ops(menu_top(), ids);
     switch (h.kind) {
@@ -798,7 +993,7 @@ void menu_mouse_click(float x, float y) {
 }
 
 void menu_mouse_wheel(float y) {
-    if (m.depth < 0 || m.capture >= 0 || y == 0) return;
+    if (m.depth < 0 || m.capture >= 0 || m.typing >= 0 || y == 0) return;
     if (menu_top()->layout <= 1)
         menu_navigate(y > 0 ? MC_UP : MC_DOWN);
     else

@@ -32,7 +32,7 @@ enum MenuCommand : int {
 };
 
 extern const MenuPage P_START, P_PAUSE, P_RESULTS, P_RUSH_RESULTS, P_MODES, P_MISSIONS, P_SAVES, P_EXTRAS,
-    P_RECORDS, P_CHEATS, P_DEBUG, P_VIDEO, P_AUDIO, P_GAME, P_KEYBOARD, P_GAMEPAD, P_SYSTEM;
+    P_RECORDS, P_CHEATS, P_DEBUG, P_VIDEO, P_AUDIO, P_GAME, P_KEYBOARD, P_GAMEPAD, P_SYSTEM, P_ONLINE;
 inline constexpr int SETTINGS_TAB_COUNT = 6;
 extern const MenuPage* const SETTINGS_TABS[SETTINGS_TAB_COUNT];
 inline constexpr int ARC_CONTINUES[5] = {0, 1, 3, 5, -1};
@@ -60,12 +60,21 @@ struct MenuPlatform {
     int (*max_window_scale)();
     SDL_Gamepad* (*player_gamepad)(int player);
     void (*cycle_gamepad)(int player, int direction);
+    // An online game as the Play online page set it up (cfg's address,
+    // port and input delay): 1 hosts, 0 joins. The menu is closed first.
+    void (*play_online)(int hosting);
+    // Typed text on (1) or off (0): the system's text input, and its
+    // on-screen keyboard where there is one.
+    void (*text_input)(int on);
 };
 extern MenuPlatform menu_platform;
 
 // Closes the menu and puts every menu global back to its start-up value.
 void menu_reset_all();
 void menu_start();
+// The start screen with the Play online page over it, Host a game (1) or
+// Join a game (0) chosen: where a try that did not begin comes back to.
+void menu_online(int hosting);
 void menu_pause();
 void menu_arcade_results();
 bool menu_open();
@@ -86,6 +95,18 @@ void menu_capture_key(int scancode);
 void menu_capture_button(int pad_input);
 // Ends a gamepad capture whose six seconds have run out (called by the drawing).
 void menu_capture_timeout();
+// The editor of a typed value (an online game's address or port), over
+// its page: whether it is open, and what reaches it. Keys: typed text goes
+// in at the cursor, Backspace and Delete take a character out, the arrows,
+// Home and End move, Up and Down change the character at the cursor,
+// Enter keeps the text and Escape leaves it as it was. A gamepad's
+// commands: Up and Down change the character at the cursor (a new one past
+// the end), Left and Right move, Clear takes a character out, Accept keeps
+// and Back leaves it.
+int menu_typing();
+void menu_type_key(int scancode);
+void menu_type_text(const char* utf8);
+void menu_type_command(int command);
 void menu_mouse_move(float x, float y);
 void menu_mouse_click(float x, float y);
 void menu_mouse_wheel(float y);

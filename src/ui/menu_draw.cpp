@@ -211,7 +211,23 @@ void binding_box(int id, float right, float cy, bool selected, float room) {
 }
 
 bool opens_page(int id) {
-    return id == 4 || id == 5 || id == 6 || id == 9 || id == 10 || id == 22 || id == 99 || id == 100;
+    return id == 4 || id == 5 || id == 6 || id == 9 || id == 10 || id == 22 || id == 99 || id == 100 || id == 122;
+}
+
+// The text being typed, right-aligned in an outlined box with the cursor
+// as a bar before the character it stands on.
+void typing_box(float right, float cy, float room) {
+    const char* text = m.typed;
+    const float size = ui_fit_size(3, 15, 0, text[0] ? text : "0", room - 14 - 30);
+    const float tw = ui_text_width(3, size, 0, text);
+    const float bw = tw + 30, x = right - 14 - bw, y = cy - 14;
+    ui_rect(R, x, y, bw, 28, UI_DARK);
+    ui_outline(R, x, y, bw, 28, 2, UI_ACCENT);
+    ui_text(R, 3, size, 0, x + 12, cy, ui_ink(UI_LIGHT), text);
+    char before[sizeof m.typed];
+    std::snprintf(before, sizeof before, "%.*s", m.typed_cursor, text);
+    const float cx = x + 12 + ui_text_width(3, size, 0, before);
+    ui_rect(R, cx, y + 5, 2, 18, UI_ACCENT);
 }
 
 void draw_list(const MenuPage* p, const int* ids, int n) {
@@ -281,6 +297,10 @@ void draw_list(const MenuPage* p, const int* ids, int n) {
         const float right = 64 + list_w - 18;
         if (menu_is_binding(id)) {
             binding_box(id, 64 + list_w, cy, selected, 64 + list_w - (82 + lw + 12));
+            continue;
+        }
+        if (m.typing == id) {
+            typing_box(64 + list_w, cy, 64 + list_w - (82 + lw + 12));
             continue;
         }
         if (opens_page(id)) {
@@ -695,6 +715,11 @@ void bottom_bar(const MenuPage* p, const int* ids, int n) {
         hints[k++] = {"A", "ENTER", "Start", MC_ACCEPT};
         if (item == 12) hints[k++] = {"^v", "^v", "Continues", MC_DOWN};
         hints[k++] = {"B", "ESC", "Back", MC_BACK};
+    } else if (m.typing >= 0) {
+        hints[k++] = {"A", "ENTER", "Done", MC_ACCEPT};
+        if (m.gamepad_hints) hints[k++] = {"^v", "^v", "Character", MC_UP};
+        hints[k++] = {"Y", "DEL", "Delete", MC_CLEAR};
+        hints[k++] = {"B", "ESC", "Cancel", MC_BACK};
     } else if (m.capture >= 0) {
         hints[k++] = {"ESC", "ESC", "Cancel", MC_BACK};
         if (p != &P_GAMEPAD) hints[k++] = {"DEL", "DEL", "Clear", MC_CLEAR};

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "settings/settings.h"
 #include "ui/menu.h"
 
 struct MenuHit {
@@ -24,6 +25,9 @@ struct MenuState {
     uint64_t capture_deadline = 0;  // SDL ticks, ms
     int confirm = -1;               // the item waiting for Yes or No, -1 none
     int confirm_yes = 0;            // 1 while Yes is chosen (No is the default)
+    int typing = -1;                // the item whose value is being typed, -1 none
+    char typed[NET_ADDRESS_SIZE] = {};  // the text so far
+    int typed_cursor = 0;           // where the next character goes, 0..length
 
     MenuHit hits[MENU_MAX_HITS] = {};
     int n_hits = 0;

@@ -25,7 +25,7 @@ MenuState& m = menu_state;
 
 namespace {
 
-constexpr const char* LABEL[122] = {
+constexpr const char* LABEL[128] = {
     "Play", "Continue", "Save game", "Load game", "Settings", "Music and sounds", "Extras",
     "Back to start screen", "Quit", "Game modes", "Saves", "Continue", "Arcade", "Mission", "Boss Rush",
     "Score", "Time", "Continues used", "Best score", "Bosses defeated", "Best time", "Back to start screen",
@@ -41,8 +41,9 @@ constexpr const char* LABEL[122] = {
     "Service menu", "Reset the machine", "Cheats", "Debug", "Start mission", "Player", "Weapon", "Vehicle",
     "Give 99 bombs", "Set lives", "Soldier", "Form", "Invincible", "Infinite bombs", "Infinite ammo",
     "D kills all enemies", "Developer mode", "Open developer menu (F4)", "Collision boxes", "Game info",
-    "Ground lines", "CPU load meter", "PA point", "Pause anywhere", "Text size"};
-static_assert(sizeof LABEL / sizeof LABEL[0] == 122);
+    "Ground lines", "CPU load meter", "PA point", "Pause anywhere", "Text size", "Play online", "Host a game",
+    "Join a game", "Address to join", "Port to host on", "Input delay"};
+static_assert(sizeof LABEL / sizeof LABEL[0] == 128);
 
 struct Help {
     int id;
@@ -101,6 +102,12 @@ constexpr Help HELP[] = {
     {64, "Shots per second of the autofire"},
     {65, "Show this menu when the game opens"},
     {121, "The size of the menus' text"},
+    {122, "Two players on two computers, over the network"},
+    {123, "Waits for the other player on the port below; you are player 1"},
+    {124, "Connects to the address below; you are player 2"},
+    {125, "The other player's computer: a name or an IP address, with :port when it is not the usual one"},
+    {126, "The port the other player joins; open it in your router to play over the internet"},
+    {127, "Frames before your own input plays: more hides a slower connection. Auto: chosen by the round trip"},
     {66, "The game controls of player 1 or 2; the shortcuts are shared by both"},
     {67, "Which of the connected gamepads this player uses; remembered for next time"},
     {68, "Four gamepad setups, each with its buttons and type. The one you choose with a gamepad connected loads "
@@ -166,6 +173,7 @@ void menu_set_crt_slow(int slow) { m.crt_slow = slow; }
 
 bool menu_item_changes(int id) {
     if (id >= 15 && id <= 20) return false;
+    if (id == 125 || id == 126) return false;  // typed, not stepped
     if (id >= 23 && id <= 34) return false;
     char v[64];
     menu_value(id, v, sizeof v);
@@ -263,6 +271,16 @@ void menu_value(int id, char* out, size_t size) {
         put(S[cfg.autofire_per_second % 3]);
         return;
     }
+    case 125:
+    case 126:
+        if (m.typing == id) put(m.typed);
+        else if (id == 126) std::snprintf(out, size, "%d", cfg.net_port);
+        else put(cfg.net_address[0] ? cfg.net_address : "-");
+        return;
+    case 127:
+        if (cfg.net_delay < 0) put(tr("Auto"));
+        else std::snprintf(out, size, tr(cfg.net_delay == 1 ? "%d frame" : "%d frames"), cfg.net_delay);
+        return;
     case 66: std::snprintf(out, size, "%d", p + 1); return;
     case 102: std::snprintf(out, size, "%d", m.cheat_player + 1); return;
     case 67: {

@@ -63,7 +63,8 @@ TEST_P(Crawl, EveryPageAndBack) {
     // The pages that must have been reached, twice where both the start
     // screen and the pause menu lead to them.
     for (const char* page : {"visit START\n", "visit GAME MODES\n", "visit MISSION MODE\n", "visit RECORDS\n",
-                             "visit CHEATS\n", "visit DEBUG\n", "visit PAUSE\n", "visit SAVES\n"})
+                             "visit CHEATS\n", "visit DEBUG\n", "visit PAUSE\n", "visit SAVES\n",
+                             "visit PLAY ONLINE\n"})
         EXPECT_NE(text.find(page), std::string::npos) << page << text;
     size_t sounds = 0, settings = 0;
     for (size_t at = 0; (at = text.find("visit sound test", at)) != std::string::npos; ++at) ++sounds;
@@ -172,6 +173,25 @@ TEST(Journey, TheWindowOpensWhereItWasLeft) {
         else
             EXPECT_EQ(after.find("window_x=40\n"), std::string::npos) << c.name << ": centred";
     }
+}
+
+// What the menus change outside the game reaches the window: a larger
+// window size chosen on the Video tab makes the window (and so its last
+// picture) larger.
+TEST(Journey, TheVideoTabResizesTheWindow) {
+    const Journey j("window_size");
+    spit(j.prefs / "tarn.ini", "[video]\nscale=1\naspect=square\n");
+    ASSERT_EQ(j.run(30, "script", "QW_TEST_SCRIPT=" + quote("go:4 A tab:0 go:44 R w w")).code, 0);
+    const std::string png = slurp(j.dir / "shot.png");
+    ASSERT_GT(png.size(), 24u);
+    const auto be32 = [&](size_t o) {
+        return (uint8_t(png[o]) << 24) | (uint8_t(png[o + 1]) << 16) | (uint8_t(png[o + 2]) << 8) | uint8_t(png[o + 3]);
+    };
+    EXPECT_EQ(be32(16), 640);
+    EXPECT_EQ(be32(20), 448);
+    const std::string ini = slurp(j.prefs / "tarn.ini");
+    EXPECT_NE(ini.find("\nscale=2\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("\nwindow_height=448\n"), std::string::npos) << ini;
 }
 
 // Quit during a game asks first, with No chosen: the program goes on until

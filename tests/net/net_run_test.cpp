@@ -250,6 +250,15 @@ TEST(NetRun, GamesThatGoApartAreStoppedWithBothMachinesWritten) {
     EXPECT_EQ(load.code, 0) << load.err;
 }
 
+// A window's run counted in loop iterations (QW_WINDOW_TEST), with its own
+// preferences folder; `page` and `script` as the test pages take them.
+std::string window_env(const fs::path& dir, long iterations, const char* page, const std::string& script = "") {
+    std::string env = "QW_PREF=" + quote((dir / "pref").string() + "/") + " QW_TEST_TEXT=1 QW_WINDOW_TEST=" +
+                      quote(std::to_string(iterations) + "," + (dir / "shot.png").string() + "," + page);
+    if (!script.empty()) env += " QW_TEST_SCRIPT=" + quote(script);
+    return env;
+}
+
 TEST(NetRun, TwoWindowsPlayTogetherAndKeepTheirOwnFiles) {
     const fs::path top = scratch("windows");
     const int port = free_port();
@@ -260,11 +269,12 @@ TEST(NetRun, TwoWindowsPlayTogetherAndKeepTheirOwnFiles) {
     for (const char* name : {"host", "join"}) fs::create_directories(top / name / "pref");
     spit(top / "host" / "pref" / "sram.bin", std::string(65536, '\x5A'));
     spit(top / "join" / "pref" / "sram.bin", std::string(65536, '\xA5'));
-    auto env = [&](const char* name, int seconds) {
-        return "QW_PREF=" + quote((top / name / "pref").string() + "/") + " QW_QUIT_AFTER=" + std::to_string(seconds);
-    };
-    Side h{top / "host", env("host", 6), {TARN_STANDIN_DIR, "--host", std::to_string(port)}};
-    Side j{top / "join", env("join", 12), {TARN_STANDIN_DIR, "--join", "127.0.0.1:" + std::to_string(port)}};
+    // The host leaves first: its window closes after fewer loops. A loop
+    // that waits for the other player to come counts as none.
+    Side h{top / "host", window_env(top / "host", 400, "none"),
+           {TARN_STANDIN_DIR, "--date", DATE, "--host", std::to_string(port)}};
+    Side j{top / "join", window_env(top / "join", 1200, "none"),
+           {TARN_STANDIN_DIR, "--date", DATE, "--join", "127.0.0.1:" + std::to_string(port)}};
     const Pair p = play(h, j);
     EXPECT_EQ(p.host.code, 0) << p.host.err;
     EXPECT_EQ(p.join.code, 0) << p.join.err;
@@ -274,6 +284,49 @@ TEST(NetRun, TwoWindowsPlayTogetherAndKeepTheirOwnFiles) {
     EXPECT_NE(p.join.err.find("The other player left the game"), std::string::npos) << p.join.err;
     EXPECT_EQ(slurp(top / "host" / "pref" / "sram.bin"), std::string(65536, '\x5A'));
     EXPECT_EQ(slurp(top / "join" / "pref" / "sram.bin"), std::string(65536, '\xA5'));
+}
+
+// The way a player starts an online game: the start screen's Play online,
+// the port or the address typed in, Host or Join. The other side is a
+// headless run with its script; when it has played its frames it leaves,
+// and the window is back on the start screen, saying so.
+TEST(NetRun, PlayOnlineFromTheStartScreen) {
+    struct Case {
+        const char* what;
+        bool window_hosts;
+    };
+    for (const Case c : {Case{"the window hosts", true}, Case{"the window joins", false}}) {
+        SCOPED_TRACE(c.what);
+        const fs::path top = scratch(c.window_hosts ? "menu_host" : "menu_join");
+        const int port = free_port();
+        ASSERT_NE(port, 0);
+        const std::string p = std::to_string(port);
+        fs::create_directories(top / "window" / "pref");
+        // The port typed over the one shown (Backspace four times), or the
+        // address typed in; then Host a game or Join a game.
+        const std::string script = c.window_hosts
+                                       ? "go:122 A go:126 A k:42 k:42 k:42 k:42 t:" + p + " A go:123 A"
+                                       : "go:122 A go:125 A t:127.0.0.1:" + p + " A go:124 A";
+        Side w{top / "window", window_env(top / "window", 1500, "script", script), {TARN_STANDIN_DIR, "--date", DATE}};
+        const Side other = c.window_hosts ? side(top, "headless", TARN_STANDIN_DIR, P2, 400, join_at(port), "QW_HZ=0")
+                                          : side(top, "headless", TARN_STANDIN_DIR, P1, 400, host_at(port), "QW_HZ=0");
+        const Pair r = c.window_hosts ? play(w, other) : play(other, w);
+        const RunResult& window = c.window_hosts ? r.host : r.join;
+        const RunResult& headless = c.window_hosts ? r.join : r.host;
+        EXPECT_EQ(window.code, 0) << window.err;
+        EXPECT_EQ(headless.code, 0) << headless.err;
+        EXPECT_NE(window.err.find(c.window_hosts ? "netplay: player 1, " : "netplay: player 2, "), std::string::npos)
+            << window.err;
+        EXPECT_NE(window.err.find("The other player left the game"), std::string::npos) << window.err;
+        // Back on the start screen, where Play online is.
+        EXPECT_NE(window.out.find("text: PLAY ONLINE\n"), std::string::npos) << window.out;
+        EXPECT_NE(window.out.find("text: QUIT\n"), std::string::npos) << window.out;
+        // What was typed is kept for next time.
+        const std::string ini = slurp(top / "window" / "pref" / "tarn.ini");
+        EXPECT_NE(ini.find(c.window_hosts ? "\nport=" + p + "\n" : "\naddress=127.0.0.1:" + p + "\n"),
+                  std::string::npos)
+            << ini;
+    }
 }
 
 TEST(NetRun, CommandLinesThatCannotPlayAreUsageErrors) {

@@ -130,6 +130,13 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"shortcuts_gamepad", "pause=LeftTrigger", [](auto& s) { return s.hotkey_pads[HK_PAUSE]; }, 26},
         ValueCase{"shortcuts_gamepad", "pause=leftstick_left", [](auto& s) { return s.hotkey_pads[HK_PAUSE]; }, 30},
         ValueCase{"shortcuts_gamepad", "menu=leftx", [](auto& s) { return s.hotkey_pads[HK_MENU]; }, -1},
+        // Online games: the input delay is a number of frames or "auto".
+        ValueCase{"online", "port=0", [](auto& s) { return s.net_port; }, 1},
+        ValueCase{"online", "port=70000", [](auto& s) { return s.net_port; }, 65535},
+        ValueCase{"online", "input_delay=9", [](auto& s) { return s.net_delay; }, NET_DELAY_MAX},
+        ValueCase{"online", "input_delay=AUTO", [](auto& s) { return s.net_delay; }, -1},
+        ValueCase{"online", "input_delay=soon", [](auto& s) { return s.net_delay; }, -1},
+        ValueCase{"online", "address= 192.168.1.20:7000", [](auto& s) { return int(s.net_address == "192.168.1.20:7000"s); }, 1},
         // The older names.
         ValueCase{"juego", "ranura=4", [](auto& s) { return s.slot; }, 4},
         ValueCase{"video", "escala=5", [](auto& s) { return s.scale; }, 5},
@@ -312,6 +319,9 @@ Settings random_settings(uint32_t seed) {
     }
     s.profile[0] = pick(0, 3);
     s.profile[1] = pick(0, 3);
+    text(s.net_address, sizeof s.net_address, true);
+    s.net_port = pick(1, 65535);
+    s.net_delay = pick(-1, NET_DELAY_MAX);
     config_profile_load(s, 0);
     config_profile_load(s, 1);
     return s;

@@ -29,8 +29,10 @@
 #include "ui/menu.h"
 #include "ui/menu_state.h"
 #include "ui/sounds.h"
+#include "net/net_transport.h"
 #include "text/tr.h"
 #include "shown_notice.h"
+#include "frontend/virtual_pad.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -373,6 +375,159 @@ TEST_F(Menu, GamepadCaptureWithVirtualPad) {
     SDL_QuitSubSystem(SDL_INIT_GAMEPAD);
 }
 
+// The Play online page's typed values, through the route typed keys, text
+// and gamepad presses take: what is kept, what is left out, what is refused.
+TEST_F(Menu, TypingAnAddressOrAPort) {
+    ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_GAMEPAD)) << SDL_GetError();
+    VirtualPad pad;
+    ASSERT_TRUE(pad.attach(0x7001)) << SDL_GetError();
+    pump();
+    // One input: a key, typed text, or a gamepad button pressed and let go.
+    struct In {
+        char kind;  // 'k', 't' or 'p'
+        int code;
+        const char* text;
+    };
+    auto k = [](SDL_Scancode c) { return In{'k', c, nullptr}; };
+    auto t = [](const char* text) { return In{'t', 0, text}; };
+    auto p = [](SDL_GamepadButton b) { return In{'p', b, nullptr}; };
+    struct Case {
+        const char* what;
+        int item;
+        const char* before;  // the address, or the port
+        std::vector<In> inputs;
+        const char* after;
+        bool still_typing;
+        const char* notice;
+    };
+    const std::string long_name(80, 'a');
+    const Case cases[] = {
+        {"typed text goes in, Enter keeps it", 125, "", {t("10.0.0.2:7000"), k(SDL_SCANCODE_RETURN)}, "10.0.0.2:7000",
+         false, ""},
+        {"what an address is not made of stays out", 125, "", {t("h\xC3\xA9llo w\xC3\xB6rld!/"), k(SDL_SCANCODE_RETURN)},
+         "hllowrld", false, ""},
+        {"Escape leaves the value as it was", 125, "old.example", {t("zzz"), k(SDL_SCANCODE_ESCAPE)}, "old.example",
+         false, ""},
+        {"editing at the cursor", 125, "",
+         {t("abcd"), k(SDL_SCANCODE_LEFT), k(SDL_SCANCODE_LEFT), k(SDL_SCANCODE_BACKSPACE), k(SDL_SCANCODE_DELETE),
+          k(SDL_SCANCODE_HOME), t("x"), k(SDL_SCANCODE_END), t("y"), k(SDL_SCANCODE_RETURN)},
+         "xady", false, ""},
+        {"keys that are shortcuts elsewhere are typed", 125, "",
+         {k(SDL_SCANCODE_P), t("p"), k(SDL_SCANCODE_F11), k(SDL_SCANCODE_E), t("e"), k(SDL_SCANCODE_KP_ENTER)}, "pe",
+         false, ""},
+        {"an address with a port out of range stays open", 125, "", {t("host:99999"), k(SDL_SCANCODE_RETURN)}, "", true,
+         "The address to join is not ADDRESS or ADDRESS:PORT"},
+        {"an address as long as its field", 125, "", {t(long_name.c_str()), k(SDL_SCANCODE_RETURN)},
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false, ""},
+        {"a port takes five digits and nothing else", 126, "7847",
+         {k(SDL_SCANCODE_BACKSPACE), k(SDL_SCANCODE_BACKSPACE), k(SDL_SCANCODE_BACKSPACE), k(SDL_SCANCODE_BACKSPACE),
+          t("6a5:5.3"), t("45"), k(SDL_SCANCODE_RETURN)},
+         "65534", false, ""},
+        {"port 0 is refused", 126, "7847", {k(SDL_SCANCODE_HOME), k(SDL_SCANCODE_DELETE), k(SDL_SCANCODE_DELETE),
+          k(SDL_SCANCODE_DELETE), k(SDL_SCANCODE_DELETE), t("0"), k(SDL_SCANCODE_RETURN)}, "7847", true,
+         "A port is a number from 1 to 65535"},
+        {"a gamepad steps the characters", 125, "",
+         {p(SDL_GAMEPAD_BUTTON_DPAD_UP), p(SDL_GAMEPAD_BUTTON_DPAD_UP), p(SDL_GAMEPAD_BUTTON_DPAD_RIGHT),
+          p(SDL_GAMEPAD_BUTTON_DPAD_DOWN), p(SDL_GAMEPAD_BUTTON_DPAD_DOWN), p(SDL_GAMEPAD_BUTTON_NORTH),
+          p(SDL_GAMEPAD_BUTTON_DPAD_UP), p(SDL_GAMEPAD_BUTTON_DPAD_LEFT), p(SDL_GAMEPAD_BUTTON_DPAD_UP),
+          p(SDL_GAMEPAD_BUTTON_SOUTH)},
+         "20", false, ""},
+        {"a gamepad's B leaves the value as it was", 125, "old", {p(SDL_GAMEPAD_BUTTON_DPAD_UP),
+          p(SDL_GAMEPAD_BUTTON_EAST)}, "old", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        config_defaults(cfg);
+        std::snprintf(cfg.net_address, sizeof cfg.net_address, "%s", c.item == 125 ? c.before : "");
+        if (c.item == 126) cfg.net_port = std::atoi(c.before);
+        menu_reset_all();
+        shown_notice_reset();
+        menu_online(0);
+        ASSERT_EQ(menu_top(), &P_ONLINE);
+        select(c.item);
+        key(SDL_SCANCODE_RETURN);
+        ASSERT_EQ(screens_top(), SCREEN_TYPING);
+        for (const In& in : c.inputs) {
+            if (in.kind == 'k') {
+                key(static_cast<SDL_Scancode>(in.code));
+            } else if (in.kind == 't') {
+                SDL_Event e{};
+                e.type = SDL_EVENT_TEXT_INPUT;
+                e.text.text = in.text;
+                SDL_PushEvent(&e);
+                pump();
+            } else {
+                pad.button(in.code, true);
+                pump();
+                pad.button(in.code, false);
+                pump();
+            }
+            draw();
+        }
+        EXPECT_EQ(screens_top(), c.still_typing ? SCREEN_TYPING : SCREEN_MENU);
+        EXPECT_EQ(menu_top(), &P_ONLINE);
+        if (c.item == 126) EXPECT_EQ(std::to_string(cfg.net_port), c.after);
+        else EXPECT_STREQ(cfg.net_address, c.after);
+        EXPECT_STREQ(shown_notice(), c.notice);
+    }
+    menu_reset_all();
+    pad.detach();
+    pump();
+    SDL_QuitSubSystem(SDL_INIT_GAMEPAD);
+}
+
+// Host and Join hand the page's settings to the platform; Join with no
+// address goes to typing one instead.
+TEST_F(Menu, PlayOnlineStartsWhatThePageSays) {
+    static int asked = -2;
+    menu_platform.play_online = [](int hosting) { asked = hosting; };
+    struct Case {
+        const char* what;
+        int item;
+        const char* address;
+        int asked;
+        bool menu_open;
+        int typing;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"host", 123, "", 1, false, -1, ""},
+        {"join", 124, "192.168.0.7", 0, false, -1, ""},
+        {"join with no address", 124, "", -2, true, 125, "Type the other player's address first"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        asked = -2;
+        config_defaults(cfg);
+        std::snprintf(cfg.net_address, sizeof cfg.net_address, "%s", c.address);
+        menu_reset_all();
+        shown_notice_reset();
+        menu_start();
+        select(122);
+        key(SDL_SCANCODE_RETURN);
+        ASSERT_EQ(menu_top(), &P_ONLINE);
+        select(c.item);
+        key(SDL_SCANCODE_RETURN);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(menu_open(), c.menu_open);
+        EXPECT_EQ(menu_state.typing, c.typing);
+        EXPECT_STREQ(shown_notice(), c.notice);
+    }
+    // The input delay: automatic, then 0 to 4 frames, round again.
+    menu_reset_all();
+    menu_online(1);
+    select(127);
+    const int want[] = {0, 1, 2, 3, 4, -1, 0};
+    for (int w : want) {
+        key(SDL_SCANCODE_RIGHT);
+        EXPECT_EQ(cfg.net_delay, w);
+    }
+    key(SDL_SCANCODE_LEFT);
+    key(SDL_SCANCODE_LEFT);
+    EXPECT_EQ(cfg.net_delay, NET_DELAY_MAX);
+    platform_connect_menus();
+}
+
 // A settings file can bind one key twice; the rows say so.
 // The bottom bar names the buttons of the gamepad used last, in its
 // family's colours, and the keys again once a key is pressed.
@@ -554,7 +709,7 @@ TEST_F(Menu, ItemTexts) {
     EXPECT_STREQ(b, "0:00:00");
     EXPECT_STREQ(menu_label(27), "Mission 1");
     EXPECT_STREQ(menu_label(42), "Mission 8");
-    EXPECT_STREQ(menu_label(122), "?");
+    EXPECT_STREQ(menu_label(128), "?");
     EXPECT_STREQ(menu_label(71), "Up");
     EXPECT_STREQ(menu_label(94), "Developer menu");
     cfg.volume = 50;
@@ -691,7 +846,7 @@ TEST_F(Menu, EveryTestPageInSpanish) {
         {"debug", &P_DEBUG},        {"records", &P_RECORDS},    {"rename", &P_EXTRAS},
         {"play", nullptr},          {"resume", &P_START},      {"arcade", &P_MODES},
         {"missions", &P_MISSIONS},  {"mission3", &P_MISSIONS}, {"results", &P_RESULTS},
-        {"rushresults", &P_RUSH_RESULTS},
+        {"rushresults", &P_RUSH_RESULTS}, {"online", &P_ONLINE},      {"typing", &P_ONLINE},
     };
     tr_missing_clear();
     for (const Case& c : cases) {
@@ -719,7 +874,7 @@ TEST_F(Menu, EveryTestPageInSpanish) {
     // Every page of the tree, drawn once more in each state of note.
     for (const MenuPage* p : {&P_START, &P_PAUSE, &P_RESULTS, &P_RUSH_RESULTS, &P_MODES, &P_MISSIONS, &P_SAVES,
                               &P_EXTRAS, &P_RECORDS, &P_CHEATS, &P_DEBUG, &P_VIDEO, &P_AUDIO, &P_GAME,
-                              &P_KEYBOARD, &P_GAMEPAD, &P_SYSTEM}) {
+                              &P_KEYBOARD, &P_GAMEPAD, &P_SYSTEM, &P_ONLINE}) {
         open(p);
         int ids[MENU_MAX_ITEMS];
         const int n = menu_page_ops(p, ids);
@@ -757,6 +912,9 @@ TEST_F(Menu, GoldenPages) {
     const fs::path dir = fs::path(TARN_SOURCE_DIR) / "tests" / "ui" / "golden";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
+        // The start screen's pictures are a build's with network play, whose
+        // start screen has Play online.
+        if (c.page == &P_START && !net_transport_available()) continue;
         config_defaults(cfg);
         cfg.language = c.language;
         lang_set(c.language);
