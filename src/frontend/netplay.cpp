@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,7 +23,9 @@
 #include "frontend/present.h"
 #include "net/net_rollback.h"
 #include "net/net_session.h"
+#include "net/net_transport.h"
 #include "settings/settings.h"
+#include "ui/draw.h"
 #include "ui/font.h"
 #include "ui/menu.h"
 #include "text/tr.h"
@@ -44,6 +47,7 @@ struct Calendar {
 
 Request request;
 Calendar calendar;
+std::string addresses;  // this computer's, while a hosted game waits
 int active = 0;
 int held = 0;
 uint16_t local_word = 0;  // this side's controls, read once a frame
@@ -88,6 +92,8 @@ void end_session(const std::string& why) {
 // picture with a line that says so, and what is Back in the menus (Escape,
 // a pad's B, Back with Start) or closing the window give up (closing also
 // quits).
+void (*wait_frame)() = nullptr;
+
 bool keep_waiting_in_window() {
     bool stop = false;
     SDL_Event e;
@@ -102,6 +108,8 @@ bool keep_waiting_in_window() {
         }
     }
     if (SDL_Renderer* r = platform.render) {
+        // The test mode reads the texts of each picture of the wait.
+        if (wait_frame) ui_text_log_start();
         int w = 0, h = 0;
         SDL_GetRenderOutputSize(r, &w, &h);
         SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
@@ -109,18 +117,34 @@ bool keep_waiting_in_window() {
         present_picture(w, h, true);
         const float s = h / 720.0f;
         SDL_SetRenderScale(r, s, s);
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        const float vw = w / s;
         char what[160];
         if (request.hosting)
             std::snprintf(what, sizeof what, tr("Waiting for the other player on port %u…"), request.port);
         else
             std::snprintf(what, sizeof what, tr("Joining %s:%u…"), request.address.c_str(), request.port);
+        // What the other player types to join, on a home network.
+        char here[200] = {};
+        if (request.hosting && !addresses.empty())
+            std::snprintf(here, sizeof here, tr("This computer: %s"), addresses.c_str());
         const char* cancel = tr("Esc or B: cancel");
-        ui_text(r, 2, 20, 0.5f, (w / s - ui_text_width(2, 20, 0.5f, what)) / 2, 340, 0xFFD8E6EC, what);
-        ui_text(r, 2, 16, 0.5f, (w / s - ui_text_width(2, 16, 0.5f, cancel)) / 2, 380, 0xFFA8B6BC, cancel);
+        // The game dimmed, and a panel with the lines on it.
+        ui_rect(r, 0, 0, vw, 720, UI_DARK, 150);
+        const float pw = std::max({ui_text_width(3, 22, 0, what), ui_text_width(2, 17, 0, here),
+                                   ui_text_width(2, 16, 0, cancel)}) + 80;
+        const float px = (vw - pw) / 2, py = here[0] ? 280 : 296;
+        const float ph = here[0] ? 160 : 128;
+        ui_rect(r, px, py, pw, ph, UI_PANEL, 240);
+        ui_rect(r, px, py, pw, 3, UI_ACCENT);
+        ui_text_centered(r, 3, 22, 0, vw / 2, py + 40, ui_ink(UI_LIGHT), what);
+        if (here[0]) ui_text_centered(r, 2, 17, 0, vw / 2, py + 80, ui_ink(UI_LIGHT), here);
+        ui_text_centered(r, 2, 16, 0, vw / 2, py + ph - 32, ui_ink(UI_SECONDARY), cancel);
         SDL_SetRenderScale(r, 1, 1);
+        if (wait_frame) wait_frame();
         SDL_RenderPresent(r);
     }
-    return !stop;
+    return !stop && !session.quit;
 }
 
 int open_session() {
@@ -137,6 +161,9 @@ int open_session() {
     setup.input_delay = cfg.net_delay;
     setup.sample_local = sample;
     setup.keep_waiting = keep_waiting_in_window;
+    // The player gives up with Back; a friend may take a while to come.
+    setup.wait_ms = 10 * 60 * 1000;
+    addresses = request.hosting ? net_local_addresses(3) : std::string();
     // The states of a mismatch go with the player's other files.
     setup.diagnosis_folder = pref_dir;
     std::string& folder = setup.diagnosis_folder;
@@ -199,6 +226,8 @@ void netplay_from_menu(int hosting) {
     }
     request.wanted = 1;
 }
+
+void netplay_set_wait_frame(void (*hook)()) { wait_frame = hook; }
 
 int netplay_wanted() { return request.wanted || active; }
 int netplay_active() { return active; }

@@ -30,5 +30,8 @@ int netplay_step(int frames, bool hold);
 void netplay_draw(SDL_Renderer* renderer, int w, int h);
 // Leaves the session (at shutdown).
 void netplay_close();
+// Called before each picture while a session waits to begin (the window's
+// test mode); nullptr for none.
+void netplay_set_wait_frame(void (*hook)());
 // Whether a shortcut may act now; says why not when it may not.
 bool netplay_allows_shortcut(int shortcut);

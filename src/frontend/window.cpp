@@ -77,6 +77,7 @@ struct TestMode {
     char path[1024] = {};
     char page[16] = {};
     bool text = false;
+    bool ended_waiting = false;  // the last pass was a picture of an online game's wait
 };
 
 // Test page "keys": QW_TEST_KEYS lists "iteration:scancode" pairs (comma
@@ -105,6 +106,7 @@ void push_test_keys(long iteration) {
 }
 
 TestMode test;
+long test_iteration = 0;  // the test mode's loop passes so far
 bool prefs_writable = true;
 // The backup RAM file is written back only when it was read or absent, or
 // once the game has run, so an old file that failed to read is not lost
@@ -314,6 +316,22 @@ void save_test_picture() {
         std::fprintf(stderr, "Could not write %s\n", test.path);
     SDL_DestroySurface(argb);
     SDL_DestroySurface(shot);
+}
+
+// The test mode goes on while an online game waits to begin: each picture
+// of the wait is a loop pass, the page's keys and script still act (Back
+// gives up the wait), and a run that ends there keeps that picture and its
+// texts. Called once the picture is drawn.
+void test_wait_frame() {
+    if (++test_iteration >= test.frames) {
+        save_test_picture();
+        test.ended_waiting = true;
+        session.quit = true;
+        return;
+    }
+    if (std::strcmp(test.page, "keys") == 0) push_test_keys(test_iteration);
+    if (test_page_script(test.page)) test_page_step(test.page, test_iteration);
+    notice_clock_advance(16666667);
 }
 
 // What could not be kept as the window closes, on the last picture for as
@@ -584,7 +602,8 @@ int window_run(const LaunchOptions& options) {
     Pacing pacing;
     pacing.last = start;
     pacing.next_start = start;
-    long test_iteration = 0;
+    test_iteration = 0;
+    netplay_set_wait_frame(test.frames > 0 ? test_wait_frame : nullptr);
 
     while (!session.quit) {
         if (test.frames > 0 && std::strcmp(test.page, "keys") == 0) push_test_keys(test_iteration);
@@ -646,6 +665,7 @@ int window_run(const LaunchOptions& options) {
         // on the game directly.
         if (test.frames > 0 && !test_page_script(test.page)) test_page_iteration(test.page, test_iteration + 1);
         const FrameResult ran = frame_step(frames);
+        if (test.ended_waiting) break;
         screens_take_events();
         // Test page "bossbar": every boss in sight counts as hit, so the bar shows.
         if (test.frames > 0 && std::strcmp(test.page, "bossbar") == 0) bossbar_test_engage();

@@ -15,7 +15,10 @@ uint64_t net_now_ms() {
 
 #if TARN_HAVE_ENET
 
+#include <arpa/inet.h>
 #include <enet/enet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 
@@ -79,6 +82,25 @@ void release_due() {
 }  // namespace
 
 int net_transport_available() { return 1; }
+
+std::string net_local_addresses(int max) {
+    std::string out;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return out;
+    int n = 0;
+    for (const ifaddrs* a = list; a && n < max; a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
+        const in_addr ip = reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr;
+        if ((ntohl(ip.s_addr) >> 24) == 127) continue;
+        char text[INET_ADDRSTRLEN] = {};
+        if (!inet_ntop(AF_INET, &ip, text, sizeof text)) continue;
+        if (!out.empty()) out += ", ";
+        out += text;
+        ++n;
+    }
+    freeifaddrs(list);
+    return out;
+}
 
 int net_transport_listen(uint16_t port, std::string& why) {
     if (start(why) != 0) return -1;
@@ -227,6 +249,7 @@ void net_transport_sim_counts(uint64_t& lost, uint64_t& duplicated) {
 #else  // a build without ENet
 
 int net_transport_available() { return 0; }
+std::string net_local_addresses(int) { return {}; }
 int net_transport_listen(uint16_t, std::string& why) {
     why = tr("This build has no network play");
     return -1;

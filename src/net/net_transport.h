@@ -45,6 +45,11 @@ void net_transport_close(int wait_ms);
 // The simulator's counts, when it runs: packets lost and sent twice.
 void net_transport_sim_counts(uint64_t& lost, uint64_t& duplicated);
 
+// This computer's IPv4 addresses other than the loopback, as the other
+// player would type them ("192.168.1.20"), at most `max` of them, comma
+// separated; "" when there are none or the build has no network play.
+std::string net_local_addresses(int max);
+
 // The largest packet either side accepts: a machine snapshot and its header.
 constexpr size_t NET_MAX_PACKET = size_t{4} << 20;
 // Milliseconds of a steady clock.

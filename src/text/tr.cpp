@@ -73,6 +73,7 @@ constexpr TrPair TABLE[] = {
     {"Waiting for the other player on port %u…", "Esperando al otro jugador en el puerto %u…"},
     {"Joining %s:%u…", "Uniéndose a %s:%u…"},
     {"Esc or B: cancel", "Esc o B: cancelar"},
+    {"This computer: %s", "Este ordenador: %s"},
     {"Type the other player's address first", "Escribe primero la dirección del otro jugador"},
     {"A port is a number from 1 to 65535", "Un puerto es un número del 1 al 65535"},
     {"Some settings could not be read; the file was copied to %s",

@@ -269,8 +269,8 @@ TEST(NetRun, TwoWindowsPlayTogetherAndKeepTheirOwnFiles) {
     for (const char* name : {"host", "join"}) fs::create_directories(top / name / "pref");
     spit(top / "host" / "pref" / "sram.bin", std::string(65536, '\x5A'));
     spit(top / "join" / "pref" / "sram.bin", std::string(65536, '\xA5'));
-    // The host leaves first: its window closes after fewer loops. A loop
-    // that waits for the other player to come counts as none.
+    // The host leaves first: its window closes after fewer loops (a picture
+    // of the wait for the other player counts as one).
     Side h{top / "host", window_env(top / "host", 400, "none"),
            {TARN_STANDIN_DIR, "--date", DATE, "--host", std::to_string(port)}};
     Side j{top / "join", window_env(top / "join", 1200, "none"),
@@ -326,6 +326,36 @@ TEST(NetRun, PlayOnlineFromTheStartScreen) {
         EXPECT_NE(ini.find(c.window_hosts ? "\nport=" + p + "\n" : "\naddress=127.0.0.1:" + p + "\n"),
                   std::string::npos)
             << ini;
+    }
+}
+
+// A hosted game nobody joins: the window says where it waits and how to
+// give up; Back gives up and the Play online page is there again.
+TEST(NetRun, AWaitNobodyAnswersCanBeGivenUp) {
+    struct Case {
+        const char* what;
+        const char* folder;
+        const char* script;
+        long iterations;
+        std::vector<std::string> shown;
+    };
+    const int port = free_port();
+    ASSERT_NE(port, 0);
+    const std::string waiting = "text: Waiting for the other player on port " + std::to_string(port) + "…\n";
+    const Case cases[] = {
+        {"the run ends while it waits", "end", "go:122 A go:123 A", 30, {waiting, "text: Esc or B: cancel\n"}},
+        {"Back gives up", "back", "go:122 A go:123 A w w B", 60,
+         {"text: PLAY ONLINE\n", "text: Online game cancelled\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = scratch(std::string("wait_") + c.folder);
+        fs::create_directories(dir / "pref");
+        spit(dir / "pref" / "tarn.ini", "[online]\nport=" + std::to_string(port) + "\n");
+        const RunResult r = run_tarn(dir, window_env(dir, c.iterations, "script", c.script),
+                                     {TARN_STANDIN_DIR, "--date", DATE});
+        EXPECT_EQ(r.code, 0) << r.err;
+        for (const std::string& text : c.shown) EXPECT_NE(r.out.find(text), std::string::npos) << text << r.out;
     }
 }
 

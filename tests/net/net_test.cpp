@@ -1,6 +1,7 @@
 // The pieces of network play that need no network: the packet reader and
 // writers, the test network simulator, the greetings' comparison and the
 // address texts.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,8 @@
 #include "net/net_packet.h"
 #include "net/net_session.h"
 #include "net/net_sim.h"
+#include "net/net_transport.h"
+#include "text/tr.h"
 
 namespace {
 
@@ -280,6 +283,34 @@ TEST(NetHello, WhatDiffersIsSaid) {
     b.date[5] = 10;
     EXPECT_EQ(net_hello_compare(a, b),
               "The calendars differ (2024-05-06 07:08:09 here, 2024-05-06 07:08:10 there)");
+    // In the player's language.
+    lang_set(1);
+    NetHello there = here;
+    there.blood = 1;
+    EXPECT_EQ(net_hello_compare(here, there), "El ajuste de sangre difiere (no aquí, sí allí)");
+    lang_set(0);
+}
+
+// What a host shows the other player to type: IPv4 addresses, never the
+// loopback, no more than asked for.
+TEST(NetAddress, ThisComputersAddresses) {
+    const std::string list = net_local_addresses(2);
+    if (!net_transport_available()) {
+        EXPECT_EQ(list, "");
+        return;
+    }
+    int count = 0;
+    for (size_t at = 0; at < list.size();) {
+        size_t end = list.find(", ", at);
+        if (end == std::string::npos) end = list.size();
+        const std::string one = list.substr(at, end - at);
+        in_addr ip{};
+        EXPECT_EQ(inet_pton(AF_INET, one.c_str(), &ip), 1) << one;
+        EXPECT_NE(one.rfind("127.", 0), 0u) << one;
+        ++count;
+        at = end + 2;
+    }
+    EXPECT_LE(count, 2) << list;
 }
 
 // A player who gives up while the session waits to begin is let go at
