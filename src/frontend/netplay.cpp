@@ -229,6 +229,10 @@ void netplay_from_menu(int hosting) {
 
 void netplay_set_wait_frame(void (*hook)()) { wait_frame = hook; }
 
+void netplay_leave() {
+    if (active) end_session(tr("You left the online game"));
+}
+
 int netplay_wanted() { return request.wanted || active; }
 int netplay_active() { return active; }
 

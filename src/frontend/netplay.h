@@ -26,6 +26,9 @@ int netplay_active();
 // it is not yet: that waits for the other player). `hold`: the menu or the
 // pause is up, so no frame runs but the session goes on. The frames played.
 int netplay_step(int frames, bool hold);
+// Back to the start screen from an online game: this side leaves (the
+// other side is told) and the start screen shows.
+void netplay_leave();
 // The status line: round trip, input delay, last rollback.
 void netplay_draw(SDL_Renderer* renderer, int w, int h);
 // Leaves the session (at shutdown).

@@ -121,6 +121,7 @@ void platform_connect_menus() {
     menu_platform.player_gamepad = platform_player_gamepad;
     menu_platform.cycle_gamepad = platform_cycle_gamepad;
     menu_platform.play_online = netplay_from_menu;
+    menu_platform.leave_online = netplay_leave;
     menu_platform.text_input = [](int on) {
         if (!platform.window) return;
         if (on) SDL_StartTextInput(platform.window);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "features/modes.h"
+#include "frontend/netplay.h"
 #include "files/syspath.h"
 #include "settings/settings.h"
 #include "ui/menu.h"
@@ -24,6 +25,7 @@ namespace {
 //   click:N  a left click on the centre of item N's row
 //   move:N   the mouse moved onto item N's row
 //   t:TEXT   TEXT typed, as the system's text input delivers it
+//   net      nothing until an online game runs
 //   w        nothing (one iteration passes)
 // The page "script" runs the tokens of QW_TEST_SCRIPT.
 struct Script {
@@ -177,6 +179,7 @@ bool run_token(const char* t, size_t len) {
         if (item_point(std::atoi(t + (click ? 6 : 5)), x, y)) push_mouse(click, x, y);
         return true;
     }
+    if (token == "net") return netplay_active() != 0;
     if (token == "rush") {
         modes_arc.rush = 1;
         return true;

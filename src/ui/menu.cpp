@@ -347,11 +347,12 @@ SDL_Gamepad* no_gamepad(int) { return nullptr; }
 void no_cycle(int, int) {}
 void no_online(int) { fe_notify("%s", tr("This build has no network play")); }
 void no_text_input(int) {}
+void no_leave_online() {}
 
 }  // namespace
 
 MenuPlatform menu_platform = {no_video,   no_volume, no_window_size, no_max_window_scale,
-                              no_gamepad, no_cycle,  no_online,          no_text_input};
+                              no_gamepad, no_cycle,  no_online,          no_text_input, no_leave_online};
 
 const MenuPage* menu_top() { return m.depth >= 0 ? m.page[m.depth] : nullptr; }
 
@@ -487,9 +488,10 @@ void menu_bind_defaults() {
 
 // Items that would change the machine or the files behind an online game's
 // back: the save slots, the resume point, the game modes (Boss Rush among
-// them), cheats, debug, the sound test, service, reset and going back.
+// them), cheats, debug, the sound test, service and reset. Back to the
+// start screen leaves the online game.
 static bool off_online(int id) {
-    static constexpr int OFF[] = {0, 2, 3, 5, 7, 9, 10, 11, 12, 13, 14, 21, 97, 98, 99, 100, 122, 123, 124};
+    static constexpr int OFF[] = {0, 2, 3, 5, 9, 10, 11, 12, 13, 14, 21, 97, 98, 99, 100, 122, 123, 124};
     for (int off : OFF)
         if (off == id) return true;
     return false;
@@ -528,7 +530,9 @@ void menu_do_action(int id, int dir) {
     case 6: if (dir == 0) open_page(&P_EXTRAS); break;
     case 7:
     case 21:
-        if (dir == 0) {
+        if (dir == 0 && net_session_running()) {
+            menu_platform.leave_online();
+        } else if (dir == 0) {
             fe_back_to_start(menu_game_runs());
             only_page(&P_START, 0);
         }

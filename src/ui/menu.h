@@ -66,6 +66,9 @@ struct MenuPlatform {
     // Typed text on (1) or off (0): the system's text input, and its
     // on-screen keyboard where there is one.
     void (*text_input)(int on);
+    // Ends the online game this side plays (the other side is told) and
+    // shows the start screen.
+    void (*leave_online)();
 };
 extern MenuPlatform menu_platform;
 

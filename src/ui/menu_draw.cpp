@@ -14,6 +14,7 @@
 #include "features/profile.h"
 #include "features/progress.h"
 #include "features/records.h"
+#include "net/net_session.h"
 #include "features/slots.h"
 #include "settings/settings.h"
 #include "text/tr.h"
@@ -675,7 +676,14 @@ void confirm_card() {
     const char* cost = tr("The game in progress is lost.");
     switch (id) {
     case 8: std::snprintf(question, sizeof question, "%s", tr("Quit the game?")); break;
-    case 7: std::snprintf(question, sizeof question, "%s", tr("Back to the start screen?")); break;
+    case 7:
+        if (net_session_running()) {
+            std::snprintf(question, sizeof question, "%s", tr("Leave the online game?"));
+            cost = tr("The other player's game ends too.");
+        } else {
+            std::snprintf(question, sizeof question, "%s", tr("Back to the start screen?"));
+        }
+        break;
     case 98:
         std::snprintf(question, sizeof question, "%s", tr("Reset the machine?"));
         cost = tr("Like switching the machine off and on");

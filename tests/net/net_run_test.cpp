@@ -286,6 +286,31 @@ TEST(NetRun, TwoWindowsPlayTogetherAndKeepTheirOwnFiles) {
     EXPECT_EQ(slurp(top / "join" / "pref" / "sram.bin"), std::string(65536, '\xA5'));
 }
 
+// A player leaves an online game the way any game is left: the pause menu's
+// Back to the start screen, answered Yes. The other player is told, and
+// both are on their start screens again.
+TEST(NetRun, LeavingAnOnlineGameFromThePauseMenu) {
+    const fs::path top = scratch("leave");
+    const int port = free_port();
+    ASSERT_NE(port, 0);
+    // Escape opens the pause menu; Yes is one step right of No.
+    const std::string script = "net w w w w w w w w w w w w w w w w w w w w B go:7 A R A";
+    for (const char* name : {"host", "join"}) fs::create_directories(top / name / "pref");
+    Side h{top / "host", window_env(top / "host", 300, "script", script),
+           {TARN_STANDIN_DIR, "--date", DATE, "--host", std::to_string(port)}};
+    Side j{top / "join", window_env(top / "join", 600, "none"),
+           {TARN_STANDIN_DIR, "--date", DATE, "--join", "127.0.0.1:" + std::to_string(port)}};
+    const Pair p = play(h, j);
+    EXPECT_EQ(p.host.code, 0) << p.host.err;
+    EXPECT_EQ(p.join.code, 0) << p.join.err;
+    EXPECT_NE(p.host.err.find("You left the online game"), std::string::npos) << p.host.err;
+    EXPECT_NE(p.join.err.find("The other player left the game"), std::string::npos) << p.join.err;
+    for (const RunResult* r : {&p.host, &p.join}) {
+        EXPECT_NE(r->out.find("text: PLAY ONLINE\n"), std::string::npos) << r->out;
+        EXPECT_EQ(r->out.find("text: Online P"), std::string::npos) << "the status line is gone\n" << r->out;
+    }
+}
+
 // The way a player starts an online game: the start screen's Play online,
 // the port or the address typed in, Host or Join. The other side is a
 // headless run with its script; when it has played its frames it leaves,
