@@ -424,9 +424,17 @@ std::string net_hello_compare(const NetHello& mine, const NetHello& theirs) {
                       hex(theirs.program, 4));
     if (std::memcmp(mine.bios, theirs.bios, sizeof mine.bios) != 0)
         return differ("The other player has another BIOS (%s here, %s there)", hex(mine.bios, 4), hex(theirs.bios, 4));
-    if (mine.turbo || theirs.turbo)
-        return differ("Network play needs turbo off on both sides (%s here, %s there)", std::to_string(mine.turbo),
-                      std::to_string(theirs.turbo));
+    if (mine.turbo || theirs.turbo) {
+        // As the Game settings name it: Slowdown, Original or Off (x2, x4).
+        auto slowdown = [](int turbo) {
+            char text[48];
+            if (turbo == 0) return std::string(tr("Original"));
+            std::snprintf(text, sizeof text, tr("Off (x%d)"), 1 << (turbo & 3));
+            return std::string(text);
+        };
+        return differ("Network play needs Slowdown on Original on both sides (%s here, %s there)",
+                      slowdown(mine.turbo), slowdown(theirs.turbo));
+    }
     if (mine.cheats || theirs.cheats)
         return differ("Network play needs cheats off on both sides (%s here, %s there)", onoff(mine.cheats),
                       onoff(theirs.cheats));

@@ -262,7 +262,7 @@ TEST(NetHello, WhatDiffersIsSaid) {
         {"program", [](NetHello& h) { h.program[0] = 0xEE; },
          "The other player has other game files (program 00010203 here, ee010203 there)"},
         {"bios", [](NetHello& h) { h.bios[1] = 1; }, "The other player has another BIOS (00000000 here, 00010000 there)"},
-        {"turbo", [](NetHello& h) { h.turbo = 1; }, "Network play needs turbo off on both sides (0 here, 1 there)"},
+        {"turbo", [](NetHello& h) { h.turbo = 1; }, "Network play needs Slowdown on Original on both sides (Original here, Off (x2) there)"},
         {"cheats", [](NetHello& h) { h.cheats = 1; }, "Network play needs cheats off on both sides (off here, on there)"},
         {"dips", [](NetHello& h) { h.dip = 0xFE; }, "The DIP switches differ (FF here, FE there)"},
         {"blood", [](NetHello& h) { h.blood = 1; }, "The blood setting differs (off here, on there)"},
