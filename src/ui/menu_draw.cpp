@@ -312,17 +312,21 @@ void draw_list(const MenuPage* p, const int* ids, int n) {
         menu_value(id, v, sizeof v);
         if (!v[0]) continue;
         const UiRgb vc = selected ? UI_DARK : UI_LIGHT;
+        // A long value (an address, a gamepad's name) is drawn smaller
+        // rather than over its label.
+        const float room = right - (82 + lw + 16);
         if (selected && menu_item_changes(id)) {
             const float gt = ui_text_width(3, lsize - 1, 0, "›");
             ui_text_right(R, 3, lsize - 1, 0, right, cy, ui_ink(vc), "›");
             const float vx = right - gt - 8;
-            const float vw = ui_text_width(3, lsize - 1, 0, v);
-            ui_text_right(R, 3, lsize - 1, 0, vx, cy, ui_ink(vc), v);
+            const float vsize = ui_fit_size(3, lsize - 1, 0, v, room - 2 * (gt + 8));
+            const float vw = ui_text_width(3, vsize, 0, v);
+            ui_text_right(R, 3, vsize, 0, vx, cy, ui_ink(vc), v);
             ui_text_right(R, 3, lsize - 1, 0, vx - vw - 8, cy, ui_ink(vc), "‹");
             menu_add_hit(vx - vw - 8 - 24, y, 32, h, 1, i, -1);
             menu_add_hit(right - 30, y, 38, h, 1, i, 1);
         } else {
-            ui_text_right(R, 3, lsize - 1, 0, right, cy, ui_ink(vc), v);
+            ui_text_right(R, 3, ui_fit_size(3, lsize - 1, 0, v, room), 0, right, cy, ui_ink(vc), v);
         }
     }
     float x = 64 + list_w + (controls ? 36 : 48);
