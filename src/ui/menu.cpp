@@ -488,10 +488,12 @@ void menu_bind_defaults() {
 
 // Items that would change the machine or the files behind an online game's
 // back: the save slots, the resume point, the game modes (Boss Rush among
-// them), cheats, debug, the sound test, service and reset. Back to the
-// start screen leaves the online game.
+// them), cheats, debug, the sound test, service and reset, and the settings
+// both sides agreed on before play (slowdown, blood), which would set one
+// machine apart from the other. Back to the start screen leaves the online
+// game.
 static bool off_online(int id) {
-    static constexpr int OFF[] = {0, 2, 3, 5, 9, 10, 11, 12, 13, 14, 21, 97, 98, 99, 100, 122, 123, 124};
+    static constexpr int OFF[] = {0, 2, 3, 5, 9, 10, 11, 12, 13, 14, 21, 60, 61, 97, 98, 99, 100, 122, 123, 124};
     for (int off : OFF)
         if (off == id) return true;
     return false;

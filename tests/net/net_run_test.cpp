@@ -288,13 +288,16 @@ TEST(NetRun, TwoWindowsPlayTogetherAndKeepTheirOwnFiles) {
 
 // A player leaves an online game the way any game is left: the pause menu's
 // Back to the start screen, answered Yes. The other player is told, and
-// both are on their start screens again.
+// both are on their start screens again. On the way, the settings both
+// sides agreed on (slowdown, blood) stay as they are.
 TEST(NetRun, LeavingAnOnlineGameFromThePauseMenu) {
     const fs::path top = scratch("leave");
     const int port = free_port();
     ASSERT_NE(port, 0);
-    // Escape opens the pause menu; Yes is one step right of No.
-    const std::string script = "net w w w w w w w w w w w w w w w w w w w w B go:7 A R A";
+    // Escape opens the pause menu; Settings > Game, Slowdown and Blood
+    // pressed right; Back; then Yes, one step right of No.
+    const std::string script =
+        "net w w w w w w w w w w w w w w w w w w w w B go:4 A tab:2 go:60 R go:61 R B go:7 A R A";
     for (const char* name : {"host", "join"}) fs::create_directories(top / name / "pref");
     Side h{top / "host", window_env(top / "host", 300, "script", script),
            {TARN_STANDIN_DIR, "--date", DATE, "--host", std::to_string(port)}};
@@ -305,6 +308,9 @@ TEST(NetRun, LeavingAnOnlineGameFromThePauseMenu) {
     EXPECT_EQ(p.join.code, 0) << p.join.err;
     EXPECT_NE(p.host.err.find("You left the online game"), std::string::npos) << p.host.err;
     EXPECT_NE(p.join.err.find("The other player left the game"), std::string::npos) << p.join.err;
+    const std::string ini = slurp(top / "host" / "pref" / "tarn.ini");
+    EXPECT_NE(ini.find("\nturbo=0\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("\nblood=0\n"), std::string::npos) << ini;
     for (const RunResult* r : {&p.host, &p.join}) {
         EXPECT_NE(r->out.find("text: PLAY ONLINE\n"), std::string::npos) << r->out;
         EXPECT_EQ(r->out.find("text: Online P"), std::string::npos) << "the status line is gone\n" << r->out;
