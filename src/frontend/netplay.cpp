@@ -88,12 +88,13 @@ void end_session(const std::string& why) {
     menu_start();
 }
 
+// The window's test mode, told of each picture of the wait.
+void (*wait_frame)() = nullptr;
+
 // While the session waits to begin the window keeps answering: the last
 // picture with a line that says so, and what is Back in the menus (Escape,
 // a pad's B, Back with Start) or closing the window give up (closing also
 // quits).
-void (*wait_frame)() = nullptr;
-
 bool keep_waiting_in_window() {
     bool stop = false;
     SDL_Event e;
