@@ -273,8 +273,7 @@ void menu_value(int id, char* out, size_t size) {
     }
     case 125:
     case 126:
-        if (m.typing == id) put(m.typed);
-        else if (id == 126) std::snprintf(out, size, "%d", cfg.net_port);
+        if (id == 126) std::snprintf(out, size, "%d", cfg.net_port);
         else put(cfg.net_address[0] ? cfg.net_address : "-");
         return;
     case 127:
